@@ -1,0 +1,81 @@
+#include "app/Unit_Haupt.h"
+
+#include "app/Programm.h"
+#include "app/first_start.h"
+#include "app/gui_text.h"
+#include "app/logo.h"
+
+#include <QCloseEvent>
+
+TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
+{
+    ui.setupUi(this);
+    setObjectName(QStringLiteral("TForm_Haupt"));
+    // Fixed single border with only the close box.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setFixedSize(791, 563);
+    move(180, 97);
+    hintergrund_setzen(this, QColor("teal"));
+    QFont schrift(QStringLiteral("Arial"));
+    schrift.setPixelSize(11);
+    setFont(schrift);
+    for (QLabel* l : {ui.Label_GewichtA, ui.Label_Null_A, ui.Label_Still_A, ui.Label_GewichtB, ui.Label_Null_B,
+                      ui.Label_Still_B})
+        schriftfarbe_setzen(l, QColor("aqua"));
+    ui.Image_Logo->setPixmap(Logo_erzeugen(QSize(129, 63), QStringLiteral("WAAGE")));
+    ui.Image_LogoKunde->setPixmap(Logo_erzeugen(QSize(105, 56), QStringLiteral("KUNDE")));
+    startsichtbarkeit_festlegen(this);
+
+    Timer1.setInterval(200);
+    Timer1.setTimerType(Qt::PreciseTimer);
+}
+
+void TForm_Haupt::FormCreate()
+{
+    Rechte = "00000000";
+    Nachkommastellen = 0;
+    Einheit = "kg";
+    AktiveWaage = ' ';
+    Simulation = true;
+    SimGewichtA = SimGewichtB = 0;
+    NullSperreA = NullSperreB = 0;
+    Startzaehler = Ruhezaehler = 0;
+    Empfangspuffer.clear();
+    Antwort.clear();
+
+    if (Einrichtung_noetig(p_.umgebung.basis))
+        Daten_anlegen();
+}
+
+void TForm_Haupt::Daten_anlegen()
+{
+    const Umgebung& u = p_.umgebung;
+    const Einrichtung e = ::Daten_anlegen(u.basis, u.erstbediener, *u.zufall);
+    if (e.erzeugtes_passwort.empty())
+        return;
+    // Told once, so the first login is possible; it is stored only as a hash.
+    const QString name = aus_cp1252(u.erstbediener.name);
+    const QString pw = aus_cp1252(e.erzeugtes_passwort);
+    if (u.konsole)
+        u.konsole(QStringLiteral("Erster Bediener \"%1\", Passwort: %2").arg(name, pw));
+    u.dialogs->hinweis(QStringLiteral("Die Passwortdatei wurde neu angelegt.\n\n"
+                                      "Erster Bediener: %1\nPasswort: %2\n\n"
+                                      "Bitte das Passwort notieren; es wird nicht noch einmal angezeigt.")
+                           .arg(name, pw));
+}
+
+bool TForm_Haupt::Schliessen()
+{
+    return p_.dialogs().frage(QStringLiteral("Programm beenden?"));
+}
+
+void TForm_Haupt::closeEvent(QCloseEvent* event)
+{
+    if (Schliessen()) {
+        event->accept();
+        emit Programmende();
+    } else {
+        event->ignore();
+    }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Helpers at the boundary between the windows and the core.
+#include "app/text_file.h"
+#include "platform/dialogs.h"
+
+#include <QColor>
+#include <QString>
+#include <string>
+
+class QLabel;
+class QWidget;
+
+// Windows-1252 bytes <-> QString; a character Windows-1252 cannot hold becomes "?".
+QString aus_cp1252(const std::string& text);
+std::string nach_cp1252(const QString& text);
+
+// A control's own visibility flag, independent of whether its window is shown.
+bool sichtbar(const QWidget* w);
+// Sets the start visibility of every control of a window explicitly: the ones
+// the layout hides stay hidden, all others are marked shown.
+void startsichtbarkeit_festlegen(QWidget* fenster);
+
+void schriftfarbe_setzen(QWidget* w, const QColor& farbe);
+QColor schriftfarbe(QWidget* w);
+void hintergrund_setzen(QWidget* fenster, const QColor& farbe);
+
+// Sets a label's caption; a label marked autoSize takes the size of its caption.
+void beschriften(QLabel* label, const QString& text);
+
+// The error boundary: a file-layer failure ends the running handler with the
+// standard error box, and the program runs on.
+template <class F>
+void fehlergrenze(Dialogs& dialogs, F&& handler)
+{
+    try {
+        handler();
+    } catch (const DateiFehler& e) {
+        dialogs.fehler(QString::fromUtf8(e.what()));
+    }
+}

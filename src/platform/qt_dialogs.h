@@ -1,0 +1,12 @@
+#pragma once
+#include "platform/dialogs.h"
+
+class QWidget;
+
+class QtDialogs : public Dialogs {
+public:
+    bool frage(const QString& text) override;
+    void bestaetigung(const QString& text) override;
+    void hinweis(const QString& text) override;
+    void fehler(const QString& text) override;
+};

@@ -1,0 +1,26 @@
+#include "weighing/Unit_Hoflist.h"
+
+#include "app/Programm.h"
+#include "app/gui_text.h"
+
+#include <QResizeEvent>
+
+TForm_Hoflist::TForm_Hoflist(Programm& programm) : p_(programm)
+{
+    ui.setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowCloseButtonHint);
+    setGeometry(1, 1, 584, 738);
+    hintergrund_setzen(this, QColor("olive"));
+    schriftfarbe_setzen(ui.Edit_HofKopfzeile, Qt::black);
+    startsichtbarkeit_festlegen(this);
+}
+
+void TForm_Hoflist::resizeEvent(QResizeEvent* event)
+{
+    // Header and list follow the window's width, the list also its height.
+    const int breite = std::max(0, event->size().width() - 28);
+    ui.Edit_HofKopfzeile->resize(breite, ui.Edit_HofKopfzeile->height());
+    ui.ListBox_Hofliste->resize(breite, std::max(0, event->size().height() - 78));
+    QWidget::resizeEvent(event);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// Creates the seven windows in a fresh folder with scripted boxes, a fixed
+// clock and a seeded generator, and drives them by control name.
+#include "app/Programm.h"
+#include "app/Unit_Haupt.h"
+#include "app/gui_text.h"
+#include "app/random.h"
+#include "app/text_file.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "../temp_dir.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <deque>
+#include <gtest/gtest.h>
+#include <memory>
+
+struct Box {
+    QString art; // "frage", "bestaetigung", "hinweis", "fehler"
+    QString text;
+};
+
+class FakeDialogs : public Dialogs {
+public:
+    std::vector<Box> boxen;
+    std::deque<bool> antworten; // answers to the next questions; Ja when empty
+
+    bool frage(const QString& text) override
+    {
+        boxen.push_back({"frage", text});
+        if (antworten.empty())
+            return true;
+        const bool a = antworten.front();
+        antworten.pop_front();
+        return a;
+    }
+    void bestaetigung(const QString& text) override { boxen.push_back({"bestaetigung", text}); }
+    void hinweis(const QString& text) override { boxen.push_back({"hinweis", text}); }
+    void fehler(const QString& text) override { boxen.push_back({"fehler", text}); }
+};
+
+class FesteUhr : public Clock {
+public:
+    QDateTime zeit{QDate(2026, 12, 14), QTime(13, 5, 42)};
+    QDateTime jetzt() const override { return zeit; }
+};
+
+// Draws from a script first, then from the seeded generator.
+class SkriptZufall : public Zufall {
+public:
+    std::deque<double> skript;
+    StandardZufall rest;
+    double ziehen() override
+    {
+        if (skript.empty())
+            return rest.ziehen();
+        const double d = skript.front();
+        skript.pop_front();
+        return d;
+    }
+};
+
+inline const char* const kErstPasswort = "Start-123";
+
+class Fenstertest : public ::testing::Test {
+protected:
+    TempDir dir;
+    FakeDialogs dialogs;
+    FesteUhr uhr;
+    SkriptZufall zufall;
+    std::unique_ptr<Programm> programm;
+
+    void starten()
+    {
+        Umgebung u;
+        u.basis = dir.pfad();
+        u.dialogs = &dialogs;
+        u.uhr = &uhr;
+        u.zufall = &zufall;
+        u.erstbediener = {"Admin", std::string(kErstPasswort)};
+        programm = std::make_unique<Programm>(std::move(u));
+    }
+
+    TForm_Haupt& haupt() { return *programm->Form_Haupt; }
+
+    template <class T = QWidget>
+    T* in(QWidget* fenster, const char* name)
+    {
+        T* w = fenster->findChild<T*>(QString::fromLatin1(name));
+        if (!w)
+            ADD_FAILURE() << "no control " << name;
+        return w;
+    }
+    template <class T = QWidget>
+    T* c(const char* name)
+    {
+        return in<T>(&haupt(), name);
+    }
+    bool zu_sehen(const char* name) { return sichtbar(c(name)); }
+    QString text(const char* name)
+    {
+        QWidget* w = c(name);
+        if (auto* l = qobject_cast<QLabel*>(w))
+            return l->text();
+        if (auto* e = qobject_cast<QLineEdit*>(w))
+            return e->text();
+        if (auto* b = qobject_cast<QAbstractButton*>(w))
+            return b->text();
+        if (auto* cb = qobject_cast<QComboBox*>(w))
+            return cb->currentText();
+        return {};
+    }
+    // Clicks a button as a person can: only when it is visible and enabled.
+    void klick(QWidget* fenster, const char* name)
+    {
+        auto* b = in<QAbstractButton>(fenster, name);
+        ASSERT_TRUE(sichtbar(b)) << name << " is hidden";
+        ASSERT_TRUE(b->isEnabled()) << name << " is disabled";
+        b->click();
+    }
+    void klick(const char* name) { klick(&haupt(), name); }
+    std::string datei(const char* rel) { return datei_lesen(dir / rel); }
+    std::vector<QString> boxtexte(const QString& art)
+    {
+        std::vector<QString> r;
+        for (const auto& b : dialogs.boxen)
+            if (b.art == art)
+                r.push_back(b.text);
+        return r;
+    }
+};

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+set -euo pipefail
+oben="$(cd "$(dirname "$0")/.." && pwd)"
+. "$oben/tools/deps.sh"
+waage_pakete_installieren
+waage_bauen "$oben" "$oben/build"
+cd "$oben/build"
+QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j2
