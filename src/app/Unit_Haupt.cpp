@@ -6,6 +6,7 @@
 #include "app/logo.h"
 
 #include <QCloseEvent>
+#include <QMouseEvent>
 
 TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
 {
@@ -29,6 +30,32 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
 
     Timer1.setInterval(200);
     Timer1.setTimerType(Qt::PreciseTimer);
+    Waagen_verbinden();
+}
+
+void TForm_Haupt::geschuetzt(const std::function<void()>& handler)
+{
+    p_.geschuetzt(handler);
+}
+
+void TForm_Haupt::bei_klick(QWidget* w, std::function<void()> handler)
+{
+    klicks_.insert(w, std::move(handler));
+    w->installEventFilter(this);
+}
+
+bool TForm_Haupt::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    if (ereignis->type() == QEvent::MouseButtonRelease) {
+        auto* maus = static_cast<QMouseEvent*>(ereignis);
+        auto* w = qobject_cast<QWidget*>(objekt);
+        const auto it = klicks_.constFind(objekt);
+        if (it != klicks_.cend() && maus->button() == Qt::LeftButton && w && w->rect().contains(maus->position().toPoint())) {
+            geschuetzt(*it);
+            return true;
+        }
+    }
+    return QWidget::eventFilter(objekt, ereignis);
 }
 
 void TForm_Haupt::FormCreate()
@@ -46,6 +73,7 @@ void TForm_Haupt::FormCreate()
 
     if (Einrichtung_noetig(p_.umgebung.basis))
         Daten_anlegen();
+    Waage_A_aktiv();
 }
 
 void TForm_Haupt::Daten_anlegen()

@@ -3,8 +3,10 @@
 // it in its own file next to its core code.
 #include "ui_Unit_Haupt.h"
 
+#include <QHash>
 #include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <string>
 
 class Programm;
@@ -38,7 +40,20 @@ public:
     std::string Antwort;
 
     void FormCreate();
+    // Runs a handler behind the error boundary.
+    void geschuetzt(const std::function<void()>& handler);
     void Daten_anlegen();
+
+    // Scales (src/scale/Unit_Haupt_scale.cpp).
+    void Waage_A_aktiv();
+    void Waage_B_aktiv();
+    void Panel_GewAClick();
+    void Panel_GewBClick();
+    void Button_Null_AClick();
+    void Button_Null_BClick();
+    void Timer1Timer();
+    // Draws a new simulation target from 0 to below `spanne`, in simulation only.
+    void Simziel_setzen(double spanne);
 
 signals:
     // The operator confirmed closing: the program ends.
@@ -46,9 +61,34 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* objekt, QEvent* ereignis) override;
 
 private:
     bool Schliessen();
+    // Binds a click on a control that has no click signal (panels, labels).
+    void bei_klick(QWidget* w, std::function<void()> handler);
+    // Binds a signal to a handler behind the error boundary.
+    template <class Sender, class Signal>
+    void binden(Sender* sender, Signal signal, void (TForm_Haupt::*handler)());
+
+    void Waagen_verbinden();
+    struct Waage;
+    Waage waage(char code);
+    void Waage_aktiv(char code);
+    void Nullstellen(char code);
+    void Simulationsschritt_Waage(char code);
+    void Stillstandskopie(char code);
+    void Nullknopf_Regel(char code, bool unter_50);
+    // The live poll of the weighing terminal, taken with the simulation switch off.
+    void Live_Abfrage();
+
+    QHash<QObject*, std::function<void()>> klicks_;
 
     Programm& p_;
 };
+
+template <class Sender, class Signal>
+void TForm_Haupt::binden(Sender* sender, Signal signal, void (TForm_Haupt::*handler)())
+{
+    connect(sender, signal, this, [this, handler] { geschuetzt([this, handler] { (this->*handler)(); }); });
+}
