@@ -31,6 +31,8 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
     Timer1.setInterval(200);
     Timer1.setTimerType(Qt::PreciseTimer);
     Waagen_verbinden();
+    Ablauf_verbinden();
+    Anmeldung_verbinden();
 }
 
 void TForm_Haupt::geschuetzt(const std::function<void()>& handler)
@@ -74,6 +76,7 @@ void TForm_Haupt::FormCreate()
     if (Einrichtung_noetig(p_.umgebung.basis))
         Daten_anlegen();
     Waage_A_aktiv();
+    Grundstellung();
 }
 
 void TForm_Haupt::Daten_anlegen()

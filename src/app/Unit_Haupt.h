@@ -55,6 +55,26 @@ public:
     // Draws a new simulation target from 0 to below `spanne`, in simulation only.
     void Simziel_setzen(double spanne);
 
+    // Main screen states (src/weighing/Unit_Haupt_screen.cpp).
+    void Grundstellung();
+    void Button_ErstwClick();
+    void Button_ZweitwClick();
+    void Edit_KennzeichenChange();
+    void Button_zurueckClick();
+    void Button_neinClick();
+    void Button_HoflisteClick();
+    void Button_WScheineClick();
+    void Button_HalterWClick();
+    void Button_KundeWClick();
+    void Button_MatWClick();
+    void Label_ZusatzClick();
+    // First-weighing mode: "Erstwägung" shown and "Zweitwägung" hidden.
+    bool Erstwaegung_aktiv() const;
+
+    // Login (src/operators/Unit_Haupt_login.cpp).
+    void Button_AnmeldenClick();
+    void Button_abmeldenClick();
+
 signals:
     // The operator confirmed closing: the program ends.
     void Programmende();
@@ -72,6 +92,8 @@ private:
     void binden(Sender* sender, Signal signal, void (TForm_Haupt::*handler)());
 
     void Waagen_verbinden();
+    void Ablauf_verbinden();
+    void Anmeldung_verbinden();
     struct Waage;
     Waage waage(char code);
     void Waage_aktiv(char code);

@@ -3,6 +3,7 @@
 #include "ui_Unit_Bediener.h"
 
 #include <QWidget>
+#include <string>
 
 class Programm;
 
@@ -13,6 +14,22 @@ public:
 
     Ui::TForm_Bediener ui;
 
+    // 0: password check ("löschen"), 2: new-password entry ("speichern").
+    int Anmeldemodus = 0;
+    // Of the record found by the last successful name check.
+    std::string GespeichertesPasswort; // Argon2id hash string
+    std::string GespeicherteRechte;
+
+    void Anmeldung_zuruecksetzen();
+    void Edit_NameChange();
+    void Button_PrNameClick();
+    void Edit_PasswChange();
+    void Button_PrPasswClick();
+    void Button_anmeldClick();
+
 private:
+    template <class Sender, class Signal>
+    void binden(Sender* sender, Signal signal, void (TForm_Bediener::*handler)());
+
     Programm& p_;
 };

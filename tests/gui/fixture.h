@@ -6,6 +6,9 @@
 #include "app/gui_text.h"
 #include "app/random.h"
 #include "app/text_file.h"
+#include "operators/Unit_Bediener.h"
+#include "operators/password_hash.h"
+#include "operators/scrambler.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "../temp_dir.h"
@@ -85,6 +88,36 @@ protected:
     }
 
     TForm_Haupt& haupt() { return *programm->Form_Haupt; }
+    TForm_Bediener& bediener() { return *programm->Form_Bediener; }
+
+    struct Satz {
+        std::string name, passwort, rechte;
+    };
+    // Writes a sealed password file with these operators.
+    void passwortdatei(const std::vector<Satz>& saetze)
+    {
+        StandardZufall z;
+        Zeilen zeilen;
+        for (const auto& s : saetze) {
+            zeilen.push_back(Zeile_kodieren(s.name, z));
+            zeilen.push_back(Zeile_kodieren(Passwort_hashen(s.passwort), z));
+            zeilen.push_back(Zeile_kodieren(s.rechte, z));
+        }
+        zeilen_schreiben(dir / "Daten/Passworte.BDX", zeilen);
+        Datei_versiegeln(dir / "Daten/Passworte.BDX");
+    }
+    // Logs in through both windows as a person does.
+    void anmelden(const QString& name, const QString& passwort)
+    {
+        klick("Button_Anmelden");
+        in<QLineEdit>(&bediener(), "Edit_Name")->setText(name);
+        klick(&bediener(), "Button_PrName");
+        in<QLineEdit>(&bediener(), "Edit_Passw")->setText(passwort);
+        klick(&bediener(), "Button_PrPassw");
+        klick(&bediener(), "Button_anmeld");
+    }
+    void anmelden() { anmelden(QStringLiteral("Admin"), QString::fromLatin1(kErstPasswort)); }
+    void tippen(const char* name, const QString& text) { c<QLineEdit>(name)->setText(text); }
 
     template <class T = QWidget>
     T* in(QWidget* fenster, const char* name)
