@@ -18,6 +18,7 @@ Programm::Programm(Umgebung u) : umgebung(std::move(u))
     Form_Kunden = new TForm_Kunden(*this);
     Form_Materialien = new TForm_Materialien(*this);
     Form_Hoflist = new TForm_Hoflist(*this);
+    geschuetzt([this] { Form_Hoflist->FormCreate(); });
     Form_WSchein = new TForm_WSchein(*this);
 }
 

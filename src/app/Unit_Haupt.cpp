@@ -32,6 +32,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
     Timer1.setTimerType(Qt::PreciseTimer);
     Waagen_verbinden();
     Ablauf_verbinden();
+    Waegung_verbinden();
     Anmeldung_verbinden();
 }
 

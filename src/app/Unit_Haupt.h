@@ -71,6 +71,14 @@ public:
     // First-weighing mode: "Erstwägung" shown and "Zweitwägung" hidden.
     bool Erstwaegung_aktiv() const;
 
+    // Plate check and recording (src/weighing/Unit_Haupt_weighing.cpp).
+    void Kennzeichen_pruefen();
+    void Button_KennzPClick();
+    void ComboBox_KennZChange();
+    void Kennzeichen_eintragen();
+    void Button_wiegenClick();
+    void Waegung_speichern(const std::string& daten);
+
     // Login (src/operators/Unit_Haupt_login.cpp).
     void Button_AnmeldenClick();
     void Button_abmeldenClick();
@@ -93,6 +101,11 @@ private:
 
     void Waagen_verbinden();
     void Ablauf_verbinden();
+    void Waegung_verbinden();
+    // A field's text as it may go into a line file: Windows-1252, no control characters.
+    static std::string feldtext(const QLineEdit* feld);
+    // Trims the plate field on both sides and writes it back.
+    std::string Kennzeichen_trimmen();
     void Anmeldung_verbinden();
     struct Waage;
     Waage waage(char code);

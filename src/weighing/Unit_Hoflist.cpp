@@ -1,7 +1,9 @@
 #include "weighing/Unit_Hoflist.h"
 
 #include "app/Programm.h"
+#include "app/data_paths.h"
 #include "app/gui_text.h"
+#include "weighing/yard_list.h"
 
 #include <QResizeEvent>
 
@@ -23,4 +25,19 @@ void TForm_Hoflist::resizeEvent(QResizeEvent* event)
     ui.Edit_HofKopfzeile->resize(breite, ui.Edit_HofKopfzeile->height());
     ui.ListBox_Hofliste->resize(breite, std::max(0, event->size().height() - 78));
     QWidget::resizeEvent(event);
+}
+
+void TForm_Hoflist::FormCreate()
+{
+    Liste_aktualisieren();
+}
+
+void TForm_Hoflist::Liste_aktualisieren()
+{
+    ui.ListBox_Hofliste->clear();
+    const auto datei = p_.datei(pfad::Hofliste);
+    if (!datei_existiert(datei))
+        return;
+    for (const auto& zeile : Hofliste_Anzeige(zeilen_lesen(datei)))
+        ui.ListBox_Hofliste->addItem(aus_cp1252(zeile));
 }

@@ -13,6 +13,10 @@ public:
 
     Ui::TForm_Hoflist ui;
 
+    void FormCreate();
+    // Rebuilds the list from the yard list file.
+    void Liste_aktualisieren();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -1,0 +1,183 @@
+// The plate check, the plate register update and the recording of a weighing.
+#include "app/Programm.h"
+#include "app/Unit_Haupt.h"
+#include "app/cp1252.h"
+#include "app/data_paths.h"
+#include "app/gui_text.h"
+#include "app/text_lines.h"
+#include "platform/clock.h"
+#include "weighing/Unit_Hoflist.h"
+#include "weighing/plate_register.h"
+#include "weighing/recording.h"
+#include "weighing/yard_list.h"
+
+namespace {
+
+const QString kUnbekannt = QStringLiteral("- unbekannt -");
+const QString kFahrt = QStringLiteral("Fahrt von  nach ");
+
+} // namespace
+
+void TForm_Haupt::Waegung_verbinden()
+{
+    binden(ui.Button_KennzP, &QPushButton::clicked, &TForm_Haupt::Button_KennzPClick);
+    // No completion: a plate is taken only when typed or chosen in full.
+    ui.ComboBox_KennZ->setCompleter(nullptr);
+    binden(ui.ComboBox_KennZ, &QComboBox::editTextChanged, &TForm_Haupt::ComboBox_KennZChange);
+    binden(ui.Button_wiegen, &QPushButton::clicked, &TForm_Haupt::Button_wiegenClick);
+}
+
+std::string TForm_Haupt::feldtext(const QLineEdit* feld)
+{
+    return ohne_Steuerzeichen(nach_cp1252(feld->text()));
+}
+
+std::string TForm_Haupt::Kennzeichen_trimmen()
+{
+    const std::string kennzeichen = Trim_beide(feldtext(ui.Edit_Kennzeichen));
+    ui.Edit_Kennzeichen->setText(aus_cp1252(kennzeichen));
+    return kennzeichen;
+}
+
+void TForm_Haupt::Kennzeichen_pruefen()
+{
+    const std::string kennzeichen = Kennzeichen_trimmen();
+    const auto register_datei = p_.datei(pfad::Kennzeichen);
+    if (!datei_existiert(register_datei)) {
+        p_.dialogs().bestaetigung(QStringLiteral("Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden!"));
+    } else if (const auto werte = Register_suchen(zeilen_lesen(register_datei), kennzeichen)) {
+        QLineEdit* felder[] = {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz};
+        for (std::size_t i = 0; i < werte->size(); ++i)
+            felder[i]->setText(aus_cp1252((*werte)[i]));
+    } else {
+        ui.Edit_Halter->setText(kUnbekannt);
+        ui.Edit_Kunde->setText(kUnbekannt);
+        ui.Edit_Material->setText(kUnbekannt);
+        ui.Edit_Zusatz->setText(kFahrt);
+    }
+
+    for (QWidget* w : {static_cast<QWidget*>(ui.Label_Halter), static_cast<QWidget*>(ui.Edit_Halter),
+                       static_cast<QWidget*>(ui.Button_HalterW), static_cast<QWidget*>(ui.Label_Kunde),
+                       static_cast<QWidget*>(ui.Edit_Kunde), static_cast<QWidget*>(ui.Button_KundeW),
+                       static_cast<QWidget*>(ui.Label_Material), static_cast<QWidget*>(ui.Edit_Material),
+                       static_cast<QWidget*>(ui.Label_Zusatz), static_cast<QWidget*>(ui.Edit_Zusatz),
+                       static_cast<QWidget*>(ui.Button_MatW)})
+        w->setVisible(true);
+    ui.Button_KennzP->setVisible(false);
+    ui.Button_wiegen->setVisible(true);
+    ui.Label_IstGew->setVisible(true);
+
+    const auto hofliste = p_.datei(pfad::Hofliste);
+    if (datei_existiert(hofliste)) {
+        if (const auto erste = Hofliste_Erstwaegung(zeilen_lesen(hofliste), kennzeichen)) {
+            ui.Panel_Waegung->setVisible(true);
+            if (Erstwaegung_aktiv())
+                ui.Label_imWerk->setVisible(true);
+            beschriften(ui.Label_EW_Dat_Gew, aus_cp1252(*erste));
+        }
+    }
+
+    for (QLineEdit* e : {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz})
+        e->setEnabled(true);
+}
+
+void TForm_Haupt::Button_KennzPClick()
+{
+    Kennzeichen_pruefen();
+}
+
+void TForm_Haupt::ComboBox_KennZChange()
+{
+    const QString text = ui.ComboBox_KennZ->currentText();
+    if (text.size() <= 2)
+        return;
+    if (ui.ComboBox_KennZ->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
+        ui.Edit_Kennzeichen->setText(text);
+        Kennzeichen_pruefen();
+    }
+    for (QLineEdit* e : {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz})
+        e->setEnabled(true);
+}
+
+void TForm_Haupt::Kennzeichen_eintragen()
+{
+    const auto datei = p_.datei(pfad::Kennzeichen);
+    if (!datei_existiert(datei)) {
+        if (!p_.dialogs().frage(
+                QStringLiteral("Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden! Neue Datei anlagen?")))
+            return;
+        zeilen_schreiben(datei, {});
+    }
+    const Registerwerte werte = {feldtext(ui.Edit_Halter), feldtext(ui.Edit_Kunde), feldtext(ui.Edit_Material),
+                                 feldtext(ui.Edit_Zusatz)};
+    sicher_neu_schreiben(datei, Register_eintragen(zeilen_lesen(datei), feldtext(ui.Edit_Kennzeichen), werte));
+}
+
+void TForm_Haupt::Button_wiegenClick()
+{
+    const QDateTime jetzt = p_.umgebung.uhr->jetzt();
+    Waegestempel = Waegestempel_bilden(jetzt.date().day(), jetzt.date().month(), jetzt.date().year(),
+                                       jetzt.time().hour(), jetzt.time().minute());
+    if (Simulation)
+        Waegung_speichern(nach_cp1252(ui.Label_IstGew->text()));
+    else
+        Kommando = "ABS" + Waegestempel;
+    ui.Button_wiegen->setVisible(false);
+    Kennzeichen_trimmen();
+    Kennzeichen_eintragen();
+    for (QLineEdit* e : {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz})
+        e->setEnabled(false);
+    for (QWidget* w : {ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW})
+        w->setVisible(false);
+    const auto hofliste = p_.datei(pfad::Hofliste);
+    if (Erstwaegung_aktiv() && !datei_existiert(hofliste)
+        && p_.dialogs().frage(QStringLiteral("Datei \"Daten\\Hofliste.txt\" nicht vorhanden! Neue Datei anlagen?")))
+        zeilen_schreiben(hofliste, {});
+}
+
+void TForm_Haupt::Waegung_speichern(const std::string& daten)
+{
+    const auto hofliste = p_.datei(pfad::Hofliste);
+    if (!datei_existiert(hofliste)) {
+        ui.Button_wiegen->setVisible(true);
+        return;
+    }
+    const std::string kennzeichen = feldtext(ui.Edit_Kennzeichen);
+    const std::string zeile = Waegezeile(Waegestempel, daten, AktiveWaage);
+    if (Erstwaegung_aktiv()) {
+        zeilen_anhaengen(hofliste, Hofliste_Eintrag(kennzeichen, zeile));
+        ui.Button_nein->setVisible(true);
+    }
+    ui.Label_WKdrucken->setVisible(true);
+    ui.Button_wiegen->setVisible(false);
+    ui.Button_Ja->setVisible(true);
+
+    const Zeilen hof = zeilen_lesen(hofliste);
+    if (const auto erste = Hofliste_Erstwaegung(hof, kennzeichen)) {
+        ui.Panel_Waegung->setVisible(true);
+        beschriften(ui.Label_EW_Dat_Gew, aus_cp1252(*erste));
+    }
+    char art = '1';
+    if (!Erstwaegung_aktiv()) {
+        ui.Label_ZW->setVisible(true);
+        beschriften(ui.Label_ZW_Dat_Gew, aus_cp1252(zeile));
+        ui.Label_ZW_Dat_Gew->setVisible(true);
+        ui.Label_Netto->setVisible(true);
+        beschriften(ui.Label_NettoGew,
+                    aus_cp1252(Netto_Text(nach_cp1252(ui.Label_EW_Dat_Gew->text()), zeile)));
+        ui.Label_NettoGew->setVisible(true);
+        // The vehicle leaves the yard list: every record of its plate goes.
+        sicher_neu_schreiben(hofliste, Hofliste_ohne(hof, kennzeichen));
+        art = '2';
+    }
+
+    Zeilen schein = {kennzeichen, feldtext(ui.Edit_Halter), feldtext(ui.Edit_Kunde), feldtext(ui.Edit_Material),
+                     feldtext(ui.Edit_Zusatz), nach_cp1252(ui.Label_EW_Dat_Gew->text())};
+    if (art == '2')
+        schein.push_back(nach_cp1252(ui.Label_ZW_Dat_Gew->text()));
+    const std::string name = Wiegeschein_Name(Waegestempel, art, kennzeichen);
+    zeilen_schreiben(p_.datei(pfad::Wiegescheine) / std::filesystem::u8path(cp1252_nach_utf8(name)), schein);
+
+    beschriften(ui.Label_IstGew, aus_cp1252(daten.substr(0, 10)));
+    p_.Form_Hoflist->Liste_aktualisieren();
+}

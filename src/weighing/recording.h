@@ -1,0 +1,29 @@
+#pragma once
+// The recorded weighing: stamp, weighing line, net weight and ticket file.
+#include "app/text_file.h"
+
+#include <string>
+
+// "dd.mm.yyyy hh:mm", 16 characters.
+std::string Waegestempel_bilden(int tag, int monat, int jahr, int stunde, int minute);
+
+// Stamp, three blanks, characters 1 to 10 of the weighing data (the weight
+// text), " (", the scale code, characters 11 to 15 (the weighing number), ")".
+std::string Waegezeile(const std::string& stempel, const std::string& daten, char waage);
+
+// The weight of a weighing line: the number in its 7-character weight field
+// (characters 20 to 26), leading blanks skipped, reading up to the first
+// character that cannot continue a number; 0 when there is none.
+double Gewicht_aus_Waegezeile(const std::string& zeile);
+
+// The net weight of two weighing lines, whole kg right-aligned in 6, " kg E".
+std::string Netto_Text(const std::string& erste, const std::string& zweite);
+
+// "Wiegescheine" file name: year.month.day, hour-minute, the kind (1 or 2)
+// and the plate. Characters a file name cannot hold become "_", so every
+// ticket lands inside the folder.
+std::string Wiegeschein_Name(const std::string& stempel, char art, const std::string& kennzeichen);
+
+// Makes a text usable as one file name: no separators, no characters that
+// Windows forbids, no control characters, never only dots.
+std::string Dateiname_sicher(const std::string& name);

@@ -1,0 +1,344 @@
+#include "fixture.h"
+
+#include "weighing/Unit_Hoflist.h"
+
+#include <QListWidget>
+#include <QTest>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class Waegung : public Fenstertest {
+protected:
+    void SetUp() override
+    {
+        starten();
+        anmelden();
+    }
+    // Lets the active scale settle on a weight, as the operator waits for standstill.
+    void gewicht(double kg)
+    {
+        haupt().SimZiel = kg;
+        haupt().SimGewichtA = kg;
+        for (int i = 0; i < 2; ++i) {
+            zufall.skript.insert(zufall.skript.end(), {0.5, 0.5, 0.5, 0.5});
+            haupt().Timer1Timer();
+        }
+    }
+    void zurueck()
+    {
+        if (zu_sehen("Button_zurueck"))
+            klick("Button_zurueck");
+    }
+    void erstwaegung(const QString& kennzeichen, double kg)
+    {
+        zurueck();
+        klick("Button_Erstw");
+        tippen("Edit_Kennzeichen", kennzeichen);
+        klick("Button_KennzP");
+        gewicht(kg);
+        klick("Button_wiegen");
+    }
+    void zweitwaegung(const QString& kennzeichen, double kg)
+    {
+        zurueck();
+        klick("Button_Zweitw");
+        c<QComboBox>("ComboBox_KennZ")->setEditText(kennzeichen);
+        gewicht(kg);
+        klick("Button_wiegen");
+    }
+    QStringList hofliste_fenster()
+    {
+        QStringList r;
+        auto* lb = in<QListWidget>(programm->Form_Hoflist, "ListBox_Hofliste");
+        for (int i = 0; i < lb->count(); ++i)
+            r << lb->item(i)->text();
+        return r;
+    }
+    std::vector<std::string> scheine()
+    {
+        std::vector<std::string> r;
+        for (const auto& e : fs::directory_iterator(dir / "Wiegescheine"))
+            r.push_back(e.path().filename().string());
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+};
+
+TEST_F(Waegung, FirstAndSecondWeighingOfANewPlateByteForByte)
+{
+    klick("Button_Hofliste"); // the window stays open beside the main window
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", " AB-CD 123 ");
+    klick("Button_KennzP");
+    EXPECT_EQ(text("Edit_Kennzeichen"), "AB-CD 123");
+    EXPECT_EQ(text("Edit_Halter"), "- unbekannt -");
+    EXPECT_EQ(text("Edit_Kunde"), "- unbekannt -");
+    EXPECT_EQ(text("Edit_Material"), "- unbekannt -");
+    EXPECT_EQ(text("Edit_Zusatz"), "Fahrt von  nach ");
+    EXPECT_FALSE(zu_sehen("Label_imWerk"));
+    EXPECT_FALSE(zu_sehen("Panel_Waegung"));
+    for (const char* n : {"Button_wiegen", "Label_IstGew", "Button_HalterW", "Edit_Zusatz"})
+        EXPECT_TRUE(zu_sehen(n)) << n;
+    gewicht(980);
+    klick("Button_wiegen");
+
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "AB-CD 123\r\n 14.12.2026 13:05       980 kg (A)\r\n");
+    EXPECT_EQ(datei("Daten/Kennzeichen.txt"),
+              "AB-CD 123\r\n - unbekannt -\r\n - unbekannt -\r\n - unbekannt -\r\n Fahrt von  nach\r\n -\r\n");
+    EXPECT_EQ(scheine(), std::vector<std::string>{"2026.12.14 13-05 (1) AB-CD 123.txt"});
+    EXPECT_EQ(datei("Wiegescheine/2026.12.14 13-05 (1) AB-CD 123.txt"),
+              "AB-CD 123\r\n- unbekannt -\r\n- unbekannt -\r\n- unbekannt -\r\nFahrt von  nach \r\n"
+              "14.12.2026 13:05       980 kg (A)\r\n");
+    for (const char* n : {"Label_WKdrucken", "Button_Ja", "Button_nein", "Panel_Waegung", "Label_EW_Dat_Gew"})
+        EXPECT_TRUE(zu_sehen(n)) << n;
+    for (const char* n : {"Button_wiegen", "Button_HalterW", "Label_ZW", "Label_NettoGew"})
+        EXPECT_FALSE(zu_sehen(n)) << n;
+    EXPECT_FALSE(c("Edit_Halter")->isEnabled());
+    EXPECT_EQ(text("Label_EW_Dat_Gew"), "14.12.2026 13:05       980 kg (A)");
+    EXPECT_EQ(text("Label_IstGew"), "    980 kg");
+    EXPECT_EQ(hofliste_fenster(), QStringList{"AB-CD 123       14.12.2026 13:05       980 kg (A)"});
+
+    uhr.zeit = uhr.zeit.addSecs(3600);
+    zweitwaegung("AB-CD 123", 460);
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+    EXPECT_EQ(datei("Daten/Hofliste_alt.txt"), "");
+    EXPECT_EQ(text("Label_NettoGew"), "   520 kg E");
+    EXPECT_EQ(text("Label_ZW_Dat_Gew"), "14.12.2026 14:05       460 kg (A)");
+    EXPECT_EQ(datei("Wiegescheine/2026.12.14 14-05 (2) AB-CD 123.txt"),
+              "AB-CD 123\r\n- unbekannt -\r\n- unbekannt -\r\n- unbekannt -\r\nFahrt von  nach\r\n"
+              "14.12.2026 13:05       980 kg (A)\r\n14.12.2026 14:05       460 kg (A)\r\n");
+    for (const char* n : {"Label_WKdrucken", "Button_Ja", "Label_ZW", "Label_ZW_Dat_Gew", "Label_Netto",
+                          "Label_NettoGew", "Button_zurueck"})
+        EXPECT_TRUE(zu_sehen(n)) << n;
+    EXPECT_FALSE(zu_sehen("Button_nein")) << "after a second weighing only JA is offered";
+    EXPECT_FALSE(zu_sehen("Label_imWerk"));
+    EXPECT_TRUE(hofliste_fenster().isEmpty()) << "the open window was refreshed";
+    EXPECT_TRUE(dialogs.boxen.empty());
+
+    // Loading instead of unloading gives the same net weight.
+    erstwaegung("AB-CD 123", 460);
+    zweitwaegung("AB-CD 123", 980);
+    EXPECT_EQ(text("Label_NettoGew"), "   520 kg E");
+}
+
+TEST_F(Waegung, CheckOfAPlateInsideWarnsOnlyInFirstWeighing)
+{
+    erstwaegung("HH-X 1", 1000);
+    klick("Button_nein");
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "HH-X 1");
+    klick("Button_KennzP");
+    EXPECT_TRUE(zu_sehen("Label_imWerk"));
+    EXPECT_TRUE(zu_sehen("Panel_Waegung"));
+    EXPECT_EQ(text("Label_EW_Dat_Gew"), "14.12.2026 13:05      1000 kg (A)");
+
+    klick("Button_zurueck");
+    klick("Button_Zweitw");
+    c<QComboBox>("ComboBox_KennZ")->setEditText("HH-X 1");
+    EXPECT_EQ(text("Edit_Kennzeichen"), "HH-X 1");
+    EXPECT_FALSE(zu_sehen("Label_imWerk"));
+    EXPECT_TRUE(zu_sehen("Panel_Waegung"));
+    EXPECT_TRUE(zu_sehen("Button_wiegen"));
+}
+
+TEST_F(Waegung, ComboTextNotInTheListDoesNothing)
+{
+    erstwaegung("HH-X 1", 1000);
+    klick("Button_zurueck");
+    klick("Button_Zweitw");
+    c<QComboBox>("ComboBox_KennZ")->setEditText("HH-X");
+    c<QComboBox>("ComboBox_KennZ")->setEditText("hh-x 1");
+    EXPECT_EQ(text("Edit_Kennzeichen"), "");
+    EXPECT_FALSE(zu_sehen("Button_wiegen"));
+    EXPECT_FALSE(zu_sehen("Label_Halter"));
+}
+
+TEST_F(Waegung, VehicleEnteredTwiceLeavesWithBothRecordsAndTheLaterLine)
+{
+    erstwaegung("K 7", 900);
+    uhr.zeit = uhr.zeit.addSecs(60);
+    erstwaegung("K 7", 1000);
+    erstwaegung("Z 9", 2000);
+    EXPECT_EQ(hofliste_fenster().size(), 3);
+    EXPECT_EQ(text("Label_EW_Dat_Gew"), "14.12.2026 13:06      2000 kg (A)");
+    zweitwaegung("K 7", 400);
+    EXPECT_EQ(text("Label_EW_Dat_Gew"), "14.12.2026 13:06      1000 kg (A)");
+    EXPECT_EQ(text("Label_NettoGew"), "   600 kg E");
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "Z 9\r\n 14.12.2026 13:06      2000 kg (A)\r\n");
+}
+
+TEST_F(Waegung, ReweighedPlateMovesToTheTopOfTheRegister)
+{
+    erstwaegung("A 1", 500);
+    erstwaegung("B 2", 600);
+    erstwaegung("A 1", 700);
+    const Zeilen reg = zeilen_lesen(dir / "Daten/Kennzeichen.txt");
+    ASSERT_EQ(reg.size(), 12u);
+    EXPECT_EQ(reg[0], "A 1");
+    EXPECT_EQ(reg[6], "B 2");
+}
+
+TEST_F(Waegung, RegisterValuesComeBackAndEmptyFieldsAsQuestionMark)
+{
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "S-XY 5");
+    klick("Button_KennzP");
+    tippen("Edit_Halter", "  Spedition Meier  ");
+    tippen("Edit_Kunde", "");
+    tippen("Edit_Material", "Kies\r\n0/32");
+    QTest::mouseClick(c("Label_Zusatz"), Qt::LeftButton, {}, QPoint(2, 2));
+    gewicht(1200);
+    klick("Button_wiegen");
+    EXPECT_EQ(datei("Daten/Kennzeichen.txt"),
+              "S-XY 5\r\n Spedition Meier\r\n ?\r\n Kies  0/32\r\n Fahrt von  nach\r\n -\r\n");
+    const std::string schein = datei("Wiegescheine/2026.12.14 13-05 (1) S-XY 5.txt");
+    EXPECT_EQ(zeilen_trennen(schein).size(), 6u) << "no field splits a line";
+
+    klick("Button_nein");
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "S-XY 5");
+    klick("Button_KennzP");
+    EXPECT_EQ(text("Edit_Halter"), "Spedition Meier");
+    EXPECT_EQ(text("Edit_Kunde"), "?");
+    EXPECT_EQ(text("Edit_Material"), "Kies  0/32");
+    EXPECT_TRUE(c("Edit_Halter")->isEnabled());
+
+    klick("Button_zurueck");
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "s-xy 5");
+    klick("Button_KennzP");
+    EXPECT_EQ(text("Edit_Halter"), "- unbekannt -") << "plates differing in case are different plates";
+}
+
+TEST_F(Waegung, MissingYardListAtWiegenAsksAndRecordsNothing)
+{
+    fs::remove(dir / "Daten/Hofliste.txt");
+    dialogs.antworten = {false};
+    erstwaegung("A 1", 500);
+    EXPECT_EQ(boxtexte("frage"),
+              std::vector<QString>{"Datei \"Daten\\Hofliste.txt\" nicht vorhanden! Neue Datei anlagen?"});
+    EXPECT_FALSE(fs::exists(dir / "Daten/Hofliste.txt"));
+    EXPECT_TRUE(scheine().empty());
+    EXPECT_FALSE(zu_sehen("Button_wiegen"));
+    EXPECT_FALSE(zu_sehen("Button_Ja"));
+
+    dialogs.antworten = {true};
+    erstwaegung("A 1", 500);
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "") << "created empty; this weighing was not recorded";
+    EXPECT_TRUE(scheine().empty());
+    erstwaegung("A 1", 500);
+    EXPECT_EQ(scheine().size(), 1u);
+}
+
+TEST_F(Waegung, MissingYardListAtTheSecondWeighingRecordsNothing)
+{
+    erstwaegung("A 1", 500);
+    klick("Button_zurueck");
+    klick("Button_Zweitw");
+    c<QComboBox>("ComboBox_KennZ")->setEditText("A 1");
+    fs::remove(dir / "Daten/Hofliste.txt");
+    gewicht(300);
+    klick("Button_wiegen");
+    EXPECT_TRUE(boxtexte("frage").empty());
+    EXPECT_EQ(scheine().size(), 1u);
+    EXPECT_FALSE(zu_sehen("Label_NettoGew"));
+}
+
+TEST_F(Waegung, MissingRegisterAtPruefenAndAtWiegen)
+{
+    fs::remove(dir / "Daten/Kennzeichen.txt");
+    klick("Button_Erstw");
+    tippen("Edit_Zusatz", "alt");
+    tippen("Edit_Kennzeichen", "A 1");
+    klick("Button_KennzP");
+    EXPECT_EQ(boxtexte("bestaetigung"), std::vector<QString>{"Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden!"});
+    EXPECT_EQ(text("Edit_Halter"), "");
+    EXPECT_EQ(text("Edit_Zusatz"), "alt");
+    EXPECT_TRUE(zu_sehen("Button_wiegen"));
+
+    dialogs.antworten = {false};
+    gewicht(500);
+    klick("Button_wiegen");
+    EXPECT_EQ(boxtexte("frage"),
+              std::vector<QString>{"Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden! Neue Datei anlagen?"});
+    EXPECT_FALSE(fs::exists(dir / "Daten/Kennzeichen.txt"));
+    EXPECT_EQ(scheine().size(), 1u) << "the weighing goes on without the register";
+
+    dialogs.antworten = {true};
+    erstwaegung("B 2", 600);
+    EXPECT_EQ(datei("Daten/Kennzeichen.txt"), "B 2\r\n ?\r\n ?\r\n ?\r\n alt\r\n -\r\n");
+}
+
+TEST_F(Waegung, PlatesThatCannotBeFileNamesStillLandInTheTicketFolder)
+{
+    erstwaegung("M/AB 1", 500);
+    erstwaegung("...", 600);
+    EXPECT_EQ(scheine(), (std::vector<std::string>{"2026.12.14 13-05 (1) ....txt", "2026.12.14 13-05 (1) M_AB 1.txt"}));
+    EXPECT_EQ(zeilen_lesen(dir / "Wiegescheine/2026.12.14 13-05 (1) M_AB 1.txt")[0], "M/AB 1");
+    EXPECT_EQ(zeilen_lesen(dir / "Daten/Hofliste.txt")[0], "M/AB 1");
+    EXPECT_TRUE(boxtexte("fehler").empty());
+}
+
+TEST_F(Waegung, EditingThePlateDuringThePrintQuestionOffersTheCheckAgain)
+{
+    erstwaegung("A 1", 500);
+    tippen("Edit_Kennzeichen", "A 12");
+    for (const char* n : {"Button_Ja", "Button_nein", "Label_WKdrucken", "Panel_Waegung"})
+        EXPECT_FALSE(zu_sehen(n)) << n;
+    EXPECT_TRUE(zu_sehen("Button_KennzP"));
+    EXPECT_EQ(scheine().size(), 1u);
+}
+
+} // namespace
+
+namespace {
+
+class Hoflistenfenster : public Fenstertest {};
+
+TEST_F(Hoflistenfenster, CreationFillsTheListAndShowingDoesNotRefresh)
+{
+    fs::create_directories(dir / "Daten");
+    fs::create_directories(dir / "Wiegescheine");
+    zeilen_schreiben(dir / "Daten/Hofliste.txt",
+                     {"ABCDEFGHIJKLMNOPQ", " 14.12.2026 13:05       980 kg (A)", "   ", "K 1",
+                      " 14.12.2026 13:06       500 kg (B)"});
+    starten();
+    auto* f = programm->Form_Hoflist;
+    auto* lb = in<QListWidget>(f, "ListBox_Hofliste");
+    ASSERT_EQ(lb->count(), 2);
+    EXPECT_EQ(lb->item(0)->text(), "ABCDEFGHIJKLMNO 14.12.2026 13:05       980 kg (A)");
+    EXPECT_EQ(lb->item(1)->text(), "K 1             14.12.2026 13:06       500 kg (B)");
+    auto* kopf = in<QLineEdit>(f, "Edit_HofKopfzeile");
+    EXPECT_EQ(kopf->text(), "Kennzeichen:      Datum:   Zeit:  Erstgewicht: Nummer:");
+    EXPECT_FALSE(kopf->isEnabled());
+    EXPECT_EQ(lb->font().family(), "Courier New");
+
+    zeilen_schreiben(dir / "Daten/Hofliste.txt", {});
+    passwortdatei({{"Admin", kErstPasswort, "11111111"}});
+    anmelden();
+    klick("Button_Hofliste");
+    EXPECT_EQ(lb->count(), 2) << "showing keeps the last refresh";
+
+    f->resize(700, 500);
+    EXPECT_EQ(lb->width(), 700 - 28) << "the list follows the window";
+}
+
+TEST_F(Hoflistenfenster, FailingTicketWriteEndsTheHandlerWithTheErrorBox)
+{
+    starten();
+    anmelden();
+    fs::remove_all(dir / "Wiegescheine");
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "A 1");
+    klick("Button_KennzP");
+    klick("Button_wiegen");
+    ASSERT_EQ(boxtexte("fehler").size(), 1u);
+    EXPECT_TRUE(boxtexte("fehler")[0].contains("Wiegescheine/")) << boxtexte("fehler")[0].toStdString();
+    EXPECT_EQ(zeilen_lesen(dir / "Daten/Hofliste.txt").size(), 2u) << "the yard list was changed before";
+    EXPECT_TRUE(zu_sehen("Button_Ja"));
+    EXPECT_TRUE(haupt().isEnabled());
+}
+
+} // namespace
