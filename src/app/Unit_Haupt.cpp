@@ -12,12 +12,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
 {
     ui.setupUi(this);
     setObjectName(QStringLiteral("TForm_Haupt"));
-    // Fixed single border with only the close box.
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(791, 563);
-    move(180, 97);
-    hintergrund_setzen(this, QColor("teal"));
+    fensterrahmen(this, QRect(180, 97, 791, 563), QColor("teal"), true);
     QFont schrift(QStringLiteral("Arial"));
     schrift.setPixelSize(11);
     setFont(schrift);

@@ -36,6 +36,28 @@ void startsichtbarkeit_festlegen(QWidget* fenster)
     }
 }
 
+void zeigen(std::initializer_list<QWidget*> controls)
+{
+    for (QWidget* w : controls)
+        w->setVisible(true);
+}
+
+void verbergen(std::initializer_list<QWidget*> controls)
+{
+    for (QWidget* w : controls)
+        w->setVisible(false);
+}
+
+void fensterrahmen(QWidget* fenster, const QRect& geometrie, const QColor& hintergrund, bool fest)
+{
+    fenster->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                            | Qt::WindowCloseButtonHint);
+    fenster->setGeometry(geometrie);
+    if (fest)
+        fenster->setFixedSize(geometrie.size());
+    hintergrund_setzen(fenster, hintergrund);
+}
+
 void schriftfarbe_setzen(QWidget* w, const QColor& farbe)
 {
     QPalette p = w->palette();

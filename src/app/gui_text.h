@@ -4,7 +4,9 @@
 #include "platform/dialogs.h"
 
 #include <QColor>
+#include <QRect>
 #include <QString>
+#include <initializer_list>
 #include <string>
 
 class QLabel;
@@ -19,6 +21,13 @@ bool sichtbar(const QWidget* w);
 // Sets the start visibility of every control of a window explicitly: the ones
 // the layout hides stay hidden, all others are marked shown.
 void startsichtbarkeit_festlegen(QWidget* fenster);
+
+void zeigen(std::initializer_list<QWidget*> controls);
+void verbergen(std::initializer_list<QWidget*> controls);
+
+// A window with only the system menu and its close box, placed and coloured;
+// a fixed one cannot be resized.
+void fensterrahmen(QWidget* fenster, const QRect& geometrie, const QColor& hintergrund, bool fest);
 
 void schriftfarbe_setzen(QWidget* w, const QColor& farbe);
 QColor schriftfarbe(QWidget* w);

@@ -8,11 +8,7 @@ TForm_Liste::TForm_Liste(Programm& programm, const Art& art, const char* objektn
     ui.setupUi(this);
     setObjectName(QString::fromLatin1(objektname));
     setWindowTitle(art.titel);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setFixedSize(320, 518);
-    move(art.platz);
-    hintergrund_setzen(this, art.farbe);
+    fensterrahmen(this, QRect(art.platz, QSize(320, 518)), art.farbe, true);
     startsichtbarkeit_festlegen(this);
 }
 

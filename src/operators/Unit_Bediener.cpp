@@ -24,10 +24,8 @@ void TForm_Bediener::binden(Sender* sender, Signal signal, void (TForm_Bediener:
 TForm_Bediener::TForm_Bediener(Programm& programm) : p_(programm)
 {
     ui.setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setGeometry(29, 22, 719, 384);
-    hintergrund_setzen(this, QColor("yellow"));
+    // The login operations set the width before the window is shown.
+    fensterrahmen(this, QRect(29, 22, 719, 384), QColor("yellow"), false);
     QFont schrift(QStringLiteral("Arial"));
     schrift.setPixelSize(16);
     setFont(schrift);
@@ -52,14 +50,9 @@ void TForm_Bediener::Anmeldung_zuruecksetzen()
     ui.Edit_nName->clear();
     Anmeldemodus = 0;
     ui.Button_PrName->setVisible(ui.Edit_Name->text().size() >= 2);
-    for (QWidget* w : {static_cast<QWidget*>(ui.Label_Passw), static_cast<QWidget*>(ui.Edit_Passw),
-                       static_cast<QWidget*>(ui.Button_PrPassw), static_cast<QWidget*>(ui.Label_PasswWied),
-                       static_cast<QWidget*>(ui.Edit_PasswWied), static_cast<QWidget*>(ui.Button_PrPasswWied),
-                       static_cast<QWidget*>(ui.Button_loesch), static_cast<QWidget*>(ui.Button_anmeld),
-                       static_cast<QWidget*>(ui.Label_PWungleich), static_cast<QWidget*>(ui.Button_neuesPW),
-                       static_cast<QWidget*>(ui.GroupBox_neuerBed), static_cast<QWidget*>(ui.Label_nName),
-                       static_cast<QWidget*>(ui.Edit_nName)})
-        w->setVisible(false);
+    verbergen({ui.Label_Passw, ui.Edit_Passw, ui.Button_PrPassw, ui.Label_PasswWied, ui.Edit_PasswWied,
+               ui.Button_PrPasswWied, ui.Button_loesch, ui.Button_anmeld, ui.Label_PWungleich, ui.Button_neuesPW,
+               ui.GroupBox_neuerBed, ui.Label_nName, ui.Edit_nName});
     resize(kSchmal, height());
 }
 
@@ -98,9 +91,7 @@ void TForm_Bediener::Edit_PasswChange()
         ui.Label_PasswWied->setVisible(false);
         ui.Button_PrPasswWied->setVisible(false);
     }
-    for (QWidget* w : {static_cast<QWidget*>(ui.Label_PWungleich), static_cast<QWidget*>(ui.Button_loesch),
-                       static_cast<QWidget*>(ui.Button_anmeld), static_cast<QWidget*>(ui.Button_neuesPW)})
-        w->setVisible(false);
+    verbergen({ui.Label_PWungleich, ui.Button_loesch, ui.Button_anmeld, ui.Button_neuesPW});
 }
 
 void TForm_Bediener::Button_PrPasswClick()
@@ -118,12 +109,8 @@ void TForm_Bediener::Button_PrPasswClick()
     } else {
         resize(kSchmal, height());
     }
-    ui.Button_anmeld->setVisible(true);
     ui.Button_loesch->setText(QStringLiteral("löschen"));
-    ui.Button_loesch->setVisible(true);
-    ui.Button_neuesPW->setVisible(true);
-    ui.Label_nName->setVisible(true);
-    ui.Edit_nName->setVisible(true);
+    zeigen({ui.Button_anmeld, ui.Button_loesch, ui.Button_neuesPW, ui.Label_nName, ui.Edit_nName});
 }
 
 void TForm_Bediener::Button_anmeldClick()

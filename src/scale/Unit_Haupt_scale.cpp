@@ -27,13 +27,12 @@ TForm_Haupt::Waage TForm_Haupt::waage(char code)
 
 void TForm_Haupt::Waagen_verbinden()
 {
-    for (QWidget* w : {static_cast<QWidget*>(ui.Panel_GewA), static_cast<QWidget*>(ui.Label_GewichtA),
-                       static_cast<QWidget*>(ui.Label_Still_A), static_cast<QWidget*>(ui.Label_Null_A),
-                       static_cast<QWidget*>(ui.Label_GewA)})
+    // The panel and each of its four labels select the scale.
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.Panel_GewA, ui.Label_GewichtA, ui.Label_Still_A,
+                                                      ui.Label_Null_A, ui.Label_GewA})
         bei_klick(w, [this] { Panel_GewAClick(); });
-    for (QWidget* w : {static_cast<QWidget*>(ui.Panel_GewB), static_cast<QWidget*>(ui.Label_GewichtB),
-                       static_cast<QWidget*>(ui.Label_Still_B), static_cast<QWidget*>(ui.Label_Null_B),
-                       static_cast<QWidget*>(ui.Label_GewB)})
+    for (QWidget* w : std::initializer_list<QWidget*>{ui.Panel_GewB, ui.Label_GewichtB, ui.Label_Still_B,
+                                                      ui.Label_Null_B, ui.Label_GewB})
         bei_klick(w, [this] { Panel_GewBClick(); });
     binden(ui.Button_Null_A, &QPushButton::clicked, &TForm_Haupt::Button_Null_AClick);
     binden(ui.Button_Null_B, &QPushButton::clicked, &TForm_Haupt::Button_Null_BClick);

@@ -12,22 +12,6 @@
 
 #include <QSignalBlocker>
 
-namespace {
-
-void verbergen(std::initializer_list<QWidget*> ws)
-{
-    for (QWidget* w : ws)
-        w->setVisible(false);
-}
-
-void zeigen(std::initializer_list<QWidget*> ws)
-{
-    for (QWidget* w : ws)
-        w->setVisible(true);
-}
-
-} // namespace
-
 void TForm_Haupt::Ablauf_verbinden()
 {
     binden(ui.Button_Erstw, &QPushButton::clicked, &TForm_Haupt::Button_ErstwClick);

@@ -56,16 +56,10 @@ void TForm_Haupt::Kennzeichen_pruefen()
         ui.Edit_Zusatz->setText(kFahrt);
     }
 
-    for (QWidget* w : {static_cast<QWidget*>(ui.Label_Halter), static_cast<QWidget*>(ui.Edit_Halter),
-                       static_cast<QWidget*>(ui.Button_HalterW), static_cast<QWidget*>(ui.Label_Kunde),
-                       static_cast<QWidget*>(ui.Edit_Kunde), static_cast<QWidget*>(ui.Button_KundeW),
-                       static_cast<QWidget*>(ui.Label_Material), static_cast<QWidget*>(ui.Edit_Material),
-                       static_cast<QWidget*>(ui.Label_Zusatz), static_cast<QWidget*>(ui.Edit_Zusatz),
-                       static_cast<QWidget*>(ui.Button_MatW)})
-        w->setVisible(true);
+    zeigen({ui.Label_Halter, ui.Edit_Halter, ui.Button_HalterW, ui.Label_Kunde, ui.Edit_Kunde, ui.Button_KundeW,
+            ui.Label_Material, ui.Edit_Material, ui.Label_Zusatz, ui.Edit_Zusatz, ui.Button_MatW});
     ui.Button_KennzP->setVisible(false);
-    ui.Button_wiegen->setVisible(true);
-    ui.Label_IstGew->setVisible(true);
+    zeigen({ui.Button_wiegen, ui.Label_IstGew});
 
     const auto hofliste = p_.datei(pfad::Hofliste);
     if (datei_existiert(hofliste)) {
@@ -127,8 +121,7 @@ void TForm_Haupt::Button_wiegenClick()
     Kennzeichen_eintragen();
     for (QLineEdit* e : {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz})
         e->setEnabled(false);
-    for (QWidget* w : {ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW})
-        w->setVisible(false);
+    verbergen({ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW});
     const auto hofliste = p_.datei(pfad::Hofliste);
     if (Erstwaegung_aktiv() && !datei_existiert(hofliste)
         && p_.dialogs().frage(QStringLiteral("Datei \"Daten\\Hofliste.txt\" nicht vorhanden! Neue Datei anlagen?")))

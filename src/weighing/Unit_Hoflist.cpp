@@ -10,10 +10,7 @@
 TForm_Hoflist::TForm_Hoflist(Programm& programm) : p_(programm)
 {
     ui.setupUi(this);
-    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowCloseButtonHint);
-    setGeometry(1, 1, 584, 738);
-    hintergrund_setzen(this, QColor("olive"));
+    fensterrahmen(this, QRect(1, 1, 584, 738), QColor("olive"), false);
     schriftfarbe_setzen(ui.Edit_HofKopfzeile, Qt::black);
     startsichtbarkeit_festlegen(this);
 }
