@@ -42,17 +42,17 @@ int fehler(const QString& text)
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("fahrzeugwaage"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Fahrzeugwaage"));
-    QApplication::setApplicationVersion(QStringLiteral(WAAGE_VERSION));
-
+    // The command line is read before the window system is asked for, so
+    // --help and --version work without a display.
+    QStringList argumente;
+    for (int i = 0; i < argc; ++i)
+        argumente << QString::fromLocal8Bit(argv[i]);
     QCommandLineParser parser;
     const QCommandLineOption hilfe(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption erstbediener(QStringLiteral("erstbediener"), QString(), QStringLiteral("NAME"));
     parser.addOptions({hilfe, version, erstbediener});
-    if (!parser.parse(QApplication::arguments())) {
+    if (!parser.parse(argumente)) {
         if (!parser.unknownOptionNames().isEmpty())
             return fehler(QStringLiteral("unbekannte Option \"%1\"").arg(parser.unknownOptionNames().first()));
         return fehler(QStringLiteral("Option \"--erstbediener\" braucht einen Namen"));
@@ -85,6 +85,11 @@ int main(int argc, char** argv)
                               .arg(kMaxPasswortLaenge));
         erst.passwort = pw;
     }
+
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("fahrzeugwaage"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Fahrzeugwaage"));
+    QApplication::setApplicationVersion(QStringLiteral(WAAGE_VERSION));
 
     QtDialogs dialogs;
     SystemClock uhr;

@@ -3,12 +3,35 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
+#include <functional>
 
 namespace {
 
 QWidget* elternfenster()
 {
     return QApplication::activeWindow();
+}
+
+// A box that answers nothing and comes before any window is shown (during
+// start-up) waits for the message loop, so it stands over the main window.
+void anzeigen(const std::function<void()>& box)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible()) {
+            box();
+            return;
+        }
+    QTimer::singleShot(0, qApp, box);
+}
+
+void box_zeigen(QMessageBox::Icon symbol, const QString& titel, const QString& text)
+{
+    anzeigen([symbol, titel, text] {
+        QMessageBox box(symbol, titel, text, QMessageBox::NoButton, elternfenster());
+        box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+        box.exec();
+    });
 }
 
 } // namespace
@@ -27,24 +50,15 @@ bool QtDialogs::frage(const QString& text)
 
 void QtDialogs::bestaetigung(const QString& text)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Bestätigung"), text, QMessageBox::NoButton,
-                    elternfenster());
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    box_zeigen(QMessageBox::Question, QStringLiteral("Bestätigung"), text);
 }
 
 void QtDialogs::hinweis(const QString& text)
 {
-    QMessageBox box(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text, QMessageBox::NoButton,
-                    elternfenster());
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    box_zeigen(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
 }
 
 void QtDialogs::fehler(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Fehler"), text, QMessageBox::NoButton,
-                    elternfenster());
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.exec();
+    box_zeigen(QMessageBox::Critical, QStringLiteral("Fehler"), text);
 }
