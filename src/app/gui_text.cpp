@@ -84,6 +84,12 @@ void hintergrund_setzen(QWidget* fenster, const QColor& farbe)
 void beschriften(QLabel* label, const QString& text)
 {
     label->setText(text);
-    if (label->property("autoSize").toBool())
+    if (label->property("autoSize").toBool()) {
         label->adjustSize();
+    } else {
+        // A label laid out with a size still never cuts its caption.
+        const QSize noetig = label->sizeHint();
+        if (noetig.width() > label->width())
+            label->resize(noetig.width(), label->height());
+    }
 }

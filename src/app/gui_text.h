@@ -33,7 +33,8 @@ void schriftfarbe_setzen(QWidget* w, const QColor& farbe);
 QColor schriftfarbe(QWidget* w);
 void hintergrund_setzen(QWidget* fenster, const QColor& farbe);
 
-// Sets a label's caption; a label marked autoSize takes the size of its caption.
+// Sets a label's caption; a label marked autoSize takes the size of its
+// caption, any other label grows when the caption needs more room.
 void beschriften(QLabel* label, const QString& text);
 
 // The error boundary: a file-layer failure ends the running handler with the

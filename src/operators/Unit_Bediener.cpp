@@ -68,7 +68,7 @@ void TForm_Bediener::Button_PrNameClick()
     ui.Edit_Name->setText(aus_cp1252(name));
     const auto datei = p_.datei(pfad::Passworte);
     if (datei_existiert(datei)) {
-        ui.Label_Passw->setText(QStringLiteral("Passwort:"));
+        beschriften(ui.Label_Passw, QStringLiteral("Passwort:"));
         ui.Edit_Passw->clear();
         const auto satz = Bediener_suchen(zeilen_lesen(datei), name);
         if (satz) {
@@ -76,10 +76,10 @@ void TForm_Bediener::Button_PrNameClick()
             GespeichertesPasswort = satz->passwort;
             GespeicherteRechte = satz->rechte;
         } else {
-            ui.Label_Passw->setText(QStringLiteral("unbekannt"));
+            beschriften(ui.Label_Passw, QStringLiteral("unbekannt"));
         }
     } else {
-        ui.Label_Passw->setText(QStringLiteral("Datei fehlt"));
+        beschriften(ui.Label_Passw, QStringLiteral("Datei fehlt"));
     }
     ui.Label_Passw->setVisible(true);
 }
@@ -99,7 +99,7 @@ void TForm_Bediener::Button_PrPasswClick()
     ui.Button_PrPassw->setVisible(false);
     // The typed password is taken exactly as typed, blanks included.
     if (!Passwort_pruefen(GespeichertesPasswort, nach_cp1252(ui.Edit_Passw->text()))) {
-        ui.Label_PasswWied->setText(QStringLiteral("falsches Passwort"));
+        beschriften(ui.Label_PasswWied, QStringLiteral("falsches Passwort"));
         ui.Label_PasswWied->setVisible(true);
         return;
     }

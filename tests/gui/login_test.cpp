@@ -156,6 +156,8 @@ TEST_F(Anmeldung, FileRemovedWhileTheWindowIsOpen)
     in<QLineEdit>(&bediener(), "Edit_Name")->setText("Admin");
     klick(&bediener(), "Button_PrName");
     EXPECT_EQ(passw_label(), "Datei fehlt");
+    auto* label = in<QLabel>(&bediener(), "Label_Passw");
+    EXPECT_GE(label->width(), label->sizeHint().width()) << "the caption is not cut";
     EXPECT_FALSE(b_zu_sehen("Edit_Passw"));
 }
 
