@@ -92,6 +92,11 @@ void TForm_Haupt::Daten_anlegen()
                            .arg(name, pw));
 }
 
+Dialogs& TForm_Haupt::dialogs()
+{
+    return p_.dialogs();
+}
+
 bool TForm_Haupt::Schliessen()
 {
     return p_.dialogs().frage(QStringLiteral("Programm beenden?"));

@@ -3,6 +3,8 @@
 // it in its own file next to its core code.
 #include "ui_Unit_Haupt.h"
 
+#include "app/gui_text.h"
+
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
@@ -93,6 +95,7 @@ protected:
 
 private:
     bool Schliessen();
+    Dialogs& dialogs();
     // Binds a click on a control that has no click signal (panels, labels).
     void bei_klick(QWidget* w, std::function<void()> handler);
     // Binds a signal to a handler behind the error boundary.
@@ -102,11 +105,11 @@ private:
     void Waagen_verbinden();
     void Ablauf_verbinden();
     void Waegung_verbinden();
+    void Anmeldung_verbinden();
     // A field's text as it may go into a line file: Windows-1252, no control characters.
     static std::string feldtext(const QLineEdit* feld);
     // Trims the plate field on both sides and writes it back.
     std::string Kennzeichen_trimmen();
-    void Anmeldung_verbinden();
     struct Waage;
     Waage waage(char code);
     void Waage_aktiv(char code);
@@ -125,5 +128,5 @@ private:
 template <class Sender, class Signal>
 void TForm_Haupt::binden(Sender* sender, Signal signal, void (TForm_Haupt::*handler)())
 {
-    connect(sender, signal, this, [this, handler] { geschuetzt([this, handler] { (this->*handler)(); }); });
+    handler_binden(dialogs(), this, sender, signal, handler);
 }

@@ -83,6 +83,8 @@ void hintergrund_setzen(QWidget* fenster, const QColor& farbe)
 
 void beschriften(QLabel* label, const QString& text)
 {
+    if (label->text() == text)
+        return; // the tick sets the same captions again and again
     label->setText(text);
     if (label->property("autoSize").toBool()) {
         label->adjustSize();

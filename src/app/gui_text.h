@@ -4,6 +4,7 @@
 #include "platform/dialogs.h"
 
 #include <QColor>
+#include <QObject>
 #include <QRect>
 #include <QString>
 #include <initializer_list>
@@ -47,4 +48,13 @@ void fehlergrenze(Dialogs& dialogs, F&& handler)
     } catch (const DateiFehler& e) {
         dialogs.fehler(QString::fromUtf8(e.what()));
     }
+}
+
+// Binds a signal to a window's handler behind the error boundary.
+template <class Fenster, class Sender, class Signal>
+void handler_binden(Dialogs& dialogs, Fenster* fenster, Sender* sender, Signal signal, void (Fenster::*handler)())
+{
+    QObject::connect(sender, signal, fenster, [&dialogs, fenster, handler] {
+        fehlergrenze(dialogs, [fenster, handler] { (fenster->*handler)(); });
+    });
 }

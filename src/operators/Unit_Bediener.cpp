@@ -18,7 +18,7 @@ constexpr int kBreit = 716;
 template <class Sender, class Signal>
 void TForm_Bediener::binden(Sender* sender, Signal signal, void (TForm_Bediener::*handler)())
 {
-    connect(sender, signal, this, [this, handler] { p_.geschuetzt([this, handler] { (this->*handler)(); }); });
+    handler_binden(p_.dialogs(), this, sender, signal, handler);
 }
 
 TForm_Bediener::TForm_Bediener(Programm& programm) : p_(programm)
