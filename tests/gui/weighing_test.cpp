@@ -320,6 +320,7 @@ TEST_F(Hoflistenfenster, CreationFillsTheListAndShowingDoesNotRefresh)
     anmelden();
     klick("Button_Hofliste");
     EXPECT_EQ(lb->count(), 2) << "showing keeps the last refresh";
+    EXPECT_EQ(lb->visualItemRect(lb->item(1)).height(), 18);
 
     f->resize(700, 500);
     EXPECT_EQ(lb->width(), 700 - 28) << "the list follows the window";
