@@ -150,3 +150,29 @@ TEST_F(Waagen, ZeroButtonOfTheOtherScaleLeavesItNearZero)
 }
 
 } // namespace
+
+namespace {
+
+class WaagenLive : public Fenstertest {
+protected:
+    void SetUp() override { starten(); }
+};
+
+TEST_F(WaagenLive, WithTheSwitchOffZeroSetsThePendingCommandAndTheTickDrawsNothing)
+{
+    haupt().Simulation = false;
+    haupt().Kommando = "ABS14.12.2026 13:05";
+    haupt().SimGewichtA = 123;
+    klick("Button_Null_A");
+    EXPECT_EQ(haupt().Kommando, "A0") << "replaces the pending weighing command";
+    EXPECT_EQ(haupt().SimGewichtA, 123);
+    EXPECT_FALSE(zu_sehen("Button_Null_A"));
+    EXPECT_EQ(haupt().NullSperreA, 20);
+
+    zufall.skript = {0.25};
+    haupt().Timer1Timer();
+    EXPECT_EQ(zufall.skript.size(), 1u) << "no simulation step";
+    EXPECT_EQ(haupt().NullSperreA, 19);
+}
+
+} // namespace

@@ -281,6 +281,21 @@ TEST_F(Waegung, PlatesThatCannotBeFileNamesStillLandInTheTicketFolder)
     EXPECT_TRUE(boxtexte("fehler").empty());
 }
 
+TEST_F(Waegung, WithTheSwitchOffWiegenSetsTheStoreCommandAndRecordsNothingYet)
+{
+    haupt().Simulation = false;
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "A 1");
+    klick("Button_KennzP");
+    klick("Button_wiegen");
+    EXPECT_EQ(haupt().Kommando, "ABS14.12.2026 13:05");
+    EXPECT_EQ(haupt().Waegestempel, "14.12.2026 13:05");
+    EXPECT_TRUE(scheine().empty());
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+    EXPECT_EQ(zeilen_lesen(dir / "Daten/Kennzeichen.txt")[0], "A 1") << "the register is updated at once";
+    EXPECT_FALSE(zu_sehen("Button_wiegen"));
+}
+
 TEST_F(Waegung, EditingThePlateDuringThePrintQuestionOffersTheCheckAgain)
 {
     erstwaegung("A 1", 500);
