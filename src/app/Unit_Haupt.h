@@ -8,6 +8,7 @@
 #include <QHash>
 #include <QTimer>
 #include <QWidget>
+#include <array>
 #include <functional>
 #include <string>
 
@@ -108,6 +109,9 @@ private:
     void Anmeldung_verbinden();
     // A field's text as it may go into a line file: Windows-1252, no control characters.
     static std::string feldtext(const QLineEdit* feld);
+    // Haulier, customer, material and extra text: filled and locked together.
+    std::array<QLineEdit*, 4> Detailfelder() const;
+    void Detailfelder_freigeben(bool frei);
     // Trims the plate field on both sides and writes it back.
     std::string Kennzeichen_trimmen();
     struct Waage;

@@ -32,6 +32,17 @@ std::string TForm_Haupt::feldtext(const QLineEdit* feld)
     return ohne_Steuerzeichen(nach_cp1252(feld->text()));
 }
 
+std::array<QLineEdit*, 4> TForm_Haupt::Detailfelder() const
+{
+    return {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz};
+}
+
+void TForm_Haupt::Detailfelder_freigeben(bool frei)
+{
+    for (QLineEdit* e : Detailfelder())
+        e->setEnabled(frei);
+}
+
 std::string TForm_Haupt::Kennzeichen_trimmen()
 {
     const std::string kennzeichen = Trim_beide(feldtext(ui.Edit_Kennzeichen));
@@ -46,7 +57,7 @@ void TForm_Haupt::Kennzeichen_pruefen()
     if (!datei_existiert(register_datei)) {
         p_.dialogs().bestaetigung(QStringLiteral("Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden!"));
     } else if (const auto werte = Register_suchen(zeilen_lesen(register_datei), kennzeichen)) {
-        QLineEdit* felder[] = {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz};
+        const auto felder = Detailfelder();
         for (std::size_t i = 0; i < werte->size(); ++i)
             felder[i]->setText(aus_cp1252((*werte)[i]));
     } else {
@@ -71,8 +82,7 @@ void TForm_Haupt::Kennzeichen_pruefen()
         }
     }
 
-    for (QLineEdit* e : {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz})
-        e->setEnabled(true);
+    Detailfelder_freigeben(true);
 }
 
 void TForm_Haupt::Button_KennzPClick()
@@ -89,8 +99,7 @@ void TForm_Haupt::ComboBox_KennZChange()
         ui.Edit_Kennzeichen->setText(text);
         Kennzeichen_pruefen();
     }
-    for (QLineEdit* e : {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz})
-        e->setEnabled(true);
+    Detailfelder_freigeben(true);
 }
 
 void TForm_Haupt::Kennzeichen_eintragen()
@@ -102,8 +111,10 @@ void TForm_Haupt::Kennzeichen_eintragen()
             return;
         zeilen_schreiben(datei, {});
     }
-    const Registerwerte werte = {feldtext(ui.Edit_Halter), feldtext(ui.Edit_Kunde), feldtext(ui.Edit_Material),
-                                 feldtext(ui.Edit_Zusatz)};
+    Registerwerte werte;
+    const auto felder = Detailfelder();
+    for (std::size_t i = 0; i < werte.size(); ++i)
+        werte[i] = feldtext(felder[i]);
     sicher_neu_schreiben(datei, Register_eintragen(zeilen_lesen(datei), feldtext(ui.Edit_Kennzeichen), werte));
 }
 
@@ -119,8 +130,7 @@ void TForm_Haupt::Button_wiegenClick()
     ui.Button_wiegen->setVisible(false);
     Kennzeichen_trimmen();
     Kennzeichen_eintragen();
-    for (QLineEdit* e : {ui.Edit_Halter, ui.Edit_Kunde, ui.Edit_Material, ui.Edit_Zusatz})
-        e->setEnabled(false);
+    Detailfelder_freigeben(false);
     verbergen({ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW});
     const auto hofliste = p_.datei(pfad::Hofliste);
     if (Erstwaegung_aktiv() && !datei_existiert(hofliste)
