@@ -1,7 +1,7 @@
 // The seal check that runs on every "anmelden", over a password file of many
 // operators, and the scrambler on its own.
 #include "app/random.h"
-#include "app/text_file.h"
+#include "files/text_file.h"
 #include "operators/scrambler.h"
 
 #include <benchmark/benchmark.h>

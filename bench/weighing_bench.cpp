@@ -1,6 +1,6 @@
 // The file work behind "wiegen" and "prüfen": the register update with a full
 // register and the yard list read with 500 vehicles inside.
-#include "app/text_file.h"
+#include "files/text_file.h"
 #include "weighing/plate_register.h"
 #include "weighing/yard_list.h"
 

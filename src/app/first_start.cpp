@@ -1,7 +1,7 @@
 #include "app/first_start.h"
 
 #include "app/data_paths.h"
-#include "app/text_file.h"
+#include "files/text_file.h"
 #include "app/text_lines.h"
 #include "operators/password_hash.h"
 #include "operators/scrambler.h"

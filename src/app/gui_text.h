@@ -1,6 +1,6 @@
 #pragma once
 // Helpers at the boundary between the windows and the core.
-#include "app/text_file.h"
+#include "files/text_file.h"
 #include "platform/dialogs.h"
 
 #include <QColor>

@@ -1,7 +1,7 @@
 #pragma once
 // Reading the password file: operator records of three scrambled lines
 // (name, password hash, rights) followed by the seal line.
-#include "app/text_file.h"
+#include "files/text_file.h"
 
 #include <optional>
 #include <string>

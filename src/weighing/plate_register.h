@@ -3,7 +3,7 @@
 // haulier, customer, material and extra text of its last weighing, newest
 // first. A record is six lines: the plate, a blank and each of the four
 // values ("?" when empty), and " -".
-#include "app/text_file.h"
+#include "files/text_file.h"
 
 #include <array>
 #include <optional>

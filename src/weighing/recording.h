@@ -1,6 +1,6 @@
 #pragma once
 // The recorded weighing: stamp, weighing line, net weight and ticket file.
-#include "app/text_file.h"
+#include "files/text_file.h"
 
 #include <string>
 

@@ -4,7 +4,7 @@
 // file goes through these functions, so the reading rules live in one place:
 // lines are trimmed on the right only, a plate matches a line exactly, and
 // when a plate stands in more than one record the last record wins.
-#include "app/text_file.h"
+#include "files/text_file.h"
 
 #include <optional>
 #include <string>

@@ -5,7 +5,7 @@
 #include "app/Unit_Haupt.h"
 #include "app/gui_text.h"
 #include "app/random.h"
-#include "app/text_file.h"
+#include "files/text_file.h"
 #include "operators/Unit_Bediener.h"
 #include "operators/password_hash.h"
 #include "operators/scrambler.h"

@@ -1,7 +1,7 @@
 #include "operators/scrambler.h"
 
 #include "app/random.h"
-#include "app/text_file.h"
+#include "files/text_file.h"
 #include "../temp_dir.h"
 
 #include <fstream>

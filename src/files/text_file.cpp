@@ -1,6 +1,4 @@
-#include "app/text_file.h"
-
-#include "app/cp1252.h"
+#include "files/text_file.h"
 
 #include <cerrno>
 #include <cstdio>
