@@ -1,0 +1,24 @@
+#pragma once
+// The rules of the master-data lists (hauliers/holders, customers, materials)
+// as functions from the old lines of a list file to its new lines.
+#include "files/text_file.h"
+
+#include <string>
+
+// The entries to show, in file order: every line trimmed, empty lines kept.
+Zeilen Liste_einlesen(const Zeilen& datei);
+
+// Puts `eintrag` in before the first line whose sort key is not lower than
+// its own; when that line is exactly equal to it, the entry replaces it.
+// Empty lines are dropped; the entry goes last when every key is lower.
+Zeilen Liste_mit_Eintrag(const Zeilen& datei, const std::string& eintrag);
+
+// Drops every line that, trimmed, is exactly equal to `eintrag`; empty lines stay.
+Zeilen Liste_ohne_Eintrag(const Zeilen& datei, const std::string& eintrag);
+
+// The text of the edit field as it goes into the list: trimmed and without
+// control characters, so it stays one line.
+std::string Listeneintrag(const std::string& edit_text);
+
+// "übernehmen" is offered for an edit text that, trimmed, begins above blank.
+bool uebernehmbar(const std::string& edit_text);
