@@ -4,24 +4,65 @@
 
 #include <QColor>
 #include <QPoint>
+#include <QString>
 #include <QWidget>
+#include <string>
 
 class Programm;
+class QLineEdit;
+namespace Ui {
+class TForm_Haupt;
+}
 
 class TForm_Liste : public QWidget {
     Q_OBJECT
 public:
+    // What tells the three windows apart.
     struct Art {
         QString titel;
         QColor farbe;
         QPoint platz;
+        const char* datei;        // list file, opened with "/"
+        QString datei_anzeige;    // the same file as messages spell it
+        int recht;                // position in the rights string
+        std::string startrechte;  // grants nothing
+        QLineEdit* Ui::TForm_Haupt::*feld; // main-window field filled by "übernehmen"
     };
-    TForm_Liste(Programm& programm, const Art& art, const char* objektname);
+    TForm_Liste(Programm& programm, Art art, const char* objektname);
 
     Ui::TForm_Liste ui;
 
+    // The window's own copy of the rights string.
+    std::string Rechte;
+
+    void FormCreate();
+    void Liste_laden();
+    void Edit_ZeileChange();
+    void ListBox_alleClick();
+    void SpeedButton_SpeichClick();
+    void SpeedButton_loeschClick();
+    void Button_uebertrClick();
+
+    const Art& art() const { return art_; }
+
 protected:
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    // Whether the rights copy offers "speichern" and "löschen".
+    bool darf_aendern() const;
+    // A change needs the right of whoever is logged in at this moment; without
+    // it the operator is told so and nothing is written.
+    bool Recht_jetzt();
+    // FormCreate behind the error boundary, as showing and activating run it.
+    void neu_laden();
+
     Programm& p_;
+    Art art_;
+    // A failed load shows the error box; the activation that follows its
+    // closing must not load again, or the box would come back for ever.
+    bool nach_ladefehler_ = false;
 };
 
 class TForm_Halter : public TForm_Liste {
