@@ -43,8 +43,6 @@ public:
     void SpeedButton_loeschClick();
     void Button_uebertrClick();
 
-    const Art& art() const { return art_; }
-
 protected:
     void showEvent(QShowEvent* event) override;
     bool event(QEvent* event) override;

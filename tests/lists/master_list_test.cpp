@@ -43,7 +43,8 @@ TEST(MasterList, SavingTable)
         {"keys compare as bytes", {"9er", "Alpha"}, "10er", {"10er", "9er", "Alpha"}},
         {"punctuation only has the empty key", {"Alpha"}, "---", {"---", "Alpha"}},
         {"line with empty key stays before", {"&&", "Alpha"}, "Beta", {"&&", "Alpha", "Beta"}},
-        {"sharp s spelled out", {"Strasse 1", "Strasse 3"}, "Stra\xDF" "e 2", {"Strasse 1", "Stra\xDF" "e 2", "Strasse 3"}},
+        {"sharp s spelled out", {"Strasse 1", "Strasse 3"}, "Stra\xDF" "e 2",
+         {"Strasse 1", "Stra\xDF" "e 2", "Strasse 3"}},
     };
     for (const auto& f : faelle)
         EXPECT_EQ(Liste_mit_Eintrag(f.datei, f.eintrag), f.erwartet) << f.fall;
@@ -57,7 +58,8 @@ TEST(MasterList, DeletingTable)
         std::string eintrag;
         Zeilen erwartet;
     } faelle[] = {
-        {"every equal line, empty lines stay", {"Alpha", "Beta", "", "Beta  ", "Gamma"}, "Beta", {"Alpha", "", "Gamma"}},
+        {"every equal line, empty lines stay", {"Alpha", "Beta", "", "Beta  ", "Gamma"}, "Beta",
+         {"Alpha", "", "Gamma"}},
         {"exact: case counts", {"Beta", "beta", "BETA"}, "Beta", {"beta", "BETA"}},
         {"same key is not equal", {"Mueller", kMueller}, kMueller, {"Mueller"}},
         {"the edit text is not trimmed", {"Beta"}, " Beta", {"Beta"}},
