@@ -38,6 +38,13 @@ TForm_Bediener::TForm_Bediener(Programm& programm) : p_(programm)
         e->setMaxLength(static_cast<int>(kMaxPasswortLaenge));
         e->setEchoMode(QLineEdit::Password);
     }
+    // Under a parent with a style sheet of its own, Qt takes the password
+    // character only from the parent's sheet, and only when that sheet is set
+    // anew: without this the group's edits show dots instead of "X".
+    const QString gruppenblatt =
+        ui.GroupBox_neuerBed->styleSheet() + QStringLiteral(" QLineEdit { lineedit-password-character: 88; }");
+    ui.GroupBox_neuerBed->setStyleSheet(QString());
+    ui.GroupBox_neuerBed->setStyleSheet(gruppenblatt);
     startsichtbarkeit_festlegen(this);
     // The label's own colour would hide that it is disabled after the overwrite question.
     ui.Label_erlaubt->setStyleSheet(QStringLiteral("QLabel { %1 } QLabel:disabled { color: gray; }")

@@ -418,3 +418,28 @@ TEST(Wiederherstellung, MissingPasswordFileIsWrittenAtStartAndNothingElse)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Passwortzeichen, EveryPasswordEditShowsX)
+{
+    TempDir ort;
+    FakeDialogs dialogs;
+    FesteUhr uhr;
+    StandardZufall zufall;
+    Umgebung u;
+    u.basis = ort.pfad();
+    u.dialogs = &dialogs;
+    u.uhr = &uhr;
+    u.zufall = &zufall;
+    u.erstbediener = {"Admin", std::string(kErstPasswort)};
+    Programm programm(u);
+    for (const char* n : {"Edit_Passw", "Edit_PasswWied", "Edit_nPassw", "Edit_nPasswWied"}) {
+        auto* e = programm.Form_Bediener->findChild<QLineEdit*>(QString::fromLatin1(n));
+        ASSERT_TRUE(e) << n;
+        e->setText(QStringLiteral("ab"));
+        EXPECT_EQ(e->displayText(), "XX") << n;
+    }
+}
+
+} // namespace
