@@ -47,8 +47,10 @@ TForm_Bediener::TForm_Bediener(Programm& programm) : p_(programm)
     ui.GroupBox_neuerBed->setStyleSheet(gruppenblatt);
     startsichtbarkeit_festlegen(this);
     // The label's own colour would hide that it is disabled after the overwrite question.
-    ui.Label_erlaubt->setStyleSheet(QStringLiteral("QLabel { %1 } QLabel:disabled { color: gray; }")
-                                        .arg(ui.Label_erlaubt->styleSheet()));
+    QString erlaubt = ui.Label_erlaubt->styleSheet();
+    if (!erlaubt.contains(u'{'))
+        erlaubt = QStringLiteral("QLabel { %1 }").arg(erlaubt);
+    ui.Label_erlaubt->setStyleSheet(erlaubt + QStringLiteral(" QLabel:disabled { color: gray; }"));
 
     binden(ui.Edit_Name, &QLineEdit::textChanged, &TForm_Bediener::Edit_NameChange);
     binden(ui.Button_PrName, &QPushButton::clicked, &TForm_Bediener::Button_PrNameClick);

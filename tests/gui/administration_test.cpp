@@ -273,15 +273,16 @@ TEST_F(Verwaltung, OverwriteQuestionYesAndNo)
     EXPECT_TRUE(b_zu_sehen("Edit_nPassw"));
     EXPECT_FALSE(erlaubt->isEnabled());
     haken("CheckBox_Waggonverf")->setChecked(true);
-    b_tippen("Edit_nPassw", "anders");
-    b_tippen("Edit_nPasswWied", "anders");
+    b_tippen("Edit_nPassw", " anders ");
+    b_tippen("Edit_nPasswWied", " anders ");
     b_klick("Button_nPrPasswWied");
     b_klick("Button_nspeichern");
 
     EXPECT_TRUE(Siegel_pruefen(passworte()));
     EXPECT_EQ(namen(), (std::vector<std::string>{"Anna", "Admin", "Bert"}));
     EXPECT_EQ(saetze()[0].rechte, "00010000");
-    EXPECT_TRUE(Passwort_pruefen(saetze()[0].passwort, "anders"));
+    EXPECT_TRUE(Passwort_pruefen(saetze()[0].passwort, "anders")) << "stored trimmed";
+    EXPECT_FALSE(Passwort_pruefen(saetze()[0].passwort, " anders "));
 }
 
 TEST_F(Verwaltung, NameCheckWithoutFileOnlyHidesItsButton)
