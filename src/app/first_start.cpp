@@ -8,14 +8,27 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+
+bool ordner_da(const fs::path& basis)
+{
+    return ordner_existiert(basis / pfad::Daten) && ordner_existiert(basis / pfad::Wiegescheine);
+}
+
+} // namespace
+
 bool Einrichtung_noetig(const fs::path& basis)
 {
-    return !ordner_existiert(basis / pfad::Daten) || !ordner_existiert(basis / pfad::Wiegescheine);
+    return !ordner_da(basis) || !datei_existiert(basis / pfad::Passworte);
 }
 
 Einrichtung Daten_anlegen(const fs::path& basis, const Erstbediener& erst, Zufall& zufall)
 {
     Einrichtung ergebnis;
+    // With both folders in place only a missing password file is written
+    // again: that recovers a station without operators, and every other file
+    // is left as it is.
+    const bool nur_passworte = ordner_da(basis);
     if (!ordner_existiert(basis / pfad::Daten))
         ordner_anlegen(basis / pfad::Daten);
 
@@ -34,6 +47,8 @@ Einrichtung Daten_anlegen(const fs::path& basis, const Erstbediener& erst, Zufal
         Datei_versiegeln(passworte);
         ergebnis.passwortdatei_angelegt = true;
     }
+    if (nur_passworte)
+        return ergebnis;
 
     const auto anlegen = [&](const char* datei, const Zeilen& zeilen) {
         if (!datei_existiert(basis / datei))

@@ -17,9 +17,10 @@ struct Einrichtung {
     std::string erzeugtes_passwort;
 };
 
-// True when the set-up has to run: a data folder is missing.
+// True when the set-up has to run: a data folder or the password file is missing.
 bool Einrichtung_noetig(const std::filesystem::path& basis);
 
-// Each step acts only when its target is missing. A file-layer failure throws
+// Each step acts only when its target is missing; with both folders present
+// only the password file is written. A file-layer failure throws
 // DateiFehler and leaves the later steps undone.
 Einrichtung Daten_anlegen(const std::filesystem::path& basis, const Erstbediener& erst, Zufall& zufall);

@@ -27,9 +27,26 @@ public:
     void Button_PrPasswClick();
     void Button_anmeldClick();
 
+    void Button_neuesPWClick();
+    void Edit_PasswWiedChange();
+    void Button_PrPasswWiedClick();
+    void Button_loeschClick();
+    void Edit_nNameChange();
+    void Button_nPrNameClick();
+    void Edit_nPasswChange();
+    void Edit_nPasswWiedChange();
+    void Button_nPrPasswWiedClick();
+    void Button_nspeichernClick();
+
+    // The rights string of a new operator, from the eight check boxes.
+    std::string Rechte_aus_Haekchen() const;
+
 private:
     template <class Sender, class Signal>
     void binden(Sender* sender, Signal signal, void (TForm_Bediener::*handler)());
+    void Bediener_loeschen();
+    void Passwort_speichern();
+    bool hashen(const std::string& passwort, std::string& hash);
 
     Programm& p_;
 };

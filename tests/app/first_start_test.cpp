@@ -98,10 +98,32 @@ TEST_F(Einrichtungstest, DatenPresentWiegescheineMissingKeepsExistingFiles)
     EXPECT_TRUE(fs::is_directory(dir / "Wiegescheine"));
 }
 
-TEST_F(Einrichtungstest, BothFoldersPresentMeansNoSetUp)
+TEST_F(Einrichtungstest, BothFoldersAndPasswordFilePresentMeansNoSetUp)
 {
     Daten_anlegen(dir.pfad(), erst, zufall);
+    fs::remove(dir / "Daten/Kunden.txt");
+    EXPECT_FALSE(Einrichtung_noetig(dir.pfad()));
+}
+
+TEST_F(Einrichtungstest, MissingPasswordFileAloneIsWrittenAgain)
+{
+    Daten_anlegen(dir.pfad(), erst, zufall);
+    zeilen_schreiben(dir / "Daten/Halter.txt", {"Spedition Meier"});
     fs::remove(dir / "Daten/Passworte.BDX");
+    fs::remove(dir / "Daten/Kunden.txt");
+    ASSERT_TRUE(Einrichtung_noetig(dir.pfad()));
+
+    erst = {"Notfall", std::string("Neu-456")};
+    const Einrichtung e = Daten_anlegen(dir.pfad(), erst, zufall);
+    EXPECT_TRUE(e.passwortdatei_angelegt);
+    EXPECT_TRUE(Siegel_pruefen(dir / "Daten/Passworte.BDX"));
+    const Zeilen z = dekodiert(dir / "Daten/Passworte.BDX");
+    ASSERT_EQ(z.size(), 4u);
+    EXPECT_EQ(z[0], "Notfall");
+    EXPECT_TRUE(Passwort_pruefen(z[1], "Neu-456"));
+    EXPECT_EQ(z[2], "11111111");
+    EXPECT_EQ(lesen(dir / "Daten/Halter.txt"), "Spedition Meier\r\n");
+    EXPECT_FALSE(fs::exists(dir / "Daten/Kunden.txt")) << "other files are left alone";
     EXPECT_FALSE(Einrichtung_noetig(dir.pfad()));
 }
 
