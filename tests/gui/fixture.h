@@ -97,6 +97,7 @@ protected:
     FesteUhr uhr;
     SkriptZufall zufall;
     FakeLeitung leitung;
+    SerialLine* echte_leitung = nullptr; // instead of the fake, for end-to-end runs
     std::string schnittstelle; // set before starten() for live operation
     std::unique_ptr<Programm> programm;
 
@@ -107,7 +108,7 @@ protected:
         u.dialogs = &dialogs;
         u.uhr = &uhr;
         u.zufall = &zufall;
-        u.leitung = &leitung;
+        u.leitung = echte_leitung ? echte_leitung : &leitung;
         u.schnittstelle = schnittstelle;
         u.erstbediener = {"Admin", std::string(kErstPasswort)};
         programm = std::make_unique<Programm>(std::move(u));
