@@ -55,6 +55,15 @@ void groesse_blinken(QWidget* w)
     stil_ersetzen(w, groesse, w->font().pixelSize() == 11 ? QStringLiteral("16px") : QStringLiteral("11px"));
 }
 
+// The hidden diagnostic labels: a caption of a few KiB is laid out only
+// when someone shows the label, not at every tick.
+void diagnose(QLabel* label, const QString& text)
+{
+    label->setText(text);
+    if (sichtbar(label))
+        label->adjustSize();
+}
+
 } // namespace
 
 bool TForm_Haupt::Schnittstelle_oeffnen(const std::string& geraet)
@@ -127,7 +136,7 @@ void TForm_Haupt::Live_Abfrage()
 
     std::string gelesen;
     const unsigned anzahl = Schnittstelle_lesen(gelesen);
-    beschriften(ui.Label_Status, QString::number(anzahl) + QStringLiteral(" ") + aus_cp1252(gelesen));
+    diagnose(ui.Label_Status, QString::number(anzahl) + QStringLiteral(" ") + aus_cp1252(gelesen));
     if (anzahl > 0) {
         Ruhezaehler = 0;
         for (const Rahmenereignis& e : Empfang.lesen(gelesen)) {
@@ -157,7 +166,7 @@ void TForm_Haupt::Sendezyklus(const QString& sekunde)
             Sendefach = "S";
         }
     }
-    beschriften(ui.Label_Send, aus_cp1252(Sendefach));
+    diagnose(ui.Label_Send, aus_cp1252(Sendefach));
     if (Schnittstelle_senden(Kommando_Rahmen(Sendefach))) {
         Sendefach.clear();
     } else {
@@ -191,7 +200,7 @@ void TForm_Haupt::Wieder_verbinden()
 
 void TForm_Haupt::Antwort_verarbeiten(const std::string& nutzlast)
 {
-    beschriften(ui.Label_Empf, aus_cp1252(nutzlast));
+    diagnose(ui.Label_Empf, aus_cp1252(nutzlast));
     const std::string code = nutzlast.substr(0, 2);
     const std::string daten = nutzlast.size() > 2 ? nutzlast.substr(2) : std::string();
     if (code == "AB") {
