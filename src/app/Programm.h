@@ -7,10 +7,12 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <string>
 
 class Clock;
 class Dialogs;
 class Zufall;
+class SerialLine;
 class TForm_Haupt;
 class TForm_Bediener;
 class TForm_Halter;
@@ -24,6 +26,8 @@ struct Umgebung {
     Dialogs* dialogs = nullptr;
     Clock* uhr = nullptr;
     Zufall* zufall = nullptr;
+    SerialLine* leitung = nullptr;
+    std::string schnittstelle; // device of the weighing terminal; empty: simulated scales
     Erstbediener erstbediener;
     // Where a generated first password is told besides the notice box.
     std::function<void(const QString&)> konsole;

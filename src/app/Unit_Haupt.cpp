@@ -62,12 +62,13 @@ void TForm_Haupt::FormCreate()
     Nachkommastellen = 0;
     Einheit = "kg";
     AktiveWaage = ' ';
-    Simulation = true;
+    Simulation = p_.umgebung.schnittstelle.empty(); // a terminal device means live operation
     SimGewichtA = SimGewichtB = 0;
     NullSperreA = NullSperreB = 0;
     Startzaehler = Ruhezaehler = 0;
-    Empfangspuffer.clear();
-    Antwort.clear();
+    Sendefach.clear();
+    LetzteSekunde.clear();
+    Empfang = Rahmenleser();
 
     if (Einrichtung_noetig(p_.umgebung.basis))
         Daten_anlegen();

@@ -4,6 +4,7 @@
 #include "ui_Unit_Haupt.h"
 
 #include "app/gui_text.h"
+#include "scale/terminal_protocol.h"
 
 #include <QHash>
 #include <QTimer>
@@ -39,8 +40,11 @@ public:
     std::string Waegestempel;    // weighing stamp
     int Startzaehler = 0;        // live terminal link
     int Ruhezaehler = 0;
-    std::string Empfangspuffer;
-    std::string Antwort;
+    std::string Sendefach;       // the command the next send cycle sends
+    QString LetzteSekunde;       // 8th character of the time text at the last send cycle
+    Rahmenleser Empfang;         // receive buffer and reply payload
+    bool Oeffnungsversuch = false;
+    int Wiederverbindung = 0;    // ticks since the last attempt to open the port again
 
     void FormCreate();
     // Runs a handler behind the error boundary.
@@ -57,6 +61,14 @@ public:
     void Timer1Timer();
     // Draws a new simulation target from 0 to below `spanne`, in simulation only.
     void Simziel_setzen(double spanne);
+
+    // Serial line and live poll (src/scale/Unit_Haupt_live.cpp).
+    bool Schnittstelle_oeffnen(const std::string& geraet);
+    bool Schnittstelle_einstellen(int baud);
+    bool Schnittstelle_senden(const std::string& text);
+    unsigned Schnittstelle_lesen(std::string& text);
+    void Antwort_verarbeiten(const std::string& nutzlast);
+    void Button_NeuStartClick();
 
     // Main screen states (src/weighing/Unit_Haupt_screen.cpp).
     void Grundstellung();
@@ -123,6 +135,8 @@ private:
     void Nullknopf_Regel(char code, bool unter_50);
     // The live poll of the weighing terminal, taken with the simulation switch off.
     void Live_Abfrage();
+    void Sendezyklus(const QString& sekunde);
+    void Wieder_verbinden();
 
     QHash<QObject*, std::function<void()>> klicks_;
 

@@ -6,6 +6,7 @@
 #include "app/text_lines.h"
 #include "operators/password_hash.h"
 #include "platform/clock.h"
+#include "platform/qt_serial_line.h"
 #include "platform/qt_dialogs.h"
 
 #include <QApplication>
@@ -24,13 +25,18 @@ constexpr const char* kHilfe =
     "Optionen:\n"
     "  --erstbediener NAME  Name des ersten Bedieners, wenn die Passwortdatei neu\n"
     "                       angelegt wird (sonst WAAGE_ERSTBEDIENER, sonst \"Admin\")\n"
+    "  --schnittstelle GERÄT\n"
+    "                       Betrieb mit dem Wägeterminal an dieser seriellen Schnittstelle\n"
+    "                       (/dev/ttyS0, /dev/ttyUSB0, ein Pseudo-Terminal); ohne sie\n"
+    "                       werden beide Waagen simuliert\n"
     "  --help               diese Hilfe\n"
     "  --version            Version\n"
     "\n"
     "Umgebung:\n"
     "  WAAGE_ERSTBEDIENER   Name des ersten Bedieners\n"
     "  WAAGE_ERSTPASSWORT   Passwort des ersten Bedieners; ohne sie wird beim Anlegen\n"
-    "                       der Passwortdatei ein Passwort erzeugt und einmal angezeigt\n";
+    "                       der Passwortdatei ein Passwort erzeugt und einmal angezeigt\n"
+    "  WAAGE_SCHNITTSTELLE  wie --schnittstelle\n";
 
 int fehler(const QString& text)
 {
@@ -51,11 +57,14 @@ int main(int argc, char** argv)
     const QCommandLineOption hilfe(QStringLiteral("help"));
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption erstbediener(QStringLiteral("erstbediener"), QString(), QStringLiteral("NAME"));
-    parser.addOptions({hilfe, version, erstbediener});
+    const QCommandLineOption schnittstelle(QStringLiteral("schnittstelle"), QString(), QStringLiteral("GERAET"));
+    parser.addOptions({hilfe, version, erstbediener, schnittstelle});
     if (!parser.parse(argumente)) {
         if (!parser.unknownOptionNames().isEmpty())
             return fehler(QStringLiteral("unbekannte Option \"%1\"").arg(parser.unknownOptionNames().first()));
-        return fehler(QStringLiteral("Option \"--erstbediener\" braucht einen Namen"));
+        return fehler(parser.errorText().contains(QStringLiteral("schnittstelle"))
+                          ? QStringLiteral("Option \"--schnittstelle\" braucht ein Gerät")
+                          : QStringLiteral("Option \"--erstbediener\" braucht einen Namen"));
     }
     if (!parser.positionalArguments().isEmpty())
         return fehler(QStringLiteral("unerwartetes Argument \"%1\"").arg(parser.positionalArguments().first()));
@@ -98,6 +107,10 @@ int main(int argc, char** argv)
     umgebung.dialogs = &dialogs;
     umgebung.uhr = &uhr;
     umgebung.zufall = &zufall;
+    QtSerialLine leitung;
+    umgebung.leitung = &leitung;
+    umgebung.schnittstelle = parser.isSet(schnittstelle) ? parser.value(schnittstelle).toLocal8Bit().toStdString()
+                                                         : qEnvironmentVariable("WAAGE_SCHNITTSTELLE").toLocal8Bit().toStdString();
     umgebung.erstbediener = erst;
     umgebung.konsole = [](const QString& text) {
         std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());

@@ -37,6 +37,7 @@ void TForm_Haupt::Waagen_verbinden()
     binden(ui.Button_Null_A, &QPushButton::clicked, &TForm_Haupt::Button_Null_AClick);
     binden(ui.Button_Null_B, &QPushButton::clicked, &TForm_Haupt::Button_Null_BClick);
     binden(&Timer1, &QTimer::timeout, &TForm_Haupt::Timer1Timer);
+    binden(ui.Button_NeuStart, &QPushButton::clicked, &TForm_Haupt::Button_NeuStartClick);
 }
 
 void TForm_Haupt::Waage_aktiv(char code)
@@ -139,10 +140,4 @@ void TForm_Haupt::Nullknopf_Regel(char code, bool unter_50)
 {
     const Waage w = waage(code);
     w.nullknopf->setVisible(unter_50 && w.sperre == 0 && sichtbar(w.still) && !sichtbar(w.null));
-}
-
-void TForm_Haupt::Live_Abfrage()
-{
-    // The serial conversation with the weighing terminal is not built yet;
-    // nothing sets the simulation switch off, so this path is not taken.
 }

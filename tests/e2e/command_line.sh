@@ -23,4 +23,6 @@ pruefe argument 2 'unerwartetes Argument "x"' "$prog" x
 pruefe ohne_name 2 'braucht einen Namen' "$prog" --erstbediener
 pruefe langer_name 2 "2 bis 40 Zeichen" "$prog" --erstbediener "$(printf 'N%.0s' {1..41})"
 pruefe kurzes_passwort 2 "WAAGE_ERSTPASSWORT" env WAAGE_ERSTPASSWORT=" " QT_QPA_PLATFORM=offscreen "$prog"
+pruefe live_hilfe 0 "--schnittstelle GERÄT" "$prog" --help
+pruefe ohne_geraet 2 'braucht ein Gerät' "$prog" --schnittstelle
 exit $fehler

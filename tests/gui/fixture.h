@@ -11,6 +11,7 @@
 #include "operators/scrambler.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/serial_line.h"
 #include "../temp_dir.h"
 
 #include <QAbstractButton>
@@ -66,6 +67,27 @@ public:
     }
 };
 
+// A serial line that records the frames sent and hands out queued bytes.
+class FakeLeitung : public SerialLine {
+public:
+    std::string geraet, eingang;
+    std::vector<std::string> gesendet;
+    int baud = 0;
+    bool oeffnen_geht = true, senden_geht = true, ist_offen = false, weg = false;
+    bool oeffnen(const std::string& g) override { geraet = g, weg = false; return ist_offen = oeffnen_geht; }
+    bool einstellen(int b) override { baud = b; return ist_offen; }
+    bool senden(const std::string& s) override { return senden_geht && (gesendet.push_back(s), true); }
+    std::string lesen(std::size_t n) override
+    {
+        std::string r = eingang.substr(0, n);
+        eingang.erase(0, r.size());
+        return r;
+    }
+    bool offen() const override { return ist_offen; }
+    bool verloren() const override { return weg; }
+    void schliessen() override { ist_offen = weg = false; }
+};
+
 inline const char* const kErstPasswort = "Start-123";
 
 class Fenstertest : public ::testing::Test {
@@ -74,6 +96,9 @@ protected:
     FakeDialogs dialogs;
     FesteUhr uhr;
     SkriptZufall zufall;
+    FakeLeitung leitung;
+    SerialLine* echte_leitung = nullptr; // instead of the fake, for end-to-end runs
+    std::string schnittstelle; // set before starten() for live operation
     std::unique_ptr<Programm> programm;
 
     void starten()
@@ -83,6 +108,8 @@ protected:
         u.dialogs = &dialogs;
         u.uhr = &uhr;
         u.zufall = &zufall;
+        u.leitung = echte_leitung ? echte_leitung : &leitung;
+        u.schnittstelle = schnittstelle;
         u.erstbediener = {"Admin", std::string(kErstPasswort)};
         programm = std::make_unique<Programm>(std::move(u));
     }

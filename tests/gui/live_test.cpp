@@ -1,0 +1,415 @@
+// The live poll against a fake serial line, tick by tick.
+#include "fixture.h"
+
+#include "scale/terminal_protocol.h"
+#include "weighing/recording.h"
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+namespace {
+
+class Live : public Fenstertest {
+protected:
+    void SetUp() override
+    {
+        schnittstelle = "/dev/ttyUSB0";
+        starten();
+    }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            uhr.zeit = uhr.zeit.addMSecs(200);
+            haupt().Timer1Timer();
+        }
+    }
+    void anlaufen() { tick(10); }
+    // Queues one transmission: the frames and an EOT.
+    void antwort(std::initializer_list<std::string> nutzlasten)
+    {
+        for (const auto& n : nutzlasten)
+            leitung.eingang += Antwort_Rahmen(n);
+        leitung.eingang += steuerzeichen::EOT;
+    }
+    std::vector<std::string> kommandos() const
+    {
+        std::vector<std::string> r;
+        for (const auto& f : leitung.gesendet) {
+            EXPECT_EQ(Kommando_Rahmen(f.substr(3, f.size() - 6)), f);
+            r.push_back(f.substr(3, f.size() - 6));
+        }
+        return r;
+    }
+    // Ticks until a send cycle has run.
+    void bis_gesendet()
+    {
+        const auto n = leitung.gesendet.size();
+        for (int i = 0; i < 6 && leitung.gesendet.size() == n; ++i)
+            tick();
+        ASSERT_GT(leitung.gesendet.size(), n);
+    }
+    std::string letztes() const { return kommandos().back(); }
+};
+
+TEST_F(Live, StartUpTicksOpenAndSetTheLineAndSendNothing)
+{
+    EXPECT_FALSE(haupt().Simulation);
+    const struct {
+        int tick;
+        const char* text;
+        bool sichtbar;
+    } schritte[] = {{1, "Schnittstelle", true},
+                    {3, "Schnittstelle", true},
+                    {4, "Schnittstelle geöffnet", true},
+                    {5, "Schnittstelle geöffnet", true},
+                    {6, "Schnittstelle initialisiert", true},
+                    {8, "Schnittstelle initialisiert", true},
+                    {9, "Schnittstelle initialisiert", false},
+                    {10, "Schnittstelle initialisiert", false}};
+    int bisher = 0;
+    for (const auto& s : schritte) {
+        tick(s.tick - bisher);
+        bisher = s.tick;
+        EXPECT_EQ(text("Label_ComFehlerA"), QString::fromUtf8(s.text)) << "tick " << s.tick;
+        EXPECT_EQ(zu_sehen("Label_ComFehlerA"), s.sichtbar) << "tick " << s.tick;
+    }
+    EXPECT_EQ(leitung.geraet, "/dev/ttyUSB0");
+    EXPECT_EQ(leitung.baud, 9600);
+    EXPECT_TRUE(leitung.gesendet.empty());
+    EXPECT_EQ(text("Label_GewichtA"), "  ????? kg") << "no simulation";
+
+    tick();
+    EXPECT_EQ(kommandos(), std::vector<std::string>{"AN"}) << "the first send cycle";
+    EXPECT_EQ(text("Label_Send"), "AN");
+    tick(5);
+    EXPECT_EQ(kommandos(), (std::vector<std::string>{"AN", "S"})) << "once a second";
+}
+
+TEST_F(Live, PortThatDoesNotOpenKeepsTheFirstCaption)
+{
+    leitung.oeffnen_geht = false;
+    tick(8);
+    EXPECT_EQ(text("Label_ComFehlerA"), "Schnittstelle");
+    tick();
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+    tick(6);
+    EXPECT_TRUE(leitung.gesendet.empty());
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerA")) << "sends to a closed port do not fail";
+}
+
+TEST_F(Live, SilentLineShowsKommunikationsfehlerAfter31QuietTicksOnBothScales)
+{
+    anlaufen();
+    tick(31);
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerB")) << "a working line reports no fault on B";
+    EXPECT_TRUE(c("Button_wiegen")->isEnabled());
+    tick();
+    for (const char* n : {"Label_ComFehlerA", "Label_ComFehlerB"}) {
+        EXPECT_TRUE(zu_sehen(n)) << n;
+        EXPECT_EQ(text(n), "Kommunikationsfehler") << n;
+    }
+    haupt().Kommando = "A0";
+    leitung.gesendet.clear();
+    tick(10);
+    EXPECT_EQ(kommandos(), (std::vector<std::string>{"AN", "AN"})) << "the pending command waits";
+    EXPECT_EQ(haupt().Kommando, "A0");
+    EXPECT_FALSE(c("Button_wiegen")->isEnabled());
+
+    antwort({"AN"});
+    tick();
+    EXPECT_TRUE(zu_sehen("Label_ComFehlerA")) << "bytes reset the counter; the label goes at the next tick";
+    tick();
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerB"));
+    bis_gesendet();
+    EXPECT_EQ(letztes(), "AN") << "after a quiet tick";
+    bis_gesendet();
+    EXPECT_EQ(letztes(), "A0");
+    EXPECT_TRUE(haupt().Kommando.empty());
+    EXPECT_TRUE(c("Button_wiegen")->isEnabled());
+}
+
+TEST_F(Live, ErrorLabelsBlinkRedAndYellowOncePerSecond)
+{
+    anlaufen();
+    tick(32);
+    bis_gesendet();
+    const QColor erste = schriftfarbe(c("Label_ComFehlerB"));
+    EXPECT_TRUE(erste == QColor("red") || erste == QColor("yellow"));
+    bis_gesendet();
+    EXPECT_EQ(schriftfarbe(c("Label_ComFehlerB")), erste == QColor("red") ? QColor("yellow") : QColor("red"));
+    EXPECT_EQ(schriftfarbe(c("Label_ComFehlerA")), schriftfarbe(c("Label_ComFehlerB")));
+    c<QLabel>("Label_ComFehlerA")->ensurePolished();
+    EXPECT_EQ(c("Label_ComFehlerA")->font().pixelSize(), 19) << "only the colour changes";
+    EXPECT_TRUE(c("Label_ComFehlerA")->font().bold());
+}
+
+TEST_F(Live, JaBlinksItsFontSize)
+{
+    anlaufen();
+    c("Button_Ja")->setVisible(true);
+    bis_gesendet();
+    EXPECT_EQ(c("Button_Ja")->font().pixelSize(), 16);
+    bis_gesendet();
+    EXPECT_EQ(c("Button_Ja")->font().pixelSize(), 11);
+    EXPECT_TRUE(c("Button_Ja")->font().bold());
+}
+
+TEST_F(Live, FailedSendShowsSchnittstellenfehlerDropsTheCommandAndSendsAN)
+{
+    anlaufen();
+    tick(); // "AN" is out
+    haupt().Kommando = "A0";
+    leitung.senden_geht = false;
+    for (int i = 0; i < 6 && !zu_sehen("Label_ComFehlerA"); ++i)
+        tick();
+    EXPECT_TRUE(zu_sehen("Label_ComFehlerA"));
+    EXPECT_EQ(text("Label_ComFehlerA"), "Schnittstellenfehler");
+    EXPECT_TRUE(haupt().Kommando.empty()) << "moved to the send slot and dropped there";
+    leitung.senden_geht = true;
+    antwort({"AN"});
+    tick();
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerA")) << "until the next tick";
+    bis_gesendet();
+    EXPECT_EQ(kommandos(), (std::vector<std::string>{"AN", "AN"}));
+}
+
+TEST_F(Live, ZeroButtonReplacesAPendingStoreCommand)
+{
+    anlaufen();
+    haupt().Kommando = "ABS14.12.2026 13:05";
+    klick("Button_Null_A");
+    EXPECT_EQ(haupt().Kommando, "A0");
+    EXPECT_FALSE(zu_sehen("Button_Null_A"));
+    EXPECT_EQ(haupt().NullSperreA, 20);
+    tick(); // "AN" from the start-up goes first
+    bis_gesendet();
+    EXPECT_EQ(kommandos(), (std::vector<std::string>{"AN", "A0"}));
+}
+
+TEST_F(Live, WeightRepliesOfScaleA)
+{
+    anlaufen();
+    antwort({"AB0123455#"});
+    tick();
+    EXPECT_EQ(text("Label_Empf"), "AB0123455#");
+    EXPECT_EQ(text("Label_GewichtA"), "  12345 kg");
+    EXPECT_TRUE(zu_sehen("Label_Null_A"));
+    EXPECT_TRUE(zu_sehen("Label_Still_A"));
+    EXPECT_EQ(text("Label_IstGew"), "  12345 kg") << "standstill copy";
+    EXPECT_FALSE(zu_sehen("Button_Null_A")) << "zero indicator on";
+
+    tick(); // a quiet tick ends the transmission
+    antwort({"AB0000305\""}); // 30 kg, standstill, not at zero
+    tick(2);
+    EXPECT_FALSE(zu_sehen("Label_Null_A"));
+    EXPECT_TRUE(zu_sehen("Button_Null_A"));
+
+    antwort({"AB0003005 "}); // 300 kg, moving
+    tick(2);
+    EXPECT_EQ(text("Label_GewichtA"), "    300 kg");
+    EXPECT_FALSE(zu_sehen("Label_Still_A"));
+    EXPECT_EQ(text("Label_IstGew"), "     30 kg") << "no copy while moving";
+    EXPECT_FALSE(zu_sehen("Button_Null_A"));
+
+    antwort({"AB0123444\""}); // 1234.4 kg shown with 0 decimals
+    tick(2);
+    EXPECT_EQ(text("Label_GewichtA"), "   1234 kg");
+}
+
+TEST_F(Live, MalformedWeightFieldsShowThePlaceholder)
+{
+    anlaufen();
+    const struct {
+        const char* antwort;
+        const char* label;
+        const char* text;
+    } faelle[] = {
+        {"AB0123455", "Label_GewichtA", "  ???? kg"},   // no status character
+        {"AB01x3455#", "Label_GewichtA", "  ???? kg"},  // not a digit
+        {"AB", "Label_GewichtA", "  ???? kg"},
+        {"BB01234", "Label_GewichtB", "  ??.?? t"},
+        {"BB 123455", "Label_GewichtB", "  ??.?? t"},
+        {"BB0123455", "Label_GewichtB", "  12345 kg"},
+    };
+    for (const auto& f : faelle) {
+        c<QLabel>("Label_GewichtA")->setText("x");
+        c<QLabel>("Label_GewichtB")->setText("x");
+        antwort({f.antwort});
+        tick(2);
+        EXPECT_EQ(text(f.label), f.text) << f.antwort;
+    }
+}
+
+TEST_F(Live, BBTouchesNothingButBsWeight)
+{
+    anlaufen();
+    c("Button_Null_B")->setVisible(false);
+    c("Label_Still_B")->setVisible(true);
+    c("Label_Null_B")->setVisible(false);
+    haupt().Waage_B_aktiv();
+    c<QLabel>("Label_IstGew")->setText("unverändert");
+    antwort({"BB0000005"});
+    tick();
+    EXPECT_EQ(text("Label_GewichtB"), "      0 kg");
+    EXPECT_FALSE(zu_sehen("Button_Null_B"));
+    EXPECT_TRUE(zu_sehen("Label_Still_B"));
+    EXPECT_FALSE(zu_sehen("Label_Null_B"));
+    EXPECT_EQ(text("Label_IstGew"), "unverändert");
+}
+
+TEST_F(Live, TerminalErrorReports)
+{
+    anlaufen();
+    antwort({"AF"});
+    tick();
+    EXPECT_EQ(text("Label_GewichtA"), "  ???? kg");
+    EXPECT_EQ(text("Label_ComFehlerA"), "Gewichts-Fehler");
+    tick(3);
+    EXPECT_TRUE(zu_sehen("Label_ComFehlerA")) << "stays while the display shows the weight error";
+    antwort({"AB0123455\""});
+    tick(2);
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+
+    antwort({"BF"});
+    tick();
+    EXPECT_EQ(text("Label_GewichtB"), "  ??.?? t");
+    EXPECT_EQ(text("Label_ComFehlerB"), "Gewichts-Fehler");
+    EXPECT_TRUE(zu_sehen("Label_ComFehlerB"));
+
+    tick();
+    antwort({"CC"});
+    tick();
+    EXPECT_EQ(text("Label_ComFehlerA"), QString::fromUtf8("Übertragungsfehler (BCC)"));
+    EXPECT_TRUE(zu_sehen("Label_ComFehlerA"));
+
+    tick();
+    leitung.eingang = std::string("\x02" "AB0123455#\x03" "x\x04");
+    tick();
+    EXPECT_EQ(text("Label_ComFehlerA"), "BCC-Fehler");
+    EXPECT_EQ(text("Label_GewichtA"), "  12345 kg") << "from the frame before, not this one";
+}
+
+TEST_F(Live, WiegenIsEnabledOnlyWithAActiveAndItsLabelHidden)
+{
+    anlaufen();
+    bis_gesendet();
+    EXPECT_TRUE(c("Button_wiegen")->isEnabled());
+    haupt().Waage_B_aktiv();
+    bis_gesendet();
+    EXPECT_FALSE(c("Button_wiegen")->isEnabled()) << "the store command names no scale";
+    haupt().Waage_A_aktiv();
+    antwort({"AF"});
+    tick();
+    bis_gesendet();
+    EXPECT_FALSE(c("Button_wiegen")->isEnabled());
+}
+
+TEST_F(Live, LiveWeighingRecordsTheTerminalsWeightAndNumberOnce)
+{
+    anmelden();
+    anlaufen();
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "AB-CD 123");
+    klick("Button_KennzP");
+    klick("Button_wiegen");
+    EXPECT_FALSE(zu_sehen("Button_wiegen"));
+    const std::string stempel = haupt().Waegestempel;
+    EXPECT_EQ(haupt().Kommando, "ABS" + stempel);
+    tick(); // the start-up "AN"
+    bis_gesendet();
+    EXPECT_EQ(letztes(), "ABS" + stempel);
+
+    // The frame arrives, its EOT only with a later read.
+    leitung.eingang = Antwort_Rahmen("AS  12340 kg00017");
+    tick();
+    leitung.eingang = std::string(1, steuerzeichen::EOT);
+    tick(3);
+    const std::string zeile = stempel + "     12340 kg (A00017)";
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "AB-CD 123\r\n " + zeile + "\r\n");
+    EXPECT_EQ(text("Label_EW_Dat_Gew").toStdString(), zeile);
+    EXPECT_TRUE(zu_sehen("Button_Ja"));
+    EXPECT_EQ(text("Label_IstGew"), "  12340 kg");
+    const std::string schein = datei(("Wiegescheine/" + Wiegeschein_Name(stempel, '1', "AB-CD 123")).c_str());
+    EXPECT_NE(schein.find(zeile + "\r\n"), std::string::npos) << schein;
+}
+
+TEST_F(Live, GarbledWeighingDataRecordsNothingAndAUOffersWiegenAgain)
+{
+    anmelden();
+    anlaufen();
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "AB-CD 123");
+    klick("Button_KennzP");
+    klick("Button_wiegen");
+    for (const char* daten : {"AS  ????? kg00017", "AS  12340 kg", "ASxx"}) {
+        c("Button_wiegen")->setVisible(false);
+        antwort({daten});
+        tick(2);
+        EXPECT_EQ(datei("Daten/Hofliste.txt"), "") << daten;
+        EXPECT_TRUE(zu_sehen("Button_wiegen")) << daten;
+    }
+    c("Button_wiegen")->setVisible(false);
+    antwort({"AU"});
+    tick();
+    EXPECT_TRUE(zu_sehen("Button_wiegen"));
+    EXPECT_FALSE(zu_sehen("Button_Ja"));
+}
+
+TEST_F(Live, LostPortIsOpenedAgainEveryFewSeconds)
+{
+    anlaufen();
+    antwort({"AN"});
+    tick();
+    leitung.weg = true; // adapter pulled
+    leitung.oeffnen_geht = false;
+    leitung.geraet.clear();
+    tick();
+    EXPECT_FALSE(leitung.ist_offen) << "closed at once";
+    tick(23);
+    EXPECT_TRUE(leitung.geraet.empty());
+    tick();
+    EXPECT_EQ(leitung.geraet, "/dev/ttyUSB0") << "first attempt after 5 s";
+    leitung.geraet.clear();
+    tick(25);
+    EXPECT_EQ(leitung.geraet, "/dev/ttyUSB0") << "and again";
+    EXPECT_EQ(text("Label_ComFehlerA"), "Kommunikationsfehler");
+
+    leitung.oeffnen_geht = true; // plugged in again
+    leitung.baud = 0;
+    tick(25);
+    EXPECT_TRUE(leitung.ist_offen);
+    EXPECT_EQ(leitung.baud, 9600);
+    leitung.gesendet.clear();
+    bis_gesendet();
+    EXPECT_EQ(letztes(), "AN");
+    antwort({"AB0000125#"});
+    tick(2);
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+    EXPECT_EQ(text("Label_GewichtA"), "     12 kg");
+}
+
+TEST_F(Live, NeustartHidesItselfAndTheErrorLabel)
+{
+    c("Button_NeuStart")->setVisible(true);
+    klick("Button_NeuStart");
+    EXPECT_FALSE(zu_sehen("Button_NeuStart"));
+    EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+}
+
+class OhneGeraet : public Fenstertest {};
+
+TEST_F(OhneGeraet, SimulatesAndOpensNoPort)
+{
+    starten();
+    for (int i = 0; i < 40; ++i)
+        haupt().Timer1Timer();
+    EXPECT_TRUE(haupt().Simulation);
+    EXPECT_TRUE(leitung.geraet.empty());
+    EXPECT_TRUE(leitung.gesendet.empty());
+}
+
+} // namespace
