@@ -34,7 +34,7 @@ bool anzeige_da()
 
 int melden(int code, const QString& text, int argc, char** argv)
 {
-    std::fprintf(stderr, "fahrzeugwaage: %s\n", QString(text).replace(QLatin1Char('\n'), QLatin1Char(' ')).toLocal8Bit().constData());
+    std::fprintf(stderr, "fahrzeugwaage: %s\n", text.simplified().toLocal8Bit().constData());
     if (anzeige_da()) {
         QApplication app(argc, argv);
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Fahrzeugwaage"), text, QMessageBox::Ok);
