@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QMessageBox>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,20 @@ int melden(int code, const QString& text, int argc, char** argv)
     return code;
 }
 
+QString grund(const std::error_code& ec)
+{
+    switch (ec.value()) {
+    case EACCES:
+    case EPERM: return QStringLiteral("Zugriff verweigert");
+    case ENOENT: return QStringLiteral("ein Teil des Pfades fehlt");
+    case ENOTDIR:
+    case EEXIST: return QStringLiteral("ein Teil des Pfades ist kein Ordner");
+    case EROFS: return QStringLiteral("Datenträger ist schreibgeschützt");
+    case ENOSPC: return QStringLiteral("kein Speicherplatz mehr");
+    default: return QStringLiteral("Fehler %1").arg(ec.value());
+    }
+}
+
 QString anzeige(const fs::path& p)
 {
     return QString::fromStdString(p.string());
@@ -61,7 +76,7 @@ std::optional<int> Start_im_Arbeitsordner(const QString& arbeitsordner, Instanzs
         if (ec)
             return melden(rueckgabe::datei,
                           QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt oder geöffnet werden: %2.")
-                              .arg(anzeige(ordner), QString::fromLocal8Bit(ec.message())),
+                              .arg(anzeige(ordner), grund(ec)),
                           argc, argv);
     }
     if (nur_lesend(argc, argv))

@@ -63,4 +63,9 @@ starten "$arbeit"
 if laeuft_noch "$pid" && ! grep -q "schon" "$tmp/start.log"; then ok "Start nach abgestürztem Programm"
 else fail "Start nach Absturz: $(cat "$tmp/start.log")"; fi
 
+touch "$tmp/datei"
+out=$(timeout 20 "$prog" --arbeitsordner "$tmp/datei/x" 2>&1); rc=$?
+[ $rc -eq 3 ] && grep -q "kann nicht angelegt oder geöffnet werden" <<<"$out" && ok "unbrauchbarer Arbeitsordner" \
+    || fail "unbrauchbarer Arbeitsordner: exit $rc, $out"
+
 exit $fehler
