@@ -79,17 +79,17 @@ Sammlung Wiegescheine_sammeln(const fs::path& ordner, Tag von, Tag bis)
         const auto tag_im_namen = Tag_aus_Dateiname(name);
         if (tag_im_namen && (*tag_im_namen < von || *tag_im_namen > bis))
             continue;
-        const std::string anzeige = (ordner.filename() / name).generic_string();
+        const auto anzeige = [&] { return (ordner.filename() / name).generic_string(); };
         Zeilen zeilen;
         try {
             zeilen = zeilen_lesen(it->path());
         } catch (const DateiFehler& f) {
-            r.warnungen.push_back("Wiegeschein \"" + anzeige + "\" übersprungen: " + f.what());
+            r.warnungen.push_back("Wiegeschein \"" + anzeige() + "\" übersprungen: " + f.what());
             continue;
         }
         Scheinergebnis gelesen = Wiegeschein_lesen(zeilen);
         if (!gelesen.schein) {
-            r.warnungen.push_back("Wiegeschein \"" + anzeige + "\" übersprungen: " + gelesen.fehler + ".");
+            r.warnungen.push_back("Wiegeschein \"" + anzeige() + "\" übersprungen: " + gelesen.fehler + ".");
             continue;
         }
         const Tag tag = gelesen.schein->letzte().tag;
