@@ -3,9 +3,14 @@
 include(GNUInstallDirs)
 
 install(TARGETS fahrzeugwaage RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-if(TARGET waage-terminal)
-  install(TARGETS waage-terminal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-endif()
+# The simulated weighing terminal goes in when it is built. Deferred to the end
+# of the top-level file, so the order of the lines there does not matter.
+function(waage_terminal_einpacken)
+  if(TARGET waage-terminal)
+    install(TARGETS waage-terminal RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL waage_terminal_einpacken)
 install(FILES packaging/fahrzeugwaage.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES packaging/fahrzeugwaage.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES packaging/fahrzeugwaage-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
