@@ -3,7 +3,9 @@
 #include "app/Unit_Haupt.h"
 #include "app/cp1252.h"
 #include "app/random.h"
+#include "app/single_start.h"
 #include "app/text_lines.h"
+#include "export/command_line.h"
 #include "operators/password_hash.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_line.h"
@@ -29,6 +31,14 @@ constexpr const char* kHilfe =
     "                       Betrieb mit dem Wägeterminal an dieser seriellen Schnittstelle\n"
     "                       (/dev/ttyS0, /dev/ttyUSB0, ein Pseudo-Terminal); ohne sie\n"
     "                       werden beide Waagen simuliert\n"
+    "  --arbeitsordner ORDNER  Arbeitsordner statt des aktuellen Ordners; \"~/\" ist\n"
+    "                       der Heimatordner. Fehlt er, wird er angelegt.\n"
+    "  --export VON BIS     alle Wiegescheine, deren letzte Wägung von VON bis BIS\n"
+    "                       (beide eingeschlossen) war, als CSV-Tabelle ausgeben;\n"
+    "                       Daten als TT.MM.JJJJ oder JJJJ-MM-TT\n"
+    "  --tagessummen VON BIS  je Tag, Kunde und Material die Zahl der Zweitwägungen\n"
+    "                       und die Summe ihrer Nettogewichte als CSV-Tabelle\n"
+    "  --ausgabe DATEI      die Tabelle in DATEI schreiben statt auf die Standardausgabe\n"
     "  --help               diese Hilfe\n"
     "  --version            Version\n"
     "\n"
@@ -36,7 +46,19 @@ constexpr const char* kHilfe =
     "  WAAGE_ERSTBEDIENER   Name des ersten Bedieners\n"
     "  WAAGE_ERSTPASSWORT   Passwort des ersten Bedieners; ohne sie wird beim Anlegen\n"
     "                       der Passwortdatei ein Passwort erzeugt und einmal angezeigt\n"
-    "  WAAGE_SCHNITTSTELLE  wie --schnittstelle\n";
+    "  WAAGE_SCHNITTSTELLE  wie --schnittstelle\n"
+    "\n"
+    "Die Tabellen sind UTF-8 mit Semikolon und CR LF, wie sie eine Tabellenkalkulation\n"
+    "mit Doppelklick öffnet. Ein Programm je Arbeitsordner: ein zweiter Start im selben\n"
+    "Ordner wird abgelehnt; --export, --tagessummen, --help und --version gehen immer.\n"
+    "\n"
+    "Rückgabewerte:\n"
+    "  0  in Ordnung\n"
+    "  1  Tabelle geschrieben, aber unlesbare Wiegescheine übersprungen (je eine\n"
+    "     Warnung auf der Fehlerausgabe)\n"
+    "  2  falscher Aufruf\n"
+    "  3  Arbeitsordner, Ordner \"Wiegescheine\" oder Ausgabedatei nicht nutzbar\n"
+    "  4  das Programm läuft in diesem Arbeitsordner schon\n";
 
 int fehler(const QString& text)
 {
@@ -48,6 +70,10 @@ int fehler(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // The office exports need no window at all.
+    if (const auto rc = Export_Aufruf(argc, argv))
+        return *rc;
+
     // The command line is read before the window system is asked for, so
     // --help and --version work without a display.
     QStringList argumente;
@@ -58,10 +84,13 @@ int main(int argc, char** argv)
     const QCommandLineOption version(QStringLiteral("version"));
     const QCommandLineOption erstbediener(QStringLiteral("erstbediener"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption schnittstelle(QStringLiteral("schnittstelle"), QString(), QStringLiteral("GERAET"));
-    parser.addOptions({hilfe, version, erstbediener, schnittstelle});
+    const QCommandLineOption arbeitsordner(QStringLiteral("arbeitsordner"), QString(), QStringLiteral("ORDNER"));
+    parser.addOptions({hilfe, version, erstbediener, schnittstelle, arbeitsordner});
     if (!parser.parse(argumente)) {
         if (!parser.unknownOptionNames().isEmpty())
             return fehler(QStringLiteral("unbekannte Option \"%1\"").arg(parser.unknownOptionNames().first()));
+        if (argumente.last() == QStringLiteral("--arbeitsordner"))
+            return fehler(QStringLiteral("Option \"--arbeitsordner\" braucht einen Ordner"));
         return fehler(parser.errorText().contains(QStringLiteral("schnittstelle"))
                           ? QStringLiteral("Option \"--schnittstelle\" braucht ein Gerät")
                           : QStringLiteral("Option \"--erstbediener\" braucht einen Namen"));
@@ -94,6 +123,10 @@ int main(int argc, char** argv)
                               .arg(kMaxPasswortLaenge));
         erst.passwort = pw;
     }
+
+    Instanzsperre sperre;  // held until the program ends
+    if (const auto rc = Start_im_Arbeitsordner(parser.value(arbeitsordner), sperre, argc, argv))
+        return *rc;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("fahrzeugwaage"));

@@ -1,0 +1,78 @@
+// The office export over a year of tickets: 100,000 ticket files, half of
+// them completed weighings, read, ordered and written as CSV.
+#include "export/export.h"
+#include "files/text_file.h"
+#include "weighing/recording.h"
+
+#include <benchmark/benchmark.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kScheine = 100000;
+
+// Written once per run; the first pass over it warms the page cache as a
+// working office machine would have it.
+const std::filesystem::path& jahresordner()
+{
+    static const std::filesystem::path ordner = [] {
+        const auto p = std::filesystem::temp_directory_path() / ("waage-bench-export-" + std::to_string(::getpid()));
+        std::filesystem::create_directories(p);
+        for (int i = 0; i < kScheine; ++i) {
+            const int tag = 1 + i % 28, monat = 1 + (i / 28) % 12;
+            const std::string erst = Waegestempel_bilden(tag, monat, 2026, 6 + i % 12, i % 60);
+            const std::string zweit = Waegestempel_bilden(tag, monat, 2026, 18 + i % 5, i % 60);
+            const std::string kennzeichen = "HH-AB " + std::to_string(i);
+            Zeilen z = {kennzeichen, "Spedition Nord GmbH", "Baustoffhandel S\xFC" "d", "Kies 0/32", "Fahrt 12",
+                        Waegezeile(erst, "  14980 kg", 'A')};
+            const bool fertig = i % 2 == 1;
+            if (fertig)
+                z.push_back(Waegezeile(zweit, "   9460 kg", 'B'));
+            // Plain writes: the file layer's flush to disk per file would make
+            // setting up 100,000 files take minutes.
+            std::ofstream f(p / Wiegeschein_Name(fertig ? zweit : erst, fertig ? '2' : '1', kennzeichen),
+                            std::ios::binary);
+            for (const auto& zeile : z)
+                f << zeile << "\r\n";
+        }
+        std::atexit([] { std::filesystem::remove_all(ordner); });
+        return p;
+    }();
+    return ordner;
+}
+
+void BM_Export_100000(benchmark::State& state)
+{
+    const auto& ordner = jahresordner();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        const Sammlung s = Wiegescheine_sammeln(ordner, 20260101, 20261231);
+        const std::string csv = Export_CSV(s.scheine);
+        bytes = csv.size();
+        benchmark::DoNotOptimize(csv.data());
+    }
+    state.counters["scheine"] = kScheine;
+    state.counters["csv_bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_Export_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_Tagessummen_100000(benchmark::State& state)
+{
+    const auto& ordner = jahresordner();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Tagessummen_CSV(Wiegescheine_sammeln(ordner, 20260101, 20261231).scheine));
+}
+BENCHMARK(BM_Tagessummen_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// One day out of the year: the names select, only that day's files are opened.
+void BM_Export_ein_Tag_von_100000(benchmark::State& state)
+{
+    const auto& ordner = jahresordner();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Export_CSV(Wiegescheine_sammeln(ordner, 20260614, 20260614).scheine));
+}
+BENCHMARK(BM_Export_ein_Tag_von_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
