@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <exception>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 class QLabel;
@@ -38,14 +40,16 @@ void hintergrund_setzen(QWidget* fenster, const QColor& farbe);
 // caption, any other label grows when the caption needs more room.
 void beschriften(QLabel* label, const QString& text);
 
-// The error boundary: a file-layer failure ends the running handler with the
-// standard error box, and the program runs on.
+// The error boundary: any failure (file layer, hashing, memory, ...) ends the
+// running handler with the standard error box, and the program runs on.
 template <class F>
 void fehlergrenze(Dialogs& dialogs, F&& handler)
 {
     try {
         handler();
-    } catch (const DateiFehler& e) {
+    } catch (const std::bad_alloc&) {
+        dialogs.fehler(QStringLiteral("Nicht genügend Arbeitsspeicher frei."));
+    } catch (const std::exception& e) {
         dialogs.fehler(QString::fromUtf8(e.what()));
     }
 }
