@@ -258,6 +258,49 @@ TEST_F(Erststart, UnwritableFolderStillBringsUpTheWindowWithTheErrorBox)
     EXPECT_EQ(haupt().AktiveWaage, ' ') << "the steps after the failure did not run";
 }
 
+// A failure that is not a file error: the memory for a hash or a draw is not there.
+class KaputterZufall : public Zufall {
+public:
+    bool werfen = true;
+    double ziehen() override
+    {
+        if (werfen)
+            throw std::bad_alloc();
+        return 0.5;
+    }
+};
+
+TEST_F(Erststart, NonFileFailureAtStartAndInAHandlerEndsInTheErrorBox)
+{
+    KaputterZufall kaputt;
+    Umgebung u;
+    u.basis = dir.pfad();
+    u.dialogs = &dialogs;
+    u.uhr = &uhr;
+    u.zufall = &kaputt;
+    u.erstbediener = {"Admin", std::string(kErstPasswort)};
+    programm = std::make_unique<Programm>(u);
+    ASSERT_EQ(dialogs.boxen.size(), 1u);
+    EXPECT_EQ(dialogs.boxen[0].art, "fehler");
+    EXPECT_EQ(dialogs.boxen[0].text, "Nicht genügend Arbeitsspeicher frei.");
+    EXPECT_TRUE(programm->Form_WSchein) << "the other windows are created all the same";
+
+    // The program runs on: with the draws back, a later start-up step works.
+    kaputt.werfen = false;
+    programm.reset();
+    dialogs.boxen.clear();
+    programm = std::make_unique<Programm>(u);
+    EXPECT_TRUE(dialogs.boxen.empty());
+    kaputt.werfen = true;
+    anmelden(); // the screen reset after the login draws a new simulation target
+    ASSERT_EQ(boxtexte("fehler").size(), 1u);
+    EXPECT_EQ(haupt().Rechte, "11111111") << "the handler ended at the failure";
+    kaputt.werfen = false;
+    klick("Button_abmelden");
+    EXPECT_EQ(haupt().Rechte, "00000000");
+    EXPECT_EQ(boxtexte("fehler").size(), 1u);
+}
+
 TEST_F(Erststart, GeneratedPasswordIsToldOnceOnConsoleAndInANotice)
 {
     Umgebung u;
@@ -274,6 +317,7 @@ TEST_F(Erststart, GeneratedPasswordIsToldOnceOnConsoleAndInANotice)
     const QString pw = konsole[0].section(QStringLiteral("Passwort: "), 1);
     EXPECT_GE(pw.size(), 10);
     EXPECT_TRUE(boxtexte("hinweis")[0].contains(pw));
+    EXPECT_EQ(dialogs.hinweistitel, std::vector<QString>{"Erster Bediener"}) << "a title of its own";
 
     // A second start with the file in place tells nothing.
     konsole.clear();
