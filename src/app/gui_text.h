@@ -28,9 +28,13 @@ void startsichtbarkeit_festlegen(QWidget* fenster);
 void zeigen(std::initializer_list<QWidget*> controls);
 void verbergen(std::initializer_list<QWidget*> controls);
 
-// A window with only the system menu and its close box, placed and coloured;
-// a fixed one cannot be resized.
+// A window with only the system menu and its close box, placed and coloured.
+// A fixed one cannot be resized, and `geometrie` is its client area. For a
+// resizable one `geometrie` is the outer frame, title bar and border included,
+// once a window manager draws one; without a window manager it is the client area.
 void fensterrahmen(QWidget* fenster, const QRect& geometrie, const QColor& hintergrund, bool fest);
+// Sets the outer width of a resizable window laid out by `fensterrahmen`.
+void aussenbreite_setzen(QWidget* fenster, int breite);
 
 void schriftfarbe_setzen(QWidget* w, const QColor& farbe);
 QColor schriftfarbe(QWidget* w);

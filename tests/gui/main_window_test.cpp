@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -326,6 +327,49 @@ TEST_F(Erststart, GeneratedPasswordIsToldOnceOnConsoleAndInANotice)
     programm = std::make_unique<Programm>(u);
     EXPECT_TRUE(konsole.isEmpty());
     EXPECT_TRUE(dialogs.boxen.empty());
+}
+
+} // namespace
+
+namespace {
+
+class Fensterrahmen : public Fenstertest {
+protected:
+    void SetUp() override { starten(); }
+};
+
+TEST_F(Fensterrahmen, ResizableWindowsGetTheirOuterPlaceAndSizeFixedOnesTheirClientArea)
+{
+    const struct {
+        QWidget* fenster;
+        QRect aussen;
+    } faelle[] = {
+        {programm->Form_Hoflist, QRect(1, 1, 584, 738)},
+        {programm->Form_WSchein, QRect(80, 313, 939, 405)},
+    };
+    for (const auto& f : faelle) {
+        f.fenster->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.fenster));
+        QTest::qWait(300);
+        const QRect innen = f.fenster->geometry();
+        const QRect rahmen = f.fenster->frameGeometry();
+        EXPECT_EQ(rahmen, f.aussen) << f.fenster->windowTitle().toStdString();
+        EXPECT_TRUE(f.aussen.contains(innen));
+        f.fenster->hide();
+    }
+    // The login window's operations set its outer width.
+    QWidget* anmeldung = programm->Form_Bediener;
+    anmeldung->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(anmeldung));
+    QTest::qWait(300);
+    aussenbreite_setzen(anmeldung, 240);
+    EXPECT_EQ(anmeldung->frameGeometry(), QRect(29, 22, 240, 384));
+    anmeldung->hide();
+
+    haupt().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&haupt()));
+    EXPECT_EQ(haupt().geometry(), QRect(180, 97, 791, 563));
+    haupt().hide();
 }
 
 } // namespace
