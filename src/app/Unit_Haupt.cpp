@@ -22,6 +22,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
     ui.Image_Logo->setPixmap(Logo_erzeugen(QSize(129, 63), QStringLiteral("WAAGE")));
     ui.Image_LogoKunde->setPixmap(Logo_erzeugen(QSize(105, 56), QStringLiteral("KUNDE")));
     startsichtbarkeit_festlegen(this);
+    beschriftungen_unten(this);
 
     Timer1.setInterval(200);
     Timer1.setTimerType(Qt::PreciseTimer);

@@ -39,6 +39,16 @@ void startsichtbarkeit_festlegen(QWidget* fenster)
     }
 }
 
+void beschriftungen_unten(QWidget* fenster)
+{
+    // Raising the others in creation order keeps their own stacking.
+    for (QWidget* w : fenster->findChildren<QWidget*>()) {
+        if (!qobject_cast<QLabel*>(w) && w->parentWidget() && !w->objectName().isEmpty()
+            && !w->objectName().startsWith(QLatin1String("qt_")))
+            w->raise();
+    }
+}
+
 void zeigen(std::initializer_list<QWidget*> controls)
 {
     for (QWidget* w : controls)

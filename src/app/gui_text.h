@@ -25,6 +25,10 @@ bool sichtbar(const QWidget* w);
 // the layout hides stay hidden, all others are marked shown.
 void startsichtbarkeit_festlegen(QWidget* fenster);
 
+// Labels and pictures are drawn on their parent beneath every other control,
+// so a label never covers a button or a field it overlaps.
+void beschriftungen_unten(QWidget* fenster);
+
 void zeigen(std::initializer_list<QWidget*> controls);
 void verbergen(std::initializer_list<QWidget*> controls);
 

@@ -168,6 +168,22 @@ TEST_F(Hauptfenster, FontsAndColours)
     EXPECT_EQ(c<QLabel>("Label_GewichtA")->alignment() & Qt::AlignRight, Qt::AlignRight);
 }
 
+TEST_F(Hauptfenster, NoLabelCoversAControlItOverlaps)
+{
+    // "6740 kg" beside "prüfen" must not take the click meant for the button.
+    const auto kinder = haupt().findChildren<QWidget*>();
+    for (QWidget* w : kinder)
+        w->setVisible(true);
+    for (QWidget* w : kinder) {
+        if (qobject_cast<QLabel*>(w) || w->parentWidget() != &haupt() || !w->objectName().contains('_'))
+            continue;
+        QWidget* getroffen = haupt().childAt(w->geometry().center());
+        ASSERT_TRUE(getroffen) << w->objectName().toStdString();
+        const bool label = qobject_cast<QLabel*>(getroffen) && !w->isAncestorOf(getroffen);
+        EXPECT_FALSE(label) << getroffen->objectName().toStdString() << " covers " << w->objectName().toStdString();
+    }
+}
+
 TEST_F(Hauptfenster, TabOrder)
 {
     const char* reihenfolge[] = {
