@@ -471,3 +471,24 @@ TEST_F(Kennzeichenregeln, PlateThatJustLeftCannotBeWeighedOutWithAnotherVehicles
 }
 
 } // namespace
+
+namespace {
+
+class Kennzeichenregeln_live : public Kennzeichenregeln {};
+
+TEST_F(Kennzeichenregeln_live, RecordingOfTheTerminalReplyChecksThePlateAsItIsThen)
+{
+    haupt().Simulation = false;
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "A 1");
+    klick("Button_KennzP");
+    klick("Button_wiegen");
+    // While the terminal stores the weighing the plate field is cut back.
+    tippen("Edit_Kennzeichen", "A ");
+    stand_merken();
+    haupt().Waegung_speichern("    500 kg00012");
+    nichts_geschrieben("mindestens 3 Zeichen");
+    EXPECT_TRUE(zu_sehen("Button_wiegen")) << "the operator can weigh again";
+}
+
+} // namespace
