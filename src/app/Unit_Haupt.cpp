@@ -22,6 +22,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
     ui.Image_Logo->setPixmap(Logo_erzeugen(QSize(129, 63), QStringLiteral("WAAGE")));
     ui.Image_LogoKunde->setPixmap(Logo_erzeugen(QSize(105, 56), QStringLiteral("KUNDE")));
     startsichtbarkeit_festlegen(this);
+    beschriftungen_unten(this);
 
     Timer1.setInterval(200);
     Timer1.setTimerType(Qt::PreciseTimer);
@@ -87,10 +88,12 @@ void TForm_Haupt::Daten_anlegen()
     const QString pw = aus_cp1252(e.erzeugtes_passwort);
     if (u.konsole)
         u.konsole(QStringLiteral("Erster Bediener \"%1\", Passwort: %2").arg(name, pw));
-    u.dialogs->hinweis(QStringLiteral("Die Passwortdatei wurde neu angelegt.\n\n"
-                                      "Erster Bediener: %1\nPasswort: %2\n\n"
-                                      "Bitte das Passwort notieren; es wird nicht noch einmal angezeigt.")
-                           .arg(name, pw));
+    u.dialogs->hinweis_mit_titel(
+        QStringLiteral("Erster Bediener"),
+        QStringLiteral("Die Passwortdatei wurde neu angelegt.\n\n"
+                       "Erster Bediener: %1\nPasswort: %2\n\n"
+                       "Bitte das Passwort notieren; es wird nicht noch einmal angezeigt.")
+            .arg(name, pw));
 }
 
 Dialogs& TForm_Haupt::dialogs()

@@ -90,6 +90,7 @@ public:
     void Kennzeichen_pruefen();
     void Button_KennzPClick();
     void ComboBox_KennZChange();
+    void ComboBox_KennZSelect();
     void Kennzeichen_eintragen();
     void Button_wiegenClick();
     void Waegung_speichern(const std::string& daten);
@@ -126,6 +127,8 @@ private:
     void Detailfelder_freigeben(bool frei);
     // Trims the plate field on both sides and writes it back.
     std::string Kennzeichen_trimmen();
+    // The plate may be weighed in the current mode; otherwise a notice says why.
+    bool Waegung_zulaessig();
     struct Waage;
     Waage waage(char code);
     void Waage_aktiv(char code);

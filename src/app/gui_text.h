@@ -7,7 +7,9 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <exception>
 #include <initializer_list>
+#include <new>
 #include <string>
 
 class QLabel;
@@ -23,12 +25,20 @@ bool sichtbar(const QWidget* w);
 // the layout hides stay hidden, all others are marked shown.
 void startsichtbarkeit_festlegen(QWidget* fenster);
 
+// Labels and pictures are drawn on their parent beneath every other control,
+// so a label never covers a button or a field it overlaps.
+void beschriftungen_unten(QWidget* fenster);
+
 void zeigen(std::initializer_list<QWidget*> controls);
 void verbergen(std::initializer_list<QWidget*> controls);
 
-// A window with only the system menu and its close box, placed and coloured;
-// a fixed one cannot be resized.
+// A window with only the system menu and its close box, placed and coloured.
+// A fixed one cannot be resized, and `geometrie` is its client area. For a
+// resizable one `geometrie` is the outer frame, title bar and border included,
+// once a window manager draws one; without a window manager it is the client area.
 void fensterrahmen(QWidget* fenster, const QRect& geometrie, const QColor& hintergrund, bool fest);
+// Sets the outer width of a resizable window laid out by `fensterrahmen`.
+void aussenbreite_setzen(QWidget* fenster, int breite);
 
 void schriftfarbe_setzen(QWidget* w, const QColor& farbe);
 QColor schriftfarbe(QWidget* w);
@@ -38,14 +48,16 @@ void hintergrund_setzen(QWidget* fenster, const QColor& farbe);
 // caption, any other label grows when the caption needs more room.
 void beschriften(QLabel* label, const QString& text);
 
-// The error boundary: a file-layer failure ends the running handler with the
-// standard error box, and the program runs on.
+// The error boundary: any failure (file layer, hashing, memory, ...) ends the
+// running handler with the standard error box, and the program runs on.
 template <class F>
 void fehlergrenze(Dialogs& dialogs, F&& handler)
 {
     try {
         handler();
-    } catch (const DateiFehler& e) {
+    } catch (const std::bad_alloc&) {
+        dialogs.fehler(QStringLiteral("Nicht genügend Arbeitsspeicher frei."));
+    } catch (const std::exception& e) {
         dialogs.fehler(QString::fromUtf8(e.what()));
     }
 }

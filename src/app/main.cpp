@@ -2,10 +2,13 @@
 #include "app/Programm.h"
 #include "app/Unit_Haupt.h"
 #include "app/cp1252.h"
+#include "app/data_paths.h"
+#include "app/first_start.h"
 #include "app/random.h"
 #include "app/single_start.h"
 #include "app/text_lines.h"
 #include "export/command_line.h"
+#include "files/text_file.h"
 #include "operators/password_hash.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_line.h"
@@ -106,6 +109,11 @@ int main(int argc, char** argv)
         return 0;
     }
 
+    Instanzsperre sperre;  // held until the program ends; taken in the working folder, whose files
+    // decide below whether the first operator's settings are used
+    if (const auto rc = Start_im_Arbeitsordner(parser.value(arbeitsordner), sperre, argc, argv))
+        return *rc;
+
     Erstbediener erst;
     QString name = QStringLiteral("Admin");
     if (parser.isSet(erstbediener))
@@ -113,10 +121,13 @@ int main(int argc, char** argv)
     else if (qEnvironmentVariableIsSet("WAAGE_ERSTBEDIENER"))
         name = qEnvironmentVariable("WAAGE_ERSTBEDIENER");
     erst.name = Trim_beide(u32_nach_cp1252(name.toStdU32String()));
-    if (erst.name.size() < 2 || erst.name.size() > kMaxNamenLaenge)
+    // The first operator's settings are used only when the set-up writes a new
+    // password file; otherwise they cannot refuse the start.
+    const bool passwortdatei_neu = Einrichtung_noetig({}) && !datei_existiert(pfad::Passworte);
+    if (passwortdatei_neu && (erst.name.size() < 2 || erst.name.size() > kMaxNamenLaenge))
         return fehler(QStringLiteral("der Name des ersten Bedieners muss 2 bis %1 Zeichen lang sein")
                           .arg(kMaxNamenLaenge));
-    if (qEnvironmentVariableIsSet("WAAGE_ERSTPASSWORT")) {
+    if (passwortdatei_neu && qEnvironmentVariableIsSet("WAAGE_ERSTPASSWORT")) {
         const std::string pw = u32_nach_cp1252(qEnvironmentVariable("WAAGE_ERSTPASSWORT").toStdU32String());
         if (Trim_beide(pw).size() < 2 || pw.size() > kMaxPasswortLaenge)
             return fehler(QStringLiteral("WAAGE_ERSTPASSWORT muss 2 bis %1 Zeichen lang sein")
@@ -124,13 +135,9 @@ int main(int argc, char** argv)
         erst.passwort = pw;
     }
 
-    Instanzsperre sperre;  // held until the program ends
-    if (const auto rc = Start_im_Arbeitsordner(parser.value(arbeitsordner), sperre, argc, argv))
-        return *rc;
-
     QApplication app(argc, argv);
+    // No display name: X11 would append it to every window's caption.
     QApplication::setApplicationName(QStringLiteral("fahrzeugwaage"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Fahrzeugwaage"));
     QApplication::setApplicationVersion(QStringLiteral(WAAGE_VERSION));
 
     QtDialogs dialogs;

@@ -12,6 +12,12 @@ public:
     virtual void bestaetigung(const QString& text) = 0;
     // Plain message box.
     virtual void hinweis(const QString& text) = 0;
+    // Plain message box with a title of its own.
+    virtual void hinweis_mit_titel(const QString& titel, const QString& text)
+    {
+        (void)titel;
+        hinweis(text);
+    }
     // The standard error box of a failed file operation.
     virtual void fehler(const QString& text) = 0;
 };

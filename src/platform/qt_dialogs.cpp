@@ -55,7 +55,12 @@ void QtDialogs::bestaetigung(const QString& text)
 
 void QtDialogs::hinweis(const QString& text)
 {
-    box_zeigen(QMessageBox::NoIcon, QApplication::applicationDisplayName(), text);
+    box_zeigen(QMessageBox::NoIcon, QStringLiteral("Hinweis"), text);
+}
+
+void QtDialogs::hinweis_mit_titel(const QString& titel, const QString& text)
+{
+    box_zeigen(QMessageBox::NoIcon, titel, text);
 }
 
 void QtDialogs::fehler(const QString& text)

@@ -8,5 +8,6 @@ public:
     bool frage(const QString& text) override;
     void bestaetigung(const QString& text) override;
     void hinweis(const QString& text) override;
+    void hinweis_mit_titel(const QString& titel, const QString& text) override;
     void fehler(const QString& text) override;
 };

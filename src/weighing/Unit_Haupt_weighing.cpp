@@ -16,6 +16,21 @@ namespace {
 const QString kUnbekannt = QStringLiteral("- unbekannt -");
 const QString kFahrt = QStringLiteral("Fahrt von  nach ");
 
+// The plate goes into the ticket file's name: "yyyy.mm.dd hh-mm (k) " (21
+// bytes), the plate and ".txt". A file name holds 255 bytes of UTF-8; a
+// Windows-1252 character takes at most 3 of them, and room is left for a
+// suffix that tells tickets of the same name apart.
+constexpr int kMaxKennzeichen = 60;
+constexpr std::size_t kMaxDateiname = 255;
+constexpr std::size_t kNamensreserve = 16;
+constexpr int kMinKennzeichen = 3;
+
+bool Scheinname_passt(const std::string& kennzeichen)
+{
+    const std::string name = Wiegeschein_Name("00.00.0000 00:00", '1', kennzeichen);
+    return cp1252_nach_utf8(name).size() + kNamensreserve <= kMaxDateiname;
+}
+
 } // namespace
 
 void TForm_Haupt::Waegung_verbinden()
@@ -24,6 +39,8 @@ void TForm_Haupt::Waegung_verbinden()
     // No completion: a plate is taken only when typed or chosen in full.
     ui.ComboBox_KennZ->setCompleter(nullptr);
     binden(ui.ComboBox_KennZ, &QComboBox::editTextChanged, &TForm_Haupt::ComboBox_KennZChange);
+    binden(ui.ComboBox_KennZ, &QComboBox::activated, &TForm_Haupt::ComboBox_KennZSelect);
+    ui.Edit_Kennzeichen->setMaxLength(kMaxKennzeichen);
     binden(ui.Button_wiegen, &QPushButton::clicked, &TForm_Haupt::Button_wiegenClick);
 }
 
@@ -73,13 +90,17 @@ void TForm_Haupt::Kennzeichen_pruefen()
     zeigen({ui.Button_wiegen, ui.Label_IstGew});
 
     const auto hofliste = p_.datei(pfad::Hofliste);
-    if (datei_existiert(hofliste)) {
-        if (const auto erste = Hofliste_Erstwaegung(zeilen_lesen(hofliste), kennzeichen)) {
-            ui.Panel_Waegung->setVisible(true);
-            if (Erstwaegung_aktiv())
-                ui.Label_imWerk->setVisible(true);
-            beschriften(ui.Label_EW_Dat_Gew, aus_cp1252(*erste));
-        }
+    std::optional<std::string> erste;
+    if (datei_existiert(hofliste))
+        erste = Hofliste_Erstwaegung(zeilen_lesen(hofliste), kennzeichen);
+    if (erste) {
+        ui.Panel_Waegung->setVisible(true);
+        if (Erstwaegung_aktiv())
+            ui.Label_imWerk->setVisible(true);
+        beschriften(ui.Label_EW_Dat_Gew, aus_cp1252(*erste));
+    } else {
+        // A first-weighing line of another vehicle must not stay behind for this one.
+        beschriften(ui.Label_EW_Dat_Gew, QString());
     }
 
     Detailfelder_freigeben(true);
@@ -102,6 +123,47 @@ void TForm_Haupt::ComboBox_KennZChange()
     Detailfelder_freigeben(true);
 }
 
+void TForm_Haupt::ComboBox_KennZSelect()
+{
+    // Typing takes a plate of three or more characters only; a shorter one
+    // that stands in the yard list is taken when it is chosen from the list.
+    const QString text = ui.ComboBox_KennZ->currentText();
+    if (text.size() > 2 || text.isEmpty())
+        return; // the change handler has taken it
+    if (ui.ComboBox_KennZ->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)
+        return;
+    ui.Edit_Kennzeichen->setText(text);
+    Kennzeichen_pruefen();
+    Detailfelder_freigeben(true);
+}
+
+bool TForm_Haupt::Waegung_zulaessig()
+{
+    const std::string kennzeichen = Trim_beide(feldtext(ui.Edit_Kennzeichen));
+    QString grund;
+    if (Erstwaegung_aktiv()) {
+        if (kennzeichen.size() < static_cast<std::size_t>(kMinKennzeichen))
+            grund = QStringLiteral("Das Kennzeichen muss mindestens %1 Zeichen haben "
+                                   "(Leerzeichen am Anfang und am Ende zählen nicht).")
+                        .arg(kMinKennzeichen);
+        else if (!Scheinname_passt(kennzeichen))
+            grund = QStringLiteral("Das Kennzeichen ist zu lang für den Namen des Wiegescheins.");
+    } else {
+        // Only a vehicle inside can leave: its first weighing gives the net weight.
+        const auto hofliste = p_.datei(pfad::Hofliste);
+        const bool drin = !kennzeichen.empty() && datei_existiert(hofliste)
+                          && Hofliste_Erstwaegung(zeilen_lesen(hofliste), kennzeichen).has_value();
+        if (!drin)
+            grund = QStringLiteral("Das Fahrzeug \"%1\" steht nicht in der Hofliste.").arg(aus_cp1252(kennzeichen));
+        else if (!Scheinname_passt(kennzeichen))
+            grund = QStringLiteral("Das Kennzeichen ist zu lang für den Namen des Wiegescheins.");
+    }
+    if (grund.isEmpty())
+        return true;
+    p_.dialogs().hinweis(grund + QStringLiteral("\nEs wurde nichts gewogen und nichts gespeichert."));
+    return false;
+}
+
 void TForm_Haupt::Kennzeichen_eintragen()
 {
     const auto datei = p_.datei(pfad::Kennzeichen);
@@ -120,6 +182,8 @@ void TForm_Haupt::Kennzeichen_eintragen()
 
 void TForm_Haupt::Button_wiegenClick()
 {
+    if (!Waegung_zulaessig())
+        return;
     const QDateTime jetzt = p_.umgebung.uhr->jetzt();
     Waegestempel = Waegestempel_bilden(jetzt.date().day(), jetzt.date().month(), jetzt.date().year(),
                                        jetzt.time().hour(), jetzt.time().minute());
@@ -142,6 +206,11 @@ void TForm_Haupt::Waegung_speichern(const std::string& daten)
 {
     const auto hofliste = p_.datei(pfad::Hofliste);
     if (!datei_existiert(hofliste)) {
+        ui.Button_wiegen->setVisible(true);
+        return;
+    }
+    // In live operation the screen may have changed since "wiegen".
+    if (!Waegung_zulaessig()) {
         ui.Button_wiegen->setVisible(true);
         return;
     }

@@ -43,6 +43,12 @@ public:
     }
     void bestaetigung(const QString& text) override { boxen.push_back({"bestaetigung", text}); }
     void hinweis(const QString& text) override { boxen.push_back({"hinweis", text}); }
+    std::vector<QString> hinweistitel; // titles given to notices of their own
+    void hinweis_mit_titel(const QString& titel, const QString& text) override
+    {
+        hinweistitel.push_back(titel);
+        hinweis(text);
+    }
     void fehler(const QString& text) override { boxen.push_back({"fehler", text}); }
 };
 

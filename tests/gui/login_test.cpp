@@ -36,7 +36,7 @@ TEST_F(Anmeldung, OpeningShowsQuestionMarkAndNoCheckButton)
     EXPECT_TRUE(bediener().isVisible());
     EXPECT_EQ(in<QLineEdit>(&bediener(), "Edit_Name")->text(), "?");
     EXPECT_FALSE(b_zu_sehen("Button_PrName"));
-    EXPECT_EQ(bediener().width(), 240);
+    EXPECT_EQ(bediener().frameGeometry().width(), 240) << "the outer width";
     EXPECT_EQ(bediener().Anmeldemodus, 0);
     in<QLineEdit>(&bediener(), "Edit_Name")->setText("A");
     EXPECT_FALSE(b_zu_sehen("Button_PrName")) << "one character cannot be submitted";

@@ -8,6 +8,7 @@
 #include <QCloseEvent>
 #include <QFrame>
 #include <QSignalSpy>
+#include <QTest>
 
 namespace {
 
@@ -167,6 +168,22 @@ TEST_F(Hauptfenster, FontsAndColours)
     EXPECT_EQ(c<QLabel>("Label_GewichtA")->alignment() & Qt::AlignRight, Qt::AlignRight);
 }
 
+TEST_F(Hauptfenster, NoLabelCoversAControlItOverlaps)
+{
+    // "6740 kg" beside "prüfen" must not take the click meant for the button.
+    const auto kinder = haupt().findChildren<QWidget*>();
+    for (QWidget* w : kinder)
+        w->setVisible(true);
+    for (QWidget* w : kinder) {
+        if (qobject_cast<QLabel*>(w) || w->parentWidget() != &haupt() || !w->objectName().contains('_'))
+            continue;
+        QWidget* getroffen = haupt().childAt(w->geometry().center());
+        ASSERT_TRUE(getroffen) << w->objectName().toStdString();
+        const bool label = qobject_cast<QLabel*>(getroffen) && !w->isAncestorOf(getroffen);
+        EXPECT_FALSE(label) << getroffen->objectName().toStdString() << " covers " << w->objectName().toStdString();
+    }
+}
+
 TEST_F(Hauptfenster, TabOrder)
 {
     const char* reihenfolge[] = {
@@ -258,6 +275,49 @@ TEST_F(Erststart, UnwritableFolderStillBringsUpTheWindowWithTheErrorBox)
     EXPECT_EQ(haupt().AktiveWaage, ' ') << "the steps after the failure did not run";
 }
 
+// A failure that is not a file error: the memory for a hash or a draw is not there.
+class KaputterZufall : public Zufall {
+public:
+    bool werfen = true;
+    double ziehen() override
+    {
+        if (werfen)
+            throw std::bad_alloc();
+        return 0.5;
+    }
+};
+
+TEST_F(Erststart, NonFileFailureAtStartAndInAHandlerEndsInTheErrorBox)
+{
+    KaputterZufall kaputt;
+    Umgebung u;
+    u.basis = dir.pfad();
+    u.dialogs = &dialogs;
+    u.uhr = &uhr;
+    u.zufall = &kaputt;
+    u.erstbediener = {"Admin", std::string(kErstPasswort)};
+    programm = std::make_unique<Programm>(u);
+    ASSERT_EQ(dialogs.boxen.size(), 1u);
+    EXPECT_EQ(dialogs.boxen[0].art, "fehler");
+    EXPECT_EQ(dialogs.boxen[0].text, "Nicht genügend Arbeitsspeicher frei.");
+    EXPECT_TRUE(programm->Form_WSchein) << "the other windows are created all the same";
+
+    // The program runs on: with the draws back, a later start-up step works.
+    kaputt.werfen = false;
+    programm.reset();
+    dialogs.boxen.clear();
+    programm = std::make_unique<Programm>(u);
+    EXPECT_TRUE(dialogs.boxen.empty());
+    kaputt.werfen = true;
+    anmelden(); // the screen reset after the login draws a new simulation target
+    ASSERT_EQ(boxtexte("fehler").size(), 1u);
+    EXPECT_EQ(haupt().Rechte, "11111111") << "the handler ended at the failure";
+    kaputt.werfen = false;
+    klick("Button_abmelden");
+    EXPECT_EQ(haupt().Rechte, "00000000");
+    EXPECT_EQ(boxtexte("fehler").size(), 1u);
+}
+
 TEST_F(Erststart, GeneratedPasswordIsToldOnceOnConsoleAndInANotice)
 {
     Umgebung u;
@@ -274,6 +334,7 @@ TEST_F(Erststart, GeneratedPasswordIsToldOnceOnConsoleAndInANotice)
     const QString pw = konsole[0].section(QStringLiteral("Passwort: "), 1);
     EXPECT_GE(pw.size(), 10);
     EXPECT_TRUE(boxtexte("hinweis")[0].contains(pw));
+    EXPECT_EQ(dialogs.hinweistitel, std::vector<QString>{"Erster Bediener"}) << "a title of its own";
 
     // A second start with the file in place tells nothing.
     konsole.clear();
@@ -282,6 +343,49 @@ TEST_F(Erststart, GeneratedPasswordIsToldOnceOnConsoleAndInANotice)
     programm = std::make_unique<Programm>(u);
     EXPECT_TRUE(konsole.isEmpty());
     EXPECT_TRUE(dialogs.boxen.empty());
+}
+
+} // namespace
+
+namespace {
+
+class Fensterrahmen : public Fenstertest {
+protected:
+    void SetUp() override { starten(); }
+};
+
+TEST_F(Fensterrahmen, ResizableWindowsGetTheirOuterPlaceAndSizeFixedOnesTheirClientArea)
+{
+    const struct {
+        QWidget* fenster;
+        QRect aussen;
+    } faelle[] = {
+        {programm->Form_Hoflist, QRect(1, 1, 584, 738)},
+        {programm->Form_WSchein, QRect(80, 313, 939, 405)},
+    };
+    for (const auto& f : faelle) {
+        f.fenster->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(f.fenster));
+        QTest::qWait(300);
+        const QRect innen = f.fenster->geometry();
+        const QRect rahmen = f.fenster->frameGeometry();
+        EXPECT_EQ(rahmen, f.aussen) << f.fenster->windowTitle().toStdString();
+        EXPECT_TRUE(f.aussen.contains(innen));
+        f.fenster->hide();
+    }
+    // The login window's operations set its outer width.
+    QWidget* anmeldung = programm->Form_Bediener;
+    anmeldung->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(anmeldung));
+    QTest::qWait(300);
+    aussenbreite_setzen(anmeldung, 240);
+    EXPECT_EQ(anmeldung->frameGeometry(), QRect(29, 22, 240, 384));
+    anmeldung->hide();
+
+    haupt().show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&haupt()));
+    EXPECT_EQ(haupt().geometry(), QRect(180, 97, 791, 563));
+    haupt().hide();
 }
 
 } // namespace

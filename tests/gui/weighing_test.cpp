@@ -358,3 +358,137 @@ TEST_F(Hoflistenfenster, FailingTicketWriteEndsTheHandlerWithTheErrorBox)
 }
 
 } // namespace
+
+namespace {
+
+class Kennzeichenregeln : public Waegung {
+protected:
+    std::string hof_vorher, register_vorher;
+    std::size_t scheine_vorher = 0;
+    void stand_merken()
+    {
+        hof_vorher = datei("Daten/Hofliste.txt");
+        register_vorher = datei("Daten/Kennzeichen.txt");
+        scheine_vorher = scheine().size();
+        dialogs.boxen.clear();
+    }
+    // Nothing was written and one notice said why.
+    void nichts_geschrieben(const char* grund)
+    {
+        EXPECT_EQ(datei("Daten/Hofliste.txt"), hof_vorher);
+        EXPECT_EQ(datei("Daten/Kennzeichen.txt"), register_vorher);
+        EXPECT_EQ(scheine().size(), scheine_vorher);
+        ASSERT_EQ(boxtexte("hinweis").size(), 1u);
+        EXPECT_TRUE(boxtexte("hinweis")[0].contains(QString::fromUtf8(grund))) << boxtexte("hinweis")[0].toStdString();
+        EXPECT_TRUE(boxtexte("fehler").empty());
+        EXPECT_FALSE(zu_sehen("Button_Ja"));
+    }
+    void kombi_waehlen(const QString& kennzeichen)
+    {
+        auto* cb = c<QComboBox>("ComboBox_KennZ");
+        const int i = cb->findText(kennzeichen, Qt::MatchExactly | Qt::MatchCaseSensitive);
+        ASSERT_GE(i, 0) << kennzeichen.toStdString();
+        // What the drop-down list does when a line is clicked.
+        cb->setCurrentIndex(i);
+        emit cb->activated(i);
+    }
+};
+
+TEST_F(Kennzeichenregeln, PlateShorterThanThreeCharactersAfterTrimmingIsNotWeighed)
+{
+    erstwaegung("HH-X 1", 700); // something in the yard list that an empty plate could hit
+    for (const char* eingabe : {"   ", "AB ", " A ", "  X\t"}) {
+        zurueck();
+        klick("Button_Erstw");
+        tippen("Edit_Kennzeichen", QString::fromLatin1(eingabe));
+        klick("Button_KennzP");
+        stand_merken();
+        gewicht(500);
+        klick("Button_wiegen");
+        SCOPED_TRACE(eingabe);
+        nichts_geschrieben("mindestens 3 Zeichen");
+        EXPECT_FALSE(zu_sehen("Panel_Waegung"));
+    }
+}
+
+TEST_F(Kennzeichenregeln, ShortPlateFromAnEarlierYardListIsChosenFromTheListAndLeaves)
+{
+    zeilen_schreiben(dir / "Daten/Hofliste.txt",
+                     {"AB", " 14.12.2026 10:00      1500 kg (A)", "K", " 14.12.2026 10:01       800 kg (B)"});
+    klick("Button_Zweitw");
+    c<QComboBox>("ComboBox_KennZ")->setEditText("AB");
+    EXPECT_FALSE(zu_sehen("Button_wiegen")) << "typing takes three characters or more";
+    kombi_waehlen("AB");
+    EXPECT_EQ(text("Edit_Kennzeichen"), "AB");
+    EXPECT_EQ(text("Label_EW_Dat_Gew"), "14.12.2026 10:00      1500 kg (A)");
+    gewicht(600);
+    klick("Button_wiegen");
+    EXPECT_EQ(text("Label_NettoGew"), "   900 kg E");
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "K\r\n 14.12.2026 10:01       800 kg (B)\r\n");
+    EXPECT_EQ(scheine(), std::vector<std::string>{"2026.12.14 13-05 (2) AB.txt"});
+
+    zurueck();
+    klick("Button_Zweitw");
+    kombi_waehlen("K");
+    gewicht(300);
+    klick("Button_wiegen");
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+    EXPECT_TRUE(dialogs.boxen.empty());
+}
+
+TEST_F(Kennzeichenregeln, LongestPlateStillMakesATicketFileName)
+{
+    auto* feld = c<QLineEdit>("Edit_Kennzeichen");
+    ASSERT_GT(feld->maxLength(), 15);
+    // "€" takes the most bytes of any character in a UTF-8 file name.
+    const QString lang(feld->maxLength() + 10, QChar(0x20AC));
+    erstwaegung(lang, 900);
+    EXPECT_EQ(text("Edit_Kennzeichen").size(), feld->maxLength());
+    ASSERT_EQ(scheine().size(), 1u);
+    EXPECT_LE(scheine()[0].size() + 3, 255u) << "room for a suffix";
+    EXPECT_TRUE(boxtexte("fehler").empty());
+    EXPECT_EQ(zeilen_lesen(dir / "Daten/Hofliste.txt").size(), 2u);
+}
+
+TEST_F(Kennzeichenregeln, PlateThatJustLeftCannotBeWeighedOutWithAnotherVehiclesFirstWeighing)
+{
+    erstwaegung("HH-X 1", 980);
+    erstwaegung("HH-Y 2", 2000);
+    zweitwaegung("HH-X 1", 460);
+    ASSERT_EQ(text("Label_NettoGew"), "   520 kg E");
+    // Still in the same screen, the combo box lists both plates.
+    auto* cb = c<QComboBox>("ComboBox_KennZ");
+    cb->setEditText("HH-Y 2");
+    EXPECT_EQ(text("Label_EW_Dat_Gew"), "14.12.2026 13:05      2000 kg (A)");
+    cb->setEditText("HH-X 1");
+    EXPECT_FALSE(zu_sehen("Panel_Waegung"));
+    EXPECT_FALSE(text("Label_EW_Dat_Gew").contains("2000")) << "no stale first weighing";
+    stand_merken();
+    gewicht(500);
+    klick("Button_wiegen");
+    nichts_geschrieben("nicht in der Hofliste");
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "HH-Y 2\r\n 14.12.2026 13:05      2000 kg (A)\r\n");
+}
+
+} // namespace
+
+namespace {
+
+class Kennzeichenregeln_live : public Kennzeichenregeln {};
+
+TEST_F(Kennzeichenregeln_live, RecordingOfTheTerminalReplyChecksThePlateAsItIsThen)
+{
+    haupt().Simulation = false;
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "A 1");
+    klick("Button_KennzP");
+    klick("Button_wiegen");
+    // While the terminal stores the weighing the plate field is cut back.
+    tippen("Edit_Kennzeichen", "A ");
+    stand_merken();
+    haupt().Waegung_speichern("    500 kg00012");
+    nichts_geschrieben("mindestens 3 Zeichen");
+    EXPECT_TRUE(zu_sehen("Button_wiegen")) << "the operator can weigh again";
+}
+
+} // namespace
