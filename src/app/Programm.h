@@ -10,6 +10,7 @@
 
 class Clock;
 class Dialogs;
+class TicketPrinter;
 class Zufall;
 class TForm_Haupt;
 class TForm_Bediener;
@@ -24,6 +25,7 @@ struct Umgebung {
     Dialogs* dialogs = nullptr;
     Clock* uhr = nullptr;
     Zufall* zufall = nullptr;
+    TicketPrinter* drucker = nullptr;
     Erstbediener erstbediener;
     // Where a generated first password is told besides the notice box.
     std::function<void(const QString&)> konsole;

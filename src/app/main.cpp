@@ -6,7 +6,9 @@
 #include "app/text_lines.h"
 #include "operators/password_hash.h"
 #include "platform/clock.h"
+#include "platform/printer_qt.h"
 #include "platform/qt_dialogs.h"
+#include "tickets/pdf_export.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -25,6 +27,10 @@ constexpr const char* kHilfe =
     "  --erstbediener NAME  Name des ersten Bedieners, wenn die Passwortdatei neu\n"
     "                       angelegt wird (sonst WAAGE_ERSTBEDIENER, sonst \"Admin\")\n"
     "  --help               diese Hilfe\n"
+    "  --pdf TICKETDATEI ZIELDATEI [--bediener NAME]\n"
+    "                       schreibt den gespeicherten Wiegeschein als eine PDF-Seite,\n"
+    "                       genau wie gedruckt (Bediener \"?\" ohne --bediener), und\n"
+    "                       endet; ohne Anzeige, ohne Fenster, ohne die Datenordner\n"
     "  --version            Version\n"
     "\n"
     "Umgebung:\n"
@@ -44,6 +50,8 @@ int main(int argc, char** argv)
 {
     // The command line is read before the window system is asked for, so
     // --help and --version work without a display.
+    if (const auto ergebnis = pdf_befehl(argc, argv))
+        return *ergebnis;
     QStringList argumente;
     for (int i = 0; i < argc; ++i)
         argumente << QString::fromLocal8Bit(argv[i]);
@@ -98,6 +106,8 @@ int main(int argc, char** argv)
     umgebung.dialogs = &dialogs;
     umgebung.uhr = &uhr;
     umgebung.zufall = &zufall;
+    QtTicketPrinter drucker;
+    umgebung.drucker = &drucker;
     umgebung.erstbediener = erst;
     umgebung.konsole = [](const QString& text) {
         std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());

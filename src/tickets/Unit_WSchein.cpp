@@ -1,10 +1,117 @@
 #include "tickets/Unit_WSchein.h"
 
 #include "app/Programm.h"
+#include "app/Unit_Haupt.h"
+#include "app/data_paths.h"
 #include "app/gui_text.h"
+#include "tickets/print_guard.h"
+#include "tickets/ticket_file.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QSignalBlocker>
+
+namespace fs = std::filesystem;
 
 TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
 {
     ui.setupUi(this);
+    setObjectName(QStringLiteral("TForm_WSchein"));
     fensterrahmen(this, QRect(80, 313, 939, 405), QColor("silver"), false);
+    QFont schrift(QStringLiteral("Arial"));
+    schrift.setPixelSize(11);
+    setFont(schrift);
+    hintergrund_setzen(ui.Panel_WSchein, Qt::white);
+    startsichtbarkeit_festlegen(this);
+
+    handler_binden(p_.dialogs(), this, ui.Button_aktuall, &QPushButton::clicked, &TForm_WSchein::Button_aktuallClick);
+    connect(ui.Button_drucken, &QPushButton::clicked, this,
+            [this] { druckgrenze(p_.dialogs(), [this] { Button_druckenClick(); }); });
+    // A new row by mouse or keys shows its ticket; a click on the row that is
+    // already chosen reads it again.
+    connect(ui.ListBox_WScheineNamen, &QListWidget::currentRowChanged, this, [this](int zeile) {
+        if (zeile < 0)
+            return;
+        gelesen_beim_druecken_ = true;
+        p_.geschuetzt([this] { ListBox_WScheineNamenClick(); });
+    });
+    connect(ui.ListBox_WScheineNamen, &QListWidget::itemClicked, this, [this] {
+        if (gelesen_beim_druecken_) {
+            gelesen_beim_druecken_ = false;
+            return;
+        }
+        p_.geschuetzt([this] { ListBox_WScheineNamenClick(); });
+    });
+    ui.ListBox_WScheineNamen->viewport()->installEventFilter(this);
+
+    p_.geschuetzt([this] { Button_aktuallClick(); });
+}
+
+bool TForm_WSchein::eventFilter(QObject* objekt, QEvent* ereignis)
+{
+    if (objekt == ui.ListBox_WScheineNamen->viewport() && ereignis->type() == QEvent::MouseButtonPress)
+        gelesen_beim_druecken_ = false;
+    return QWidget::eventFilter(objekt, ereignis);
+}
+
+void TForm_WSchein::changeEvent(QEvent* ereignis)
+{
+    // Shown or brought to the front: the list reflects the folder now.
+    if (ereignis->type() == QEvent::ActivationChange && isActiveWindow())
+        p_.geschuetzt([this] { Button_aktuallClick(); });
+    QWidget::changeEvent(ereignis);
+}
+
+void Wiegescheinliste_fuellen(QListWidget* liste, const std::vector<std::string>& eintraege)
+{
+    QStringList texte;
+    texte.reserve(static_cast<qsizetype>(eintraege.size()));
+    for (const std::string& e : eintraege)
+        texte.append(QFile::decodeName(QByteArray::fromRawData(e.data(), static_cast<qsizetype>(e.size()))));
+    const QSignalBlocker sperre(liste);
+    liste->clear();
+    liste->addItems(texte);
+}
+
+void TForm_WSchein::Button_aktuallClick()
+{
+    {
+        const QSignalBlocker sperre(ui.ListBox_WScheineNamen);
+        ui.ListBox_WScheineNamen->clear();
+    }
+    Wiegescheinliste_fuellen(ui.ListBox_WScheineNamen, Wiegescheine_auflisten(p_.datei(pfad::Wiegescheine)));
+    ui.Panel_WSchein->setVisible(false);
+}
+
+void TForm_WSchein::ListBox_WScheineNamenClick()
+{
+    const QListWidgetItem* eintrag = ui.ListBox_WScheineNamen->currentItem();
+    if (!eintrag)
+        return;
+    ui.Panel_WSchein->setVisible(true);
+    const QByteArray name = QFile::encodeName(eintrag->text() + QStringLiteral(".txt"));
+    const Wiegeschein schein =
+        Wiegeschein_lesen(p_.datei(pfad::Wiegescheine) / fs::path(std::string(name.constData(), name.size())));
+
+    QLabel* const felder[] = {ui.Label_KennZ_V, ui.Label_Halter_V,  ui.Label_Kunde_V,
+                              ui.Label_Material_V, ui.Label_Zusatz_V, ui.Label_EW_Dat_Gew};
+    for (std::size_t i = 0; i < schein.zeilen.size() && i < std::size(felder); ++i)
+        beschriften(felder[i], aus_cp1252(schein.zeilen[i]));
+    if (schein.abgeschlossen()) {
+        ui.Label_ZW->setVisible(true);
+        beschriften(ui.Label_ZW_Dat_Gew, aus_cp1252(schein.zeile(kZeileZweitwaegung)));
+        ui.Label_ZW_Dat_Gew->setVisible(true);
+        beschriften(ui.Label_NettoGew, aus_cp1252(schein.netto_text()));
+        zeigen({ui.Label_Netto, ui.Label_NettoGew});
+    } else {
+        verbergen({ui.Label_ZW, ui.Label_ZW_Dat_Gew, ui.Label_Netto, ui.Label_NettoGew});
+    }
+}
+
+void TForm_WSchein::Button_druckenClick()
+{
+    p_.Form_Haupt->Wiegeschein_drucken(ui.Label_KennZ_V->text(), ui.Label_Halter_V->text(), ui.Label_Kunde_V->text(),
+                                       ui.Label_Material_V->text(), ui.Label_EW_Dat_Gew->text(),
+                                       ui.Label_ZW_Dat_Gew->text(), ui.Label_NettoGew->text(),
+                                       ui.Label_Zusatz_V->text(), false, sichtbar(ui.Label_ZW));
 }

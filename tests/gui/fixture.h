@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "../temp_dir.h"
+#include "fake_printer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -74,6 +75,7 @@ protected:
     FakeDialogs dialogs;
     FesteUhr uhr;
     SkriptZufall zufall;
+    FakeDrucker drucker;
     std::unique_ptr<Programm> programm;
 
     void starten()
@@ -83,6 +85,7 @@ protected:
         u.dialogs = &dialogs;
         u.uhr = &uhr;
         u.zufall = &zufall;
+        u.drucker = &drucker;
         u.erstbediener = {"Admin", std::string(kErstPasswort)};
         programm = std::make_unique<Programm>(std::move(u));
     }
