@@ -4,7 +4,7 @@
 #include "tickets/ticket_file.h"
 
 #include <QApplication>
-#include <QListWidget>
+#include <QListView>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <dirent.h>
@@ -95,13 +95,19 @@ void BM_Archiv_Liste_fuellen(benchmark::State& state)
         new QApplication(argc, argv); // lives until the program ends
     }
     const auto& p = ordner().pfad();
-    QListWidget liste;
+    Wiegescheinliste eintraege;
+    QListView liste;
     liste.setUniformItemSizes(true);
+    liste.setModel(&eintraege);
     liste.resize(305, 329);
     liste.show();
     for (auto _ : state) {
-        Wiegescheinliste_fuellen(&liste, Wiegescheine_auflisten(p));
-        if (liste.count() != kScheine)
+        eintraege.setzen({});
+        eintraege.setzen(Wiegescheine_auflisten(p));
+        // The rows in sight get their text, as the list box paints them.
+        for (int i = 0; i < 20; ++i)
+            benchmark::DoNotOptimize(eintraege.index(i).data());
+        if (eintraege.rowCount() != kScheine)
             state.SkipWithError("wrong count");
     }
     state.SetItemsProcessed(state.iterations() * kScheine);

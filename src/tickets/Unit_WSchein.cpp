@@ -9,7 +9,7 @@
 
 #include <QEvent>
 #include <QFile>
-#include <QSignalBlocker>
+#include <QItemSelectionModel>
 
 namespace fs = std::filesystem;
 
@@ -22,6 +22,7 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
     schrift.setPixelSize(11);
     setFont(schrift);
     hintergrund_setzen(ui.Panel_WSchein, Qt::white);
+    ui.ListBox_WScheineNamen->setModel(&Eintraege);
     startsichtbarkeit_festlegen(this);
 
     handler_binden(p_.dialogs(), this, ui.Button_aktuall, &QPushButton::clicked, &TForm_WSchein::Button_aktuallClick);
@@ -29,13 +30,15 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
             [this] { druckgrenze(p_.dialogs(), [this] { Button_druckenClick(); }); });
     // A new row by mouse or keys shows its ticket; a click on the row that is
     // already chosen reads it again.
-    connect(ui.ListBox_WScheineNamen, &QListWidget::currentRowChanged, this, [this](int zeile) {
-        if (zeile < 0)
+    connect(ui.ListBox_WScheineNamen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& zeile) {
+        // Focus alone makes a row current without choosing it.
+        if (!zeile.isValid() || !ui.ListBox_WScheineNamen->selectionModel()->isSelected(zeile))
             return;
         gelesen_beim_druecken_ = true;
         p_.geschuetzt([this] { ListBox_WScheineNamenClick(); });
     });
-    connect(ui.ListBox_WScheineNamen, &QListWidget::itemClicked, this, [this] {
+    connect(ui.ListBox_WScheineNamen, &QListView::clicked, this, [this] {
         if (gelesen_beim_druecken_) {
             gelesen_beim_druecken_ = false;
             return;
@@ -62,34 +65,47 @@ void TForm_WSchein::changeEvent(QEvent* ereignis)
     QWidget::changeEvent(ereignis);
 }
 
-void Wiegescheinliste_fuellen(QListWidget* liste, const std::vector<std::string>& eintraege)
+void Wiegescheinliste::setzen(std::vector<std::string> eintraege)
 {
-    QStringList texte;
-    texte.reserve(static_cast<qsizetype>(eintraege.size()));
-    for (const std::string& e : eintraege)
-        texte.append(QFile::decodeName(QByteArray::fromRawData(e.data(), static_cast<qsizetype>(e.size()))));
-    const QSignalBlocker sperre(liste);
-    liste->clear();
-    liste->addItems(texte);
+    beginResetModel();
+    eintraege_ = std::move(eintraege);
+    endResetModel();
+}
+
+QString Wiegescheinliste::eintrag(int zeile) const
+{
+    if (zeile < 0 || static_cast<std::size_t>(zeile) >= eintraege_.size())
+        return {};
+    const std::string& e = eintraege_[static_cast<std::size_t>(zeile)];
+    return QFile::decodeName(QByteArray::fromRawData(e.data(), static_cast<qsizetype>(e.size())));
+}
+
+int Wiegescheinliste::rowCount(const QModelIndex& eltern) const
+{
+    return eltern.isValid() ? 0 : static_cast<int>(eintraege_.size());
+}
+
+QVariant Wiegescheinliste::data(const QModelIndex& index, int rolle) const
+{
+    if (rolle != Qt::DisplayRole || index.column() != 0)
+        return {};
+    return eintrag(index.row());
 }
 
 void TForm_WSchein::Button_aktuallClick()
 {
-    {
-        const QSignalBlocker sperre(ui.ListBox_WScheineNamen);
-        ui.ListBox_WScheineNamen->clear();
-    }
-    Wiegescheinliste_fuellen(ui.ListBox_WScheineNamen, Wiegescheine_auflisten(p_.datei(pfad::Wiegescheine)));
+    Eintraege.setzen({});
+    Eintraege.setzen(Wiegescheine_auflisten(p_.datei(pfad::Wiegescheine)));
     ui.Panel_WSchein->setVisible(false);
 }
 
 void TForm_WSchein::ListBox_WScheineNamenClick()
 {
-    const QListWidgetItem* eintrag = ui.ListBox_WScheineNamen->currentItem();
-    if (!eintrag)
+    const QModelIndex gewaehlt = ui.ListBox_WScheineNamen->currentIndex();
+    if (!gewaehlt.isValid())
         return;
     ui.Panel_WSchein->setVisible(true);
-    const QByteArray name = QFile::encodeName(eintrag->text() + QStringLiteral(".txt"));
+    const QByteArray name = QFile::encodeName(Eintraege.eintrag(gewaehlt.row()) + QStringLiteral(".txt"));
     const Wiegeschein schein =
         Wiegeschein_lesen(p_.datei(pfad::Wiegescheine) / fs::path(std::string(name.constData(), name.size())));
 

@@ -2,12 +2,28 @@
 // The archive of ticket files: the list, one ticket shown, its reprint.
 #include "ui_Unit_WSchein.h"
 
+#include <QAbstractListModel>
 #include <QWidget>
 #include <string>
 #include <vector>
 
 class Programm;
-class QListWidget;
+
+// The list box's entries: kept as the folder listing gives them and turned
+// into text only for the rows the list box shows, so 100,000 tickets fill it
+// at once.
+class Wiegescheinliste : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+    // Replaces every entry in one step; the selection goes.
+    void setzen(std::vector<std::string> eintraege);
+    QString eintrag(int zeile) const;
+    int rowCount(const QModelIndex& eltern = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int rolle) const override;
+
+private:
+    std::vector<std::string> eintraege_;
+};
 
 class TForm_WSchein : public QWidget {
     Q_OBJECT
@@ -15,6 +31,7 @@ public:
     explicit TForm_WSchein(Programm& programm);
 
     Ui::TForm_WSchein ui;
+    Wiegescheinliste Eintraege;
 
     void Button_aktuallClick();
     void ListBox_WScheineNamenClick();
@@ -30,6 +47,3 @@ private:
     // click that follows it must not read it again.
     bool gelesen_beim_druecken_ = false;
 };
-
-// Puts the entries into the list in one pass, in the order given.
-void Wiegescheinliste_fuellen(QListWidget* liste, const std::vector<std::string>& eintraege);

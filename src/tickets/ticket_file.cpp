@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <string_view>
 #include <cstring>
 #include <dirent.h>
 
@@ -61,16 +63,38 @@ private:
 
 } // namespace
 
+namespace {
+
+// A listed name in the shared buffer, with its first sixteen bytes as two
+// big-endian numbers: ticket names differ there ("yyyy.mm.dd hh-mm"), so
+// most comparisons never touch the buffer.
+struct Name {
+    std::uint64_t k1, k2;
+    std::uint32_t anfang, laenge;
+};
+
+std::uint64_t schluessel(const char* p, std::size_t n)
+{
+    std::uint64_t k = 0;
+    for (std::size_t i = 0; i < 8; ++i)
+        k = k << 8 | (i < n ? static_cast<unsigned char>(p[i]) : 0u);
+    return k;
+}
+
+} // namespace
+
 std::vector<std::string> Wiegescheine_auflisten(const std::filesystem::path& ordner)
 {
-    std::vector<std::string> namen;
+    std::vector<std::string> ergebnis;
     const Ordnerliste liste(ordner);
     if (!liste.get()) {
         if (errno == ENOENT || errno == ENOTDIR)
-            return namen;
+            return ergebnis;
         throw DateiFehler(ordner, "kann nicht aufgelistet werden", errno);
     }
     constexpr std::string_view endung = ".txt";
+    std::string puffer;
+    std::vector<Name> namen;
     for (;;) {
         errno = 0;
         const dirent* e = ::readdir(liste.get());
@@ -80,10 +104,25 @@ std::vector<std::string> Wiegescheine_auflisten(const std::filesystem::path& ord
             break;
         }
         const std::size_t n = std::strlen(e->d_name);
-        if (n >= endung.size() && std::string_view(e->d_name + n - endung.size(), endung.size()) == endung)
-            namen.emplace_back(e->d_name, n - endung.size());
+        if (n < endung.size() || std::string_view(e->d_name + n - endung.size(), endung.size()) != endung)
+            continue;
+        const std::size_t laenge = n - endung.size();
+        namen.push_back({schluessel(e->d_name, laenge), laenge > 8 ? schluessel(e->d_name + 8, laenge - 8) : 0,
+                         static_cast<std::uint32_t>(puffer.size()), static_cast<std::uint32_t>(laenge)});
+        puffer.append(e->d_name, laenge);
     }
-    // Names begin with the date and time of the weighing: descending is newest first.
-    std::sort(namen.begin(), namen.end(), std::greater<>());
-    return namen;
+    const auto text = [&puffer](const Name& n) { return std::string_view(puffer.data() + n.anfang, n.laenge); };
+    // Ascending byte order, then reversed: descending, so the newest ticket
+    // stands first (names begin with the date and time of the weighing).
+    std::sort(namen.begin(), namen.end(), [&text](const Name& a, const Name& b) {
+        if (a.k1 != b.k1)
+            return a.k1 > b.k1;
+        if (a.k2 != b.k2)
+            return a.k2 > b.k2;
+        return text(a) > text(b);
+    });
+    ergebnis.reserve(namen.size());
+    for (const Name& n : namen)
+        ergebnis.emplace_back(text(n));
+    return ergebnis;
 }

@@ -22,7 +22,7 @@ struct Element {
 const Element kLayout[] = {
     {"Label_VorhWScheine", "QLabel", 13, 16, 176, 16, "vohandene Wiegeschein:", true},
     {"Button_aktuall", "QPushButton", 200, 8, 113, 25, "aktualisieren", true},
-    {"ListBox_WScheineNamen", "QListWidget", 8, 40, 305, 329, nullptr, true},
+    {"ListBox_WScheineNamen", "QListView", 8, 40, 305, 329, nullptr, true},
     {"Panel_WSchein", "QFrame", 320, 9, 601, 328, nullptr, false},
     {"Button_drucken", "QPushButton", 848, 344, 75, 25, "drucken", true},
     {"Label_Kennzeichen", "QLabel", 16, 8, 0, 0, "Kennzeichen:", true},
@@ -113,7 +113,7 @@ TEST_F(Archiv, ListIsNewestFirstAndRefilledAtCreationActivationAndAktualisieren)
     klick(&archiv(), "Button_aktuall");
     EXPECT_EQ(eintraege(), (QStringList{"2026.12.16 09-30 (2) AB 1", "2026.12.14 13-05 (1) AB 1"}));
     EXPECT_FALSE(a_zu_sehen("Panel_WSchein"));
-    EXPECT_EQ(liste()->currentRow(), -1);
+    EXPECT_FALSE(liste()->currentIndex().isValid());
     EXPECT_EQ(a_text("Label_KennZ_V"), "AB 1") << "the labels keep the last ticket";
 
     fs::remove_all(dir / "Wiegescheine");

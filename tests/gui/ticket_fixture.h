@@ -6,7 +6,7 @@
 #include "tickets/Unit_WSchein.h"
 #include "tickets/ticket_page.h"
 
-#include <QListWidget>
+#include <QListView>
 
 class Wiegescheintest : public Fenstertest {
 protected:
@@ -49,12 +49,12 @@ protected:
     }
 
     TForm_WSchein& archiv() { return *programm->Form_WSchein; }
-    QListWidget* liste() { return in<QListWidget>(&archiv(), "ListBox_WScheineNamen"); }
+    QListView* liste() { return in<QListView>(&archiv(), "ListBox_WScheineNamen"); }
     QStringList eintraege()
     {
         QStringList r;
-        for (int i = 0; i < liste()->count(); ++i)
-            r << liste()->item(i)->text();
+        for (int i = 0; i < liste()->model()->rowCount(); ++i)
+            r << liste()->model()->index(i, 0).data().toString();
         return r;
     }
     QString a_text(const char* name)
@@ -69,9 +69,9 @@ protected:
     // Picks a list entry as a click does.
     void waehlen(const QString& eintrag)
     {
-        const auto treffer = liste()->findItems(eintrag, Qt::MatchExactly);
-        ASSERT_EQ(treffer.size(), 1) << eintrag.toStdString();
-        liste()->setCurrentItem(treffer.front());
+        const int zeile = static_cast<int>(eintraege().indexOf(eintrag));
+        ASSERT_GE(zeile, 0) << eintrag.toStdString();
+        liste()->setCurrentIndex(liste()->model()->index(zeile, 0));
     }
     void schein(const std::string& name, const Zeilen& zeilen)
     {
