@@ -7,6 +7,7 @@
 #include "tickets/print_guard.h"
 #include "tickets/ticket_file.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -59,9 +60,18 @@ bool TForm_WSchein::eventFilter(QObject* objekt, QEvent* ereignis)
 
 void TForm_WSchein::changeEvent(QEvent* ereignis)
 {
-    // Shown or brought to the front: the list reflects the folder now.
-    if (ereignis->type() == QEvent::ActivationChange && isActiveWindow())
-        p_.geschuetzt([this] { Button_aktuallClick(); });
+    // Shown or brought to the front: the list reflects the folder now. Back
+    // from a box or the print dialog opened over it, it was in front all along,
+    // and the ticket shown stays.
+    if (ereignis->type() == QEvent::ActivationChange) {
+        if (!isActiveWindow()) {
+            unter_dialog_ = QApplication::activeModalWidget() != nullptr;
+        } else if (unter_dialog_) {
+            unter_dialog_ = false;
+        } else {
+            p_.geschuetzt([this] { Button_aktuallClick(); });
+        }
+    }
     QWidget::changeEvent(ereignis);
 }
 

@@ -46,4 +46,6 @@ private:
     // A mouse press that changed the row has read the ticket already; the
     // click that follows it must not read it again.
     bool gelesen_beim_druecken_ = false;
+    // Deactivated by a modal box or dialog, not by another window.
+    bool unter_dialog_ = false;
 };

@@ -1,6 +1,10 @@
 #include "ticket_fixture.h"
 
+#include "weighing/Unit_Hoflist.h"
+
+#include <QDialog>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -246,6 +250,37 @@ TEST_F(Archiv, PrinterFailureFromTheArchiveEndsInTheErrorBox)
     klick("Button_WScheine");
     klick(&archiv(), "Button_drucken");
     EXPECT_EQ(boxtexte("fehler"), std::vector<QString>{"Es ist kein Drucker eingerichtet."});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Archiv, BackFromTheDialogTheTicketStaysAndBackFromAnotherWindowTheListIsNew)
+{
+    schein("2026.12.14 13-05 (1) AB 1", {"AB 1", "", "", "", "", kEW});
+    klick("Button_WScheine");
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&archiv()));
+    waehlen("2026.12.14 13-05 (1) AB 1");
+    drucker.beim_dialog = [this] {
+        QDialog dialog(&archiv());
+        QTimer::singleShot(50, &dialog, &QDialog::accept);
+        dialog.exec();
+    };
+    klick(&archiv(), "Button_drucken");
+    // The window system gives the activation back, as X11 does.
+    archiv().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&archiv()));
+    EXPECT_TRUE(a_zu_sehen("Panel_WSchein"));
+    EXPECT_TRUE(liste()->currentIndex().isValid());
+
+    schein("2026.12.15 08-00 (1) CD 2", {"CD 2", "", "", "", "", kEW});
+    klick("Button_Hofliste"); // another window comes to the front
+    ASSERT_TRUE(QTest::qWaitForWindowActive(programm->Form_Hoflist));
+    archiv().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&archiv()));
+    EXPECT_EQ(eintraege().size(), 2);
+    EXPECT_FALSE(a_zu_sehen("Panel_WSchein"));
 }
 
 } // namespace
