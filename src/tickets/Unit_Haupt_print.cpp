@@ -7,6 +7,8 @@
 #include "tickets/print_guard.h"
 #include "tickets/ticket_page.h"
 
+#include <QApplication>
+
 void TForm_Haupt::Druck_verbinden()
 {
     connect(ui.Button_Ja, &QPushButton::clicked, this, [this] { druckgrenze(dialogs(), [this] { Button_JaClick(); }); });
@@ -24,7 +26,9 @@ void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString&
     TicketPrinter* drucker = p_.umgebung.drucker;
     if (!drucker)
         throw DruckFehler("Es ist kein Drucker eingerichtet.");
-    if (!drucker->dialog(this))
+    // The main window's dialog, shown over the window that asked for the print.
+    QWidget* ueber = QApplication::activeWindow();
+    if (!drucker->dialog(ueber ? ueber : this))
         return;
 
     Wiegeschein_Daten d;

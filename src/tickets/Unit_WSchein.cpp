@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QWindow>
 #include <QFile>
 #include <QItemSelectionModel>
 
@@ -47,6 +48,11 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
         p_.geschuetzt([this] { ListBox_WScheineNamenClick(); });
     });
     ui.ListBox_WScheineNamen->viewport()->installEventFilter(this);
+    // Another window in front in between: the next activation refills.
+    connect(qApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow* fenster) {
+        if (fenster && fenster != windowHandle() && !QApplication::activeModalWidget())
+            unter_dialog_ = false;
+    });
 
     p_.geschuetzt([this] { Button_aktuallClick(); });
 }
