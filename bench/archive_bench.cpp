@@ -70,7 +70,7 @@ void BM_Archiv_blosse_Auflistung(benchmark::State& state)
 }
 BENCHMARK(BM_Archiv_blosse_Auflistung)->Unit(benchmark::kMillisecond);
 
-// The entries newest first, as the window gets them.
+// The entries newest first as one string each, as a reader of the tickets gets them.
 void BM_Archiv_Eintraege(benchmark::State& state)
 {
     const auto& p = ordner().pfad();
@@ -103,7 +103,7 @@ void BM_Archiv_Liste_fuellen(benchmark::State& state)
     liste.show();
     for (auto _ : state) {
         eintraege.setzen({});
-        eintraege.setzen(Wiegescheine_auflisten(p));
+        eintraege.setzen(Wiegescheine_namen(p));
         // The rows in sight get their text, as the list box paints them.
         for (int i = 0; i < 20; ++i)
             benchmark::DoNotOptimize(eintraege.index(i).data());

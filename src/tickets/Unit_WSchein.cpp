@@ -81,7 +81,7 @@ void TForm_WSchein::changeEvent(QEvent* ereignis)
     QWidget::changeEvent(ereignis);
 }
 
-void Wiegescheinliste::setzen(std::vector<std::string> eintraege)
+void Wiegescheinliste::setzen(Wiegescheinnamen eintraege)
 {
     beginResetModel();
     eintraege_ = std::move(eintraege);
@@ -92,7 +92,7 @@ QString Wiegescheinliste::eintrag(int zeile) const
 {
     if (zeile < 0 || static_cast<std::size_t>(zeile) >= eintraege_.size())
         return {};
-    const std::string& e = eintraege_[static_cast<std::size_t>(zeile)];
+    const std::string_view e = eintraege_[static_cast<std::size_t>(zeile)];
     return QFile::decodeName(QByteArray::fromRawData(e.data(), static_cast<qsizetype>(e.size())));
 }
 
@@ -111,7 +111,7 @@ QVariant Wiegescheinliste::data(const QModelIndex& index, int rolle) const
 void TForm_WSchein::Button_aktuallClick()
 {
     Eintraege.setzen({});
-    Eintraege.setzen(Wiegescheine_auflisten(p_.datei(pfad::Wiegescheine)));
+    Eintraege.setzen(Wiegescheine_namen(p_.datei(pfad::Wiegescheine)));
     ui.Panel_WSchein->setVisible(false);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 // The archive of ticket files: the list, one ticket shown, its reprint.
+#include "tickets/ticket_file.h"
 #include "ui_Unit_WSchein.h"
 
 #include <QAbstractListModel>
@@ -16,13 +17,13 @@ class Wiegescheinliste : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
     // Replaces every entry in one step; the selection goes.
-    void setzen(std::vector<std::string> eintraege);
+    void setzen(Wiegescheinnamen eintraege);
     QString eintrag(int zeile) const;
     int rowCount(const QModelIndex& eltern = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int rolle) const override;
 
 private:
-    std::vector<std::string> eintraege_;
+    Wiegescheinnamen eintraege_;
 };
 
 class TForm_WSchein : public QWidget {

@@ -83,9 +83,9 @@ std::uint64_t schluessel(const char* p, std::size_t n)
 
 } // namespace
 
-std::vector<std::string> Wiegescheine_auflisten(const std::filesystem::path& ordner)
+Wiegescheinnamen Wiegescheine_namen(const std::filesystem::path& ordner)
 {
-    std::vector<std::string> ergebnis;
+    Wiegescheinnamen ergebnis;
     const Ordnerliste liste(ordner);
     if (!liste.get()) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -93,7 +93,7 @@ std::vector<std::string> Wiegescheine_auflisten(const std::filesystem::path& ord
         throw DateiFehler(ordner, "kann nicht aufgelistet werden", errno);
     }
     constexpr std::string_view endung = ".txt";
-    std::string puffer;
+    std::string& puffer = ergebnis.puffer_;
     std::vector<Name> namen;
     for (;;) {
         errno = 0;
@@ -121,8 +121,18 @@ std::vector<std::string> Wiegescheine_auflisten(const std::filesystem::path& ord
             return a.k2 > b.k2;
         return text(a) > text(b);
     });
-    ergebnis.reserve(namen.size());
+    ergebnis.teile_.reserve(namen.size());
     for (const Name& n : namen)
-        ergebnis.emplace_back(text(n));
+        ergebnis.teile_.emplace_back(n.anfang, n.laenge);
+    return ergebnis;
+}
+
+std::vector<std::string> Wiegescheine_auflisten(const std::filesystem::path& ordner)
+{
+    const Wiegescheinnamen namen = Wiegescheine_namen(ordner);
+    std::vector<std::string> ergebnis;
+    ergebnis.reserve(namen.size());
+    for (std::size_t i = 0; i < namen.size(); ++i)
+        ergebnis.emplace_back(namen[i]);
     return ergebnis;
 }

@@ -4,7 +4,10 @@
 #include "files/text_file.h"
 #include "tickets/ticket_page.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -45,3 +48,19 @@ Wiegeschein Wiegeschein_lesen(const std::filesystem::path& datei);
 // newest ticket stands first. A missing folder gives an empty list; a folder
 // that cannot be read throws DateiFehler.
 std::vector<std::string> Wiegescheine_auflisten(const std::filesystem::path& ordner);
+
+// The same list kept in one buffer, for a folder of many thousand tickets.
+class Wiegescheinnamen {
+public:
+    std::size_t size() const { return teile_.size(); }
+    std::string_view operator[](std::size_t i) const
+    {
+        return std::string_view(puffer_.data() + teile_[i].first, teile_[i].second);
+    }
+
+private:
+    friend Wiegescheinnamen Wiegescheine_namen(const std::filesystem::path& ordner);
+    std::string puffer_;
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> teile_; // start and length
+};
+Wiegescheinnamen Wiegescheine_namen(const std::filesystem::path& ordner);
