@@ -11,6 +11,7 @@
 
 class Clock;
 class Dialogs;
+class TicketPrinter;
 class Zufall;
 class SerialLine;
 class TForm_Haupt;
@@ -28,6 +29,7 @@ struct Umgebung {
     Zufall* zufall = nullptr;
     SerialLine* leitung = nullptr;
     std::string schnittstelle; // device of the weighing terminal; empty: simulated scales
+    TicketPrinter* drucker = nullptr;
     Erstbediener erstbediener;
     // Where a generated first password is told besides the notice box.
     std::function<void(const QString&)> konsole;

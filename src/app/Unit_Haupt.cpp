@@ -30,6 +30,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
     Ablauf_verbinden();
     Waegung_verbinden();
     Anmeldung_verbinden();
+    Druck_verbinden();
 }
 
 void TForm_Haupt::geschuetzt(const std::function<void()>& handler)

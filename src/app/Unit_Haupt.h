@@ -95,6 +95,12 @@ public:
     void Button_wiegenClick();
     void Waegung_speichern(const std::string& daten);
 
+    // Ticket printing (src/tickets/Unit_Haupt_print.cpp).
+    void Wiegeschein_drucken(const QString& kennzeichen, const QString& halter, const QString& kunde,
+                             const QString& material, const QString& erstwaegung, const QString& zweitwaegung,
+                             const QString& netto, const QString& zusatz, bool wiederholen, bool zweitwaegung_zeigen);
+    void Button_JaClick();
+
     // Login (src/operators/Unit_Haupt_login.cpp).
     void Button_AnmeldenClick();
     void Button_abmeldenClick();
@@ -120,6 +126,7 @@ private:
     void Ablauf_verbinden();
     void Waegung_verbinden();
     void Anmeldung_verbinden();
+    void Druck_verbinden();
     // A field's text as it may go into a line file: Windows-1252, no control characters.
     static std::string feldtext(const QLineEdit* feld);
     // Haulier, customer, material and extra text: filled and locked together.

@@ -12,7 +12,9 @@
 #include "operators/password_hash.h"
 #include "platform/clock.h"
 #include "platform/qt_serial_line.h"
+#include "platform/printer_qt.h"
 #include "platform/qt_dialogs.h"
+#include "tickets/pdf_export.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -43,6 +45,10 @@ constexpr const char* kHilfe =
     "                       und die Summe ihrer Nettogewichte als CSV-Tabelle\n"
     "  --ausgabe DATEI      die Tabelle in DATEI schreiben statt auf die Standardausgabe\n"
     "  --help               diese Hilfe\n"
+    "  --pdf TICKETDATEI ZIELDATEI [--bediener NAME]\n"
+    "                       schreibt den gespeicherten Wiegeschein als eine PDF-Seite,\n"
+    "                       genau wie gedruckt (Bediener \"?\" ohne --bediener), und\n"
+    "                       endet; ohne Anzeige, ohne Fenster, ohne die Datenordner\n"
     "  --version            Version\n"
     "\n"
     "Umgebung:\n"
@@ -79,6 +85,8 @@ int main(int argc, char** argv)
 
     // The command line is read before the window system is asked for, so
     // --help and --version work without a display.
+    if (const auto ergebnis = pdf_befehl(argc, argv))
+        return *ergebnis;
     QStringList argumente;
     for (int i = 0; i < argc; ++i)
         argumente << QString::fromLocal8Bit(argv[i]);
@@ -151,6 +159,8 @@ int main(int argc, char** argv)
     umgebung.leitung = &leitung;
     umgebung.schnittstelle = parser.isSet(schnittstelle) ? parser.value(schnittstelle).toLocal8Bit().toStdString()
                                                          : qEnvironmentVariable("WAAGE_SCHNITTSTELLE").toLocal8Bit().toStdString();
+    QtTicketPrinter drucker;
+    umgebung.drucker = &drucker;
     umgebung.erstbediener = erst;
     umgebung.konsole = [](const QString& text) {
         std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());

@@ -13,6 +13,7 @@
 #include "platform/dialogs.h"
 #include "platform/serial_line.h"
 #include "../temp_dir.h"
+#include "fake_printer.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -105,6 +106,7 @@ protected:
     FakeLeitung leitung;
     SerialLine* echte_leitung = nullptr; // instead of the fake, for end-to-end runs
     std::string schnittstelle; // set before starten() for live operation
+    FakeDrucker drucker;
     std::unique_ptr<Programm> programm;
 
     void starten()
@@ -116,6 +118,7 @@ protected:
         u.zufall = &zufall;
         u.leitung = echte_leitung ? echte_leitung : &leitung;
         u.schnittstelle = schnittstelle;
+        u.drucker = &drucker;
         u.erstbediener = {"Admin", std::string(kErstPasswort)};
         programm = std::make_unique<Programm>(std::move(u));
     }

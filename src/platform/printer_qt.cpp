@@ -1,0 +1,102 @@
+#include "platform/printer_qt.h"
+
+#include "app/cp1252.h"
+
+#include <QPainter>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+
+namespace {
+
+QString text(const std::string& cp1252)
+{
+    return QString::fromStdU32String(cp1252_nach_u32(cp1252));
+}
+
+// Where a job goes, for the messages.
+QString ziel(const QPrinter& drucker)
+{
+    if (drucker.outputFormat() == QPrinter::PdfFormat)
+        return QStringLiteral("die PDF-Datei \"%1\"").arg(drucker.outputFileName());
+    return QStringLiteral("den Drucker \"%1\"").arg(drucker.printerName());
+}
+
+std::string utf8(const QString& s)
+{
+    return s.toStdString();
+}
+
+} // namespace
+
+void Drucker_einrichten(QPrinter& drucker)
+{
+    drucker.setFullPage(false);
+    drucker.setResolution(600);
+    drucker.setPageOrientation(QPageLayout::Portrait);
+}
+
+void Wiegeschein_malen(QPainter& maler, const Wiegeschein_Seite& seite, const QImage& logo)
+{
+    // The logo keeps its pixels: stored losslessly, stretched without smoothing.
+    maler.setRenderHint(QPainter::LosslessImageRendering, true);
+    maler.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    const Rechteck& r = seite.logo;
+    if (!logo.isNull())
+        maler.drawImage(QRect(r.links, r.oben, r.rechts - r.links, r.unten - r.oben), logo, logo.rect());
+
+    QFont schrift(QString::fromLatin1(kSchriftart));
+    schrift.setStyleHint(QFont::TypeWriter);
+    maler.setPen(QPen(Qt::black));
+    for (const Seitenelement& e : seite.elemente) {
+        if (e.art == Seitenelement::Art::Linie) {
+            maler.setPen(QPen(Qt::black, e.groesse, Qt::SolidLine, Qt::FlatCap));
+            maler.drawLine(e.x, e.y, e.x2, e.y2);
+            continue;
+        }
+        schrift.setPointSize(e.groesse);
+        maler.setFont(schrift);
+        maler.setPen(QPen(Qt::black));
+        // The top left of the text cell sits on the point.
+        maler.drawText(QRect(e.x, e.y, 1'000'000, 1'000'000), Qt::AlignTop | Qt::AlignLeft | Qt::TextSingleLine,
+                       text(e.text));
+    }
+}
+
+void Wiegeschein_ausgeben(QPrinter& drucker, const Wiegeschein_Seite& seite, const QImage& logo)
+{
+    if (drucker.outputFormat() == QPrinter::NativeFormat && !drucker.isValid())
+        throw DruckFehler("Es ist kein Drucker eingerichtet.");
+    if (drucker.outputFormat() == QPrinter::PdfFormat && drucker.outputFileName().isEmpty())
+        throw DruckFehler("F\xC3\xBCr den Druck in eine PDF-Datei fehlt der Dateiname.");
+    QPainter maler;
+    if (!maler.begin(&drucker))
+        throw DruckFehler(utf8(QStringLiteral("Der Druckauftrag an %1 kann nicht gestartet werden.").arg(ziel(drucker))));
+    Wiegeschein_malen(maler, seite, logo);
+    if (!maler.end() || drucker.printerState() == QPrinter::Error)
+        throw DruckFehler(utf8(QStringLiteral("Der Druckauftrag an %1 ist fehlgeschlagen.").arg(ziel(drucker))));
+}
+
+QtTicketPrinter::QtTicketPrinter() = default;
+QtTicketPrinter::~QtTicketPrinter() = default;
+
+bool QtTicketPrinter::dialog(QWidget* eltern)
+{
+    if (!drucker_)
+        drucker_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dialog(drucker_.get(), eltern);
+    // Printer and copies; printing into a PDF file too, for a station
+    // without a printer. No page range, no selection: a ticket is one page.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintCollateCopies);
+    dialog.setMinMax(1, 1);
+    dialog.setFromTo(1, 1);
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void QtTicketPrinter::drucken(const Wiegeschein_Seite& seite, const QImage& logo)
+{
+    if (!drucker_)
+        throw DruckFehler("Es ist kein Drucker gew\xC3\xA4hlt.");
+    Drucker_einrichten(*drucker_);
+    Wiegeschein_ausgeben(*drucker_, seite, logo);
+}

@@ -1,0 +1,17 @@
+#pragma once
+// A stored ticket as a PDF file, from the command line.
+#include <QDateTime>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+// `fahrzeugwaage --pdf TICKETDATEI ZIELDATEI [--bediener NAME]`: nothing when
+// the command line does not ask for it, else the exit code after running it.
+// Runs without a display and opens no window.
+std::optional<int> pdf_befehl(int argc, char** argv);
+
+// The ticket file, read as the archive reads it, printed into a one-page PDF.
+// The target appears whole or not at all. A file that cannot be read or
+// written throws DateiFehler, a file of fewer than six lines std::runtime_error.
+void Wiegeschein_als_pdf(const std::filesystem::path& ticket, const std::filesystem::path& ziel,
+                         const std::string& bediener, const QDateTime& zeit);
