@@ -78,7 +78,7 @@ void TForm_Bediener::Anmeldung_zuruecksetzen()
     verbergen({ui.Label_Passw, ui.Edit_Passw, ui.Button_PrPassw, ui.Label_PasswWied, ui.Edit_PasswWied,
                ui.Button_PrPasswWied, ui.Button_loesch, ui.Button_anmeld, ui.Label_PWungleich, ui.Button_neuesPW,
                ui.GroupBox_neuerBed, ui.Label_nName, ui.Edit_nName});
-    resize(kSchmal, height());
+    aussenbreite_setzen(this, kSchmal);
 }
 
 void TForm_Bediener::Edit_NameChange()
@@ -135,10 +135,10 @@ void TForm_Bediener::Button_PrPasswClick()
         return;
     }
     if (Recht(GespeicherteRechte, 1)) {
-        resize(kBreit, height());
+        aussenbreite_setzen(this, kBreit);
         ui.GroupBox_neuerBed->setVisible(true);
     } else {
-        resize(kSchmal, height());
+        aussenbreite_setzen(this, kSchmal);
     }
     ui.Button_loesch->setText(QStringLiteral("löschen"));
     zeigen({ui.Button_anmeld, ui.Button_loesch, ui.Button_neuesPW, ui.Label_nName, ui.Edit_nName});

@@ -363,7 +363,7 @@ TEST_F(Verwaltung, CreateLoginChangePasswordDelete)
 
     ASSERT_TRUE(meldet_an("Emil", "emil-pw"));
     EXPECT_FALSE(b_zu_sehen("GroupBox_neuerBed"));
-    EXPECT_EQ(bediener().width(), 240);
+    EXPECT_EQ(bediener().frameGeometry().width(), 240);
     b_klick("Button_anmeld");
     EXPECT_EQ(haupt().Rechte, "01000001");
     EXPECT_TRUE(zu_sehen("Button_Erstw"));

@@ -115,7 +115,7 @@ TEST_F(Anmeldung, WrongPasswordsAnyNumberOfTimesThenTheRightOne)
     for (const char* n : {"Button_anmeld", "Button_loesch", "Button_neuesPW", "GroupBox_neuerBed"})
         EXPECT_TRUE(b_zu_sehen(n)) << n;
     EXPECT_EQ(in<QPushButton>(&bediener(), "Button_loesch")->text(), "löschen");
-    EXPECT_EQ(bediener().width(), 716);
+    EXPECT_EQ(bediener().frameGeometry().width(), 716);
 
     in<QLineEdit>(&bediener(), "Edit_Passw")->setText(QStringLiteral("Start-1234"));
     for (const char* n : {"Button_anmeld", "Button_loesch", "Button_neuesPW"})
@@ -128,7 +128,7 @@ TEST_F(Anmeldung, WithoutRightOneTheWindowStaysNarrow)
     passwort_pruefen("11111111");
     EXPECT_TRUE(b_zu_sehen("Button_anmeld"));
     EXPECT_FALSE(b_zu_sehen("GroupBox_neuerBed"));
-    EXPECT_EQ(bediener().width(), 240);
+    EXPECT_EQ(bediener().frameGeometry().width(), 240);
 }
 
 TEST_F(Anmeldung, MissingOrBrokenFileGivesItsNoticeAndNoLoginWindow)
