@@ -1,9 +1,12 @@
 #include "files/text_file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <random>
+#include <set>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +16,9 @@ namespace fs = std::filesystem;
 namespace {
 
 Dateieingriff eingriff;
+
+constexpr std::size_t kZufallsLaenge = 10;
+constexpr const char* kTempEndung = ".tmp";
 
 std::string grund(int nr)
 {
@@ -27,7 +33,7 @@ std::string grund(int nr)
     case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
     case ENAMETOOLONG: return "Name zu lang";
     case EIO: return "Ein-/Ausgabefehler";
-    case ELOOP: return "ist eine Verknüpfung (symbolischer Link), die nicht verfolgt wird";
+    case ELOOP: return "ist eine Verknüpfung (symbolischer Link)";
     case EEXIST: return "existiert bereits";
     default: return "Fehler " + std::to_string(nr);
     }
@@ -101,7 +107,7 @@ void link_ablehnen(const fs::path& p)
 std::string zufallsname()
 {
     static constexpr char zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    unsigned char roh[10];
+    unsigned char roh[kZufallsLaenge];
     if (::getrandom(roh, sizeof roh, 0) != static_cast<ssize_t>(sizeof roh)) {
         std::random_device rd;
         for (auto& b : roh)
@@ -113,6 +119,41 @@ std::string zufallsname()
     return s;
 }
 
+// ".<name>.<random>.tmp", as Tempdatei names its files.
+bool ist_tempname(const std::string& n)
+{
+    const std::size_t e = std::string(kTempEndung).size();
+    if (n.size() < 1 + 1 + kZufallsLaenge + e + 1 || n[0] != '.' || n.compare(n.size() - e, e, kTempEndung) != 0)
+        return false;
+    const std::size_t z = n.size() - e - kZufallsLaenge;
+    if (n[z - 1] != '.')
+        return false;
+    for (std::size_t i = z; i < z + kZufallsLaenge; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(n[i])))
+            return false;
+    return true;
+}
+
+// A killed program leaves its temporary file behind. The first temporary
+// file a run makes in a folder sweeps away those older than a minute, so a
+// second program at work in the same folder keeps its own.
+void reste_entfernen(const fs::path& ordner)
+{
+    static std::set<std::string> erledigt;
+    if (!erledigt.insert(fs::absolute(ordner).string()).second)
+        return;
+    std::error_code ec;
+    const auto grenze = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (fs::directory_iterator it(ordner.empty() ? fs::path(".") : ordner, ec), ende; !ec && it != ende;
+         it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        std::error_code ec2;
+        if (ist_tempname(n) && it->is_regular_file(ec2) && !it->is_symlink(ec2)
+            && fs::last_write_time(it->path(), ec2) < grenze && !ec2)
+            ::unlink(it->path().c_str());
+    }
+}
+
 // A temporary file beside `ziel`, created exclusively under an unpredictable
 // name, so nothing planted in the folder can be written through. It is
 // removed again unless it was moved to its name.
@@ -120,11 +161,12 @@ class Tempdatei {
 public:
     explicit Tempdatei(const fs::path& ziel) : ziel_(ziel)
     {
+        reste_entfernen(ziel.parent_path());
         std::string stamm = ziel.filename().string();
         if (stamm.size() > 200)
             stamm.resize(200);
         for (int versuch = 0; versuch < 100; ++versuch) {
-            pfad_ = ziel.parent_path() / ("." + stamm + "." + zufallsname() + ".tmp");
+            pfad_ = ziel.parent_path() / ("." + stamm + "." + zufallsname() + kTempEndung);
             fd_ = ::open(pfad_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (fd_ >= 0)
                 return;

@@ -18,8 +18,12 @@ mkdir -m 0700 "$XDG_RUNTIME_DIR"
 declare -A stufe=()
 unterbrochen=0
 reste=0
+scheine=0
 temp_reste() { # temporary files a kill left behind
     find "$arbeit/ordner" -name '.*.tmp' | wc -l
+}
+scheine_zaehlen() {
+    find "$arbeit/ordner" -path '*/Wiegescheine/*.txt' | wc -l
 }
 zufall() { # milliseconds in [$1, $2)
     echo $(($1 + RANDOM % ($2 - $1)))
@@ -32,17 +36,30 @@ pruefe_ausgabe() { # exit code, log
     fi
 }
 
+schlafen() { # milliseconds
+    sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"
+}
+
+# Most kills land while vehicles are weighed: the driver is given time to log
+# in first. Every fifth kill comes at any moment after the start instead.
 for ((i = 1; i <= runden; i++)); do
     if ((i % 10 == 1)); then
         reste=$((reste + $(temp_reste)))
+        scheine=$((scheine + $(scheine_zaehlen)))
         rm -rf "$arbeit/ordner"/*
-        warte=$(zufall 0 700)
-    else
-        warte=$(zufall 100 1500)
     fi
     "$fahrer" "$arbeit/ordner" >"$arbeit/log" 2>"$arbeit/fehler" &
     pid=$!
-    sleep "$(printf '%d.%03d' $((warte / 1000)) $((warte % 1000)))"
+    if ((i % 5 == 1)); then
+        schlafen "$(zufall 0 1500)"
+    else
+        for ((t = 0; t < 600; t++)); do
+            grep -q '^angemeldet' "$arbeit/log" && break
+            kill -0 "$pid" 2>/dev/null || break
+            schlafen 50
+        done
+        schlafen "$(zufall 0 1200)"
+    fi
     if ! kill -0 "$pid" 2>/dev/null; then
         wait "$pid"
         pruefe_ausgabe $? "$arbeit/log"
@@ -58,7 +75,7 @@ done
 "$fahrer" "$arbeit/ordner" --pruefen >"$arbeit/log" 2>"$arbeit/fehler"
 pruefe_ausgabe $? "$arbeit/log"
 reste=$((reste + $(temp_reste)))
-scheine=$(grep '^scheine' "$arbeit/log" | cut -d' ' -f2)
+scheine=$((scheine + $(scheine_zaehlen)))
 echo "kills: $runden; killed during:$(for s in "${!stufe[@]}"; do printf ' %s=%d' "$s" "${stufe[$s]}"; done)"
-echo "writes cut by a kill: $unterbrochen; tickets: ${scheine:-0}; temporary files left by kills: $reste"
+echo "writes cut by a kill: $unterbrochen; tickets written: $scheine; temporary files left by kills: $reste"
 echo "ok: every file old or new, no empty or torn ticket, password file sealed"

@@ -3,6 +3,7 @@
 #include "../temp_dir.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -362,6 +363,35 @@ TEST(CrashSafeFiles, ATakenNameGetsTheNextFreeSuffixAndNothingIsReplaced)
     fs::create_directory(dir / "Ordner.txt");
     EXPECT_THROW(zeilen_neu_anlegen(dir / "Ordner.txt", {"x"}), DateiFehler);
     EXPECT_EQ(ordner_inhalt(dir.pfad()).size(), 6u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(CrashSafeFiles, TemporaryFilesAKilledRunLeftAreSweptAwayOnceTheyAreOld)
+{
+    TempDir dir;
+    const auto alt = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(2);
+    const struct {
+        const char* name;
+        bool alt, bleibt;
+    } faelle[] = {
+        {".Hofliste.txt.Ab3dE5gH9k.tmp", true, false},
+        {".2026.12.14 13-05 (1) AB 1.txt.Qq3dE5gH9k.tmp", true, false},
+        {".Hofliste.txt.Zz3dE5gH9k.tmp", false, true}, // another program may still be writing it
+        {".notiz.tmp", true, true},
+        {"Hofliste.Ab3dE5gH9k.tmp", true, true},
+        {".Hofliste.txt.Ab3d-5gH9k.tmp", true, true},
+    };
+    for (const auto& f : faelle) {
+        roh_schreiben(dir / f.name, "x");
+        if (f.alt)
+            std::filesystem::last_write_time(dir / f.name, alt);
+    }
+    zeilen_schreiben(dir / "Hofliste.txt", {"AB 1"});
+    for (const auto& f : faelle)
+        EXPECT_EQ(std::filesystem::exists(dir / f.name), f.bleibt) << f.name;
 }
 
 } // namespace
