@@ -11,7 +11,8 @@
 //   crash_driver ORDNER            check, then weigh until killed
 //   crash_driver ORDNER --pruefen  check only
 //   crash_driver ORDNER --runden N check, then N weighings, then exit
-// Progress goes to stdout ("start", "eingerichtet", "angemeldet", "waegung N").
+// Progress goes to stdout ("start", "einrichtung" when the first-start set-up
+// runs, "eingerichtet", "angemeldet", "waegung N").
 #include "app/Programm.h"
 #include "app/Unit_Haupt.h"
 #include "app/cp1252.h"
@@ -98,11 +99,13 @@ void journal_pruefen(const fs::path& ordner)
         std::string alt, neu;
     };
     std::map<std::string, Eintrag> zuletzt;
-    for (const auto& z : zeilen_lesen(ordner / kJournal)) {
+    std::string journal = datei_lesen(ordner / kJournal);
+    journal.erase(journal.rfind('\n') == std::string::npos ? 0 : journal.rfind('\n') + 1); // a cut last line
+    for (const auto& z : zeilen_trennen(journal)) {
         const auto t1 = z.find('\t');
         const auto t2 = z.find('\t', t1 + 1);
         if (t1 == std::string::npos || t2 == std::string::npos)
-            continue; // the kill can only cut the last journal line
+            continue;
         const Eintrag e{z.substr(0, t1), z.substr(t1 + 1, t2 - t1 - 1)};
         const std::string datei = z.substr(t2 + 1);
         const auto vorher = zuletzt.find(datei);
@@ -336,6 +339,8 @@ int main(int argc, char** argv)
     u.uhr = &uhr;
     u.zufall = &zufall;
     u.erstbediener = {"Admin", std::string(kPasswort)};
+    if (Einrichtung_noetig(ordner))
+        std::printf("einrichtung\n");
     Programm programm(std::move(u));
     std::printf("eingerichtet\n");
     Fahrer f(programm);

@@ -50,7 +50,9 @@ for ((i = 1; i <= runden; i++)); do
     fi
     "$fahrer" "$arbeit/ordner" >"$arbeit/log" 2>"$arbeit/fehler" &
     pid=$!
-    if ((i % 5 == 1)); then
+    if ((i % 10 == 1)); then
+        schlafen "$(zufall 0 800)" # mostly inside the first-start set-up
+    elif ((i % 10 == 6)); then
         schlafen "$(zufall 0 1500)"
     else
         for ((t = 0; t < 600; t++)); do
@@ -69,7 +71,7 @@ for ((i = 1; i <= runden; i++)); do
     # The first lines come from the check this start made of the last kill.
     grep -q '^FEHLER' "$arbeit/fehler" && pruefe_ausgabe 1 "$arbeit/log"
     unterbrochen=$((unterbrochen + $(grep -c '^unterbrochen' "$arbeit/log")))
-    letzte=$(grep -E '^(start|eingerichtet|angemeldet|waegung)' "$arbeit/log" | tail -n 1 | cut -d' ' -f1)
+    letzte=$(grep -E '^(start|einrichtung|eingerichtet|angemeldet|waegung)' "$arbeit/log" | tail -n 1 | cut -d' ' -f1)
     stufe[${letzte:-vor_start}]=$((${stufe[${letzte:-vor_start}]:-0} + 1))
 done
 "$fahrer" "$arbeit/ordner" --pruefen >"$arbeit/log" 2>"$arbeit/fehler"
