@@ -34,25 +34,22 @@ Einrichtung Daten_anlegen(const fs::path& basis, const Erstbediener& erst, Zufal
 
     const fs::path passworte = basis / pfad::Passworte;
     if (!datei_existiert(passworte)) {
-        std::string passwort;
-        if (erst.passwort) {
-            passwort = *erst.passwort;
-        } else {
-            passwort = Passwort_erzeugen();
+        const std::string passwort = erst.passwort ? *erst.passwort : Passwort_erzeugen();
+        Zeilen zeilen = {Zeile_kodieren(erst.name, zufall),
+                         Zeile_kodieren(Passwort_hashen(Trim_beide(passwort)), zufall),
+                         Zeile_kodieren("11111111", zufall)};
+        // The seal goes in with the record, so the file never exists unsealed.
+        zeilen.push_back(Siegel_berechnen(zeilen.data(), zeilen.size()));
+        ergebnis.passwortdatei_angelegt = zeilen_neu_anlegen(passworte, zeilen);
+        if (ergebnis.passwortdatei_angelegt && !erst.passwort)
             ergebnis.erzeugtes_passwort = passwort;
-        }
-        zeilen_schreiben(passworte, {Zeile_kodieren(erst.name, zufall),
-                                     Zeile_kodieren(Passwort_hashen(Trim_beide(passwort)), zufall),
-                                     Zeile_kodieren("11111111", zufall)});
-        Datei_versiegeln(passworte);
-        ergebnis.passwortdatei_angelegt = true;
     }
     if (nur_passworte)
         return ergebnis;
 
     const auto anlegen = [&](const char* datei, const Zeilen& zeilen) {
         if (!datei_existiert(basis / datei))
-            zeilen_schreiben(basis / datei, zeilen);
+            zeilen_neu_anlegen(basis / datei, zeilen);
     };
     anlegen(pfad::Halter, {"LKW-Besitzer"});
     anlegen(pfad::Hofliste, {});

@@ -1,14 +1,24 @@
 #include "files/text_file.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
+#include <random>
+#include <set>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+Dateieingriff eingriff;
+
+constexpr std::size_t kZufallsLaenge = 10;
+constexpr const char* kTempEndung = ".tmp";
 
 std::string grund(int nr)
 {
@@ -17,11 +27,14 @@ std::string grund(int nr)
     case EACCES:
     case EPERM: return "Zugriff verweigert";
     case ENOSPC: return "kein Speicherplatz mehr";
+    case EDQUOT: return "Speicherkontingent erschöpft";
     case EROFS: return "Datenträger ist schreibgeschützt";
     case EISDIR: return "ist ein Ordner";
     case ENOTDIR: return "ein Teil des Pfades ist kein Ordner";
     case ENAMETOOLONG: return "Name zu lang";
     case EIO: return "Ein-/Ausgabefehler";
+    case ELOOP: return "ist eine Verknüpfung (symbolischer Link)";
+    case EEXIST: return "existiert bereits";
     default: return "Fehler " + std::to_string(nr);
     }
 }
@@ -31,49 +44,197 @@ std::string anzeige(const fs::path& p)
     return p.generic_string();
 }
 
-// Owns a POSIX descriptor so every path out of a writer closes it.
-class Schreiber {
-public:
-    Schreiber(const fs::path& p, int flags) : pfad_(p)
-    {
-        fd_ = ::open(p.c_str(), flags | O_WRONLY | O_CLOEXEC, 0644);
-        if (fd_ < 0)
-            throw DateiFehler(p, "kann nicht zum Schreiben geöffnet werden", errno);
+ssize_t roh_schreiben(const fs::path& ziel, int fd, const char* daten, std::size_t laenge)
+{
+    return eingriff.schreiben ? eingriff.schreiben(ziel, fd, daten, laenge) : ::write(fd, daten, laenge);
+}
+
+int roh_sichern(const fs::path& ziel, int fd)
+{
+    return eingriff.sichern ? eingriff.sichern(ziel, fd) : ::fsync(fd);
+}
+
+// Writes everything or throws; short writes are continued.
+void alles_schreiben(const fs::path& ziel, int fd, const std::string& daten)
+{
+    std::size_t fertig = 0;
+    while (fertig < daten.size()) {
+        const ssize_t n = roh_schreiben(ziel, fd, daten.data() + fertig, daten.size() - fertig);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            throw DateiFehler(ziel, "kann nicht geschrieben werden", n < 0 ? errno : ENOSPC);
+        fertig += static_cast<std::size_t>(n);
     }
-    ~Schreiber()
+}
+
+void sichern(const fs::path& ziel, int fd)
+{
+    if (roh_sichern(ziel, fd) != 0)
+        throw DateiFehler(ziel, "kann nicht auf den Datenträger geschrieben werden", errno);
+}
+
+const char* ordnername(const fs::path& datei, std::string& puffer)
+{
+    puffer = datei.parent_path().string();
+    return puffer.empty() ? "." : puffer.c_str();
+}
+
+// Makes a rename or link in the file's folder durable.
+void ordner_sichern(const fs::path& datei)
+{
+    std::string puffer;
+    const int dfd = ::open(ordnername(datei, puffer), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+}
+
+bool ist_link(const fs::path& p)
+{
+    struct stat st;
+    return ::lstat(p.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// A link at a name the layer writes is never followed nor replaced.
+void link_ablehnen(const fs::path& p)
+{
+    if (ist_link(p))
+        throw DateiFehler(p, "wird nicht beschrieben", ELOOP);
+}
+
+std::string zufallsname()
+{
+    static constexpr char zeichen[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned char roh[kZufallsLaenge];
+    if (::getrandom(roh, sizeof roh, 0) != static_cast<ssize_t>(sizeof roh)) {
+        std::random_device rd;
+        for (auto& b : roh)
+            b = static_cast<unsigned char>(rd());
+    }
+    std::string s;
+    for (const unsigned char b : roh)
+        s += zeichen[b % (sizeof zeichen - 1)];
+    return s;
+}
+
+// ".<name>.<random>.tmp", as Tempdatei names its files.
+bool ist_tempname(const std::string& n)
+{
+    const std::size_t e = std::string(kTempEndung).size();
+    if (n.size() < 1 + 1 + kZufallsLaenge + e + 1 || n[0] != '.' || n.compare(n.size() - e, e, kTempEndung) != 0)
+        return false;
+    const std::size_t z = n.size() - e - kZufallsLaenge;
+    if (n[z - 1] != '.')
+        return false;
+    for (std::size_t i = z; i < z + kZufallsLaenge; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(n[i])))
+            return false;
+    return true;
+}
+
+// A killed program leaves its temporary file behind. The first temporary
+// file a run makes in a folder sweeps away those older than a minute, so a
+// second program at work in the same folder keeps its own.
+void reste_entfernen(const fs::path& ordner)
+{
+    static std::set<std::string> erledigt;
+    if (!erledigt.insert(fs::absolute(ordner).string()).second)
+        return;
+    std::error_code ec;
+    const auto grenze = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+    for (fs::directory_iterator it(ordner.empty() ? fs::path(".") : ordner, ec), ende; !ec && it != ende;
+         it.increment(ec)) {
+        const std::string n = it->path().filename().string();
+        std::error_code ec2;
+        if (ist_tempname(n) && it->is_regular_file(ec2) && !it->is_symlink(ec2)
+            && fs::last_write_time(it->path(), ec2) < grenze && !ec2)
+            ::unlink(it->path().c_str());
+    }
+}
+
+// A temporary file beside `ziel`, created exclusively under an unpredictable
+// name, so nothing planted in the folder can be written through. It is
+// removed again unless it was moved to its name.
+class Tempdatei {
+public:
+    explicit Tempdatei(const fs::path& ziel) : ziel_(ziel)
+    {
+        reste_entfernen(ziel.parent_path());
+        std::string stamm = ziel.filename().string();
+        if (stamm.size() > 200)
+            stamm.resize(200);
+        for (int versuch = 0; versuch < 100; ++versuch) {
+            pfad_ = ziel.parent_path() / ("." + stamm + "." + zufallsname() + kTempEndung);
+            fd_ = ::open(pfad_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd_ >= 0)
+                return;
+            if (errno != EEXIST)
+                break;
+        }
+        throw DateiFehler(ziel, "kann nicht zum Schreiben geöffnet werden", errno);
+    }
+    ~Tempdatei()
     {
         if (fd_ >= 0)
             ::close(fd_);
+        if (!uebergeben_)
+            ::unlink(pfad_.c_str());
     }
-    Schreiber(const Schreiber&) = delete;
-    Schreiber& operator=(const Schreiber&) = delete;
+    Tempdatei(const Tempdatei&) = delete;
+    Tempdatei& operator=(const Tempdatei&) = delete;
 
-    void schreiben(const std::string& daten)
+    // Writes the whole content, flushes it to disk and closes the file.
+    void fuellen(const std::string& inhalt)
     {
-        std::size_t fertig = 0;
-        while (fertig < daten.size()) {
-            const ssize_t n = ::write(fd_, daten.data() + fertig, daten.size() - fertig);
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                throw DateiFehler(pfad_, "kann nicht geschrieben werden", errno);
-            }
-            fertig += static_cast<std::size_t>(n);
-        }
-    }
-    void abschliessen()
-    {
-        if (::fsync(fd_) != 0)
-            throw DateiFehler(pfad_, "kann nicht auf den Datenträger geschrieben werden", errno);
+        alles_schreiben(ziel_, fd_, inhalt);
+        sichern(ziel_, fd_);
         const int fd = fd_;
         fd_ = -1;
         if (::close(fd) != 0)
-            throw DateiFehler(pfad_, "kann nicht geschlossen werden", errno);
+            throw DateiFehler(ziel_, "kann nicht geschlossen werden", errno);
+    }
+
+    // Moves the file over `ziel` (replacing what is there).
+    void ersetzen()
+    {
+        if (::rename(pfad_.c_str(), ziel_.c_str()) != 0)
+            throw DateiFehler(ziel_, "kann nicht ersetzt werden", errno);
+        uebergeben_ = true;
+        ordner_sichern(ziel_);
+    }
+
+    // Moves the file to `name` unless that name is taken; false then.
+    bool hinlegen(const fs::path& name)
+    {
+        if (::renameat2(AT_FDCWD, pfad_.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+            uebergeben_ = true;
+        } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+            // File systems without the flag: a hard link never replaces either.
+            if (::link(pfad_.c_str(), name.c_str()) != 0)
+                return genommen(name);
+        } else {
+            return genommen(name);
+        }
+        ordner_sichern(name);
+        return true;
     }
 
 private:
+    static bool genommen(const fs::path& name)
+    {
+        const int nr = errno;
+        if (nr != EEXIST)
+            throw DateiFehler(name, "kann nicht angelegt werden", nr);
+        link_ablehnen(name);
+        return false;
+    }
+
+    fs::path ziel_;
     fs::path pfad_;
     int fd_ = -1;
+    bool uebergeben_ = false;
 };
 
 std::string als_text(const Zeilen& zeilen)
@@ -84,6 +245,38 @@ std::string als_text(const Zeilen& zeilen)
         s += "\r\n";
     }
     return s;
+}
+
+void inhalt_ersetzen(const fs::path& p, const std::string& inhalt)
+{
+    link_ablehnen(p);
+    Tempdatei t(p);
+    t.fuellen(inhalt);
+    t.ersetzen();
+}
+
+std::string lesen(const fs::path& p, int flags)
+{
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    if (fd < 0)
+        throw DateiFehler(p, "kann nicht geöffnet werden", errno);
+    std::string inhalt;
+    char puffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, puffer, sizeof puffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int nr = errno;
+            ::close(fd);
+            throw DateiFehler(p, "kann nicht gelesen werden", nr);
+        }
+        if (n == 0)
+            break;
+        inhalt.append(puffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return inhalt;
 }
 
 } // namespace
@@ -132,26 +325,7 @@ Zeilen zeilen_trennen(const std::string& inhalt)
 
 std::string datei_lesen(const fs::path& p)
 {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        throw DateiFehler(p, "kann nicht geöffnet werden", errno);
-    std::string inhalt;
-    char puffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, puffer, sizeof puffer);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int nr = errno;
-            ::close(fd);
-            throw DateiFehler(p, "kann nicht gelesen werden", nr);
-        }
-        if (n == 0)
-            break;
-        inhalt.append(puffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    return inhalt;
+    return lesen(p, 0);
 }
 
 Zeilen zeilen_lesen(const fs::path& p)
@@ -161,16 +335,80 @@ Zeilen zeilen_lesen(const fs::path& p)
 
 void zeilen_schreiben(const fs::path& p, const Zeilen& zeilen)
 {
-    Schreiber s(p, O_CREAT | O_TRUNC);
-    s.schreiben(als_text(zeilen));
-    s.abschliessen();
+    inhalt_ersetzen(p, als_text(zeilen));
 }
 
 void zeilen_anhaengen(const fs::path& p, const Zeilen& zeilen)
 {
-    Schreiber s(p, O_CREAT | O_APPEND);
-    s.schreiben(als_text(zeilen));
-    s.abschliessen();
+    bool angelegt = false;
+    int fd = ::open(p.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        fd = ::open(p.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        angelegt = fd >= 0;
+    }
+    if (fd < 0)
+        throw DateiFehler(p, "kann nicht zum Schreiben geöffnet werden", errno);
+
+    // Everything below either completes or restores the old size.
+    struct stat st;
+    off_t groesse = 0;
+    try {
+        if (::fstat(fd, &st) != 0)
+            throw DateiFehler(p, "kann nicht gelesen werden", errno);
+        if (!S_ISREG(st.st_mode))
+            throw DateiFehler(p, "kann nicht zum Schreiben geöffnet werden", EISDIR);
+        groesse = st.st_size;
+        std::string daten;
+        if (!zeilen.empty() && groesse > 0) {
+            char letztes = '\n';
+            if (::pread(fd, &letztes, 1, groesse - 1) != 1)
+                throw DateiFehler(p, "kann nicht gelesen werden", errno);
+            if (letztes == '\r')
+                daten = "\n";
+            else if (letztes != '\n')
+                daten = "\r\n";
+        }
+        // One write call: a killed process leaves all of it or none.
+        daten += als_text(zeilen);
+        alles_schreiben(p, fd, daten);
+        sichern(p, fd);
+    } catch (...) {
+        if (angelegt) {
+            ::unlink(p.c_str());
+        } else if (::ftruncate(fd, groesse) == 0) {
+            ::fsync(fd);
+        }
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        throw DateiFehler(p, "kann nicht geschlossen werden", errno);
+}
+
+bool zeilen_neu_anlegen(const fs::path& p, const Zeilen& zeilen)
+{
+    Tempdatei t(p);
+    t.fuellen(als_text(zeilen));
+    if (t.hinlegen(p))
+        return true;
+    if (!datei_existiert(p))
+        throw DateiFehler(p, "kann nicht angelegt werden", ordner_existiert(p) ? EISDIR : EEXIST);
+    return false;
+}
+
+fs::path zeilen_anlegen_frei(const fs::path& p, const Zeilen& zeilen)
+{
+    Tempdatei t(p);
+    t.fuellen(als_text(zeilen));
+    const std::string stamm = p.stem().string();
+    const std::string endung = p.extension().string();
+    fs::path name = p;
+    for (int n = 2; n <= 10000; ++n) {
+        if (t.hinlegen(name))
+            return name;
+        name = p.parent_path() / (stamm + "_" + std::to_string(n) + endung);
+    }
+    throw DateiFehler(p, "kann nicht angelegt werden", EEXIST);
 }
 
 fs::path alt_datei(const fs::path& p)
@@ -182,31 +420,21 @@ fs::path alt_datei(const fs::path& p)
 
 void sicher_ersetzen(const fs::path& quelle, const fs::path& ziel)
 {
-    const std::string inhalt = datei_lesen(quelle);
-    fs::path temp = ziel;
-    temp += ".neu";
-    {
-        Schreiber s(temp, O_CREAT | O_TRUNC);
-        s.schreiben(inhalt);
-        s.abschliessen();
-    }
-    if (::rename(temp.c_str(), ziel.c_str()) != 0) {
-        const int nr = errno;
-        ::unlink(temp.c_str());
-        throw DateiFehler(ziel, "kann nicht ersetzt werden", nr);
-    }
-    // Make the rename itself durable.
-    fs::path ordner = ziel.parent_path();
-    const int dfd = ::open(ordner.empty() ? "." : ordner.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd >= 0) {
-        ::fsync(dfd);
-        ::close(dfd);
-    }
+    inhalt_ersetzen(ziel, lesen(quelle, O_NOFOLLOW));
 }
 
 void sicher_neu_schreiben(const fs::path& p, const Zeilen& zeilen)
 {
-    const fs::path alt = alt_datei(p);
-    zeilen_schreiben(alt, zeilen);
-    sicher_ersetzen(alt, p);
+    const std::string inhalt = als_text(zeilen);
+    inhalt_ersetzen(alt_datei(p), inhalt);
+    // The target gets the content the "_alt" file was given, not whatever
+    // stands under that name by now.
+    inhalt_ersetzen(p, inhalt);
+}
+
+Dateieingriff dateieingriff_setzen(Dateieingriff neu)
+{
+    Dateieingriff alt = std::move(eingriff);
+    eingriff = std::move(neu);
+    return alt;
 }

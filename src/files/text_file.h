@@ -1,9 +1,16 @@
 #pragma once
 // The file layer: line files in Windows-1252 with CR LF line ends.
 // Every failure throws DateiFehler, whose German message names the file.
+//
+// Crash safety: a file that is written whole appears complete or not at all
+// (temporary file in the same folder, flushed, then moved to its name); an
+// append is all or nothing. The layer never writes through a symbolic link:
+// a link at a name it writes ends the operation with DateiFehler.
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class DateiFehler : public std::runtime_error {
@@ -30,17 +37,44 @@ Zeilen zeilen_trennen(const std::string& inhalt);
 std::string datei_lesen(const std::filesystem::path& p);
 Zeilen zeilen_lesen(const std::filesystem::path& p);
 
-// Creates or empties the file, writes every line with CR LF and flushes it to disk.
+// Creates or replaces the file with these lines, each ended by CR LF. The
+// file keeps its old content until the new one is complete on disk.
 void zeilen_schreiben(const std::filesystem::path& p, const Zeilen& zeilen);
+
+// Appends the lines, all or nothing: after a failure the file is byte for byte
+// what it was. When the file does not end with a line end, its last line is
+// ended first (CR LF; LF alone after a final CR), so every record starts on
+// a line of its own. Creates a missing file.
 void zeilen_anhaengen(const std::filesystem::path& p, const Zeilen& zeilen);
+
+// Creates the file complete or not at all and never replaces anything: false
+// when a file of that name exists already (it stays as it is). Anything else
+// at the name (a link, a folder) throws.
+bool zeilen_neu_anlegen(const std::filesystem::path& p, const Zeilen& zeilen);
+
+// Like zeilen_neu_anlegen, but a taken name is never overwritten: the file
+// then gets the first free name of "<stem>_2<ext>", "<stem>_3<ext>", ...
+// Returns the path it was stored under.
+std::filesystem::path zeilen_anlegen_frei(const std::filesystem::path& p, const Zeilen& zeilen);
 
 // The "_alt" sibling: "Daten/Hofliste.txt" -> "Daten/Hofliste_alt.txt".
 std::filesystem::path alt_datei(const std::filesystem::path& p);
 
-// Replaces `ziel` by the complete, flushed file `quelle` atomically: copy to a
+// Replaces `ziel` by the complete file `quelle` atomically: copy to a
 // temporary file in the target's folder, flush, rename over the target.
-// `quelle` stays on disk.
+// `quelle` stays on disk; it is read without following a link.
 void sicher_ersetzen(const std::filesystem::path& quelle, const std::filesystem::path& ziel);
 
-// Writes the lines to the "_alt" sibling and then replaces the file with it.
+// Writes the lines to the "_alt" sibling and then replaces the file with that
+// content.
 void sicher_neu_schreiben(const std::filesystem::path& p, const Zeilen& zeilen);
+
+// Test seam: every write(2) and fsync(2) of the layer goes through these
+// functions, so a test can play a full disk or a failing device part-way.
+// `ziel` is the file being produced (not the temporary name behind it).
+struct Dateieingriff {
+    std::function<ssize_t(const std::filesystem::path& ziel, int fd, const char* daten, std::size_t laenge)> schreiben;
+    std::function<int(const std::filesystem::path& ziel, int fd)> sichern;
+};
+// Installs the seam (empty functions: the real calls) and returns the old one.
+Dateieingriff dateieingriff_setzen(Dateieingriff eingriff);

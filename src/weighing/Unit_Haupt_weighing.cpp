@@ -248,7 +248,7 @@ void TForm_Haupt::Waegung_speichern(const std::string& daten)
     if (art == '2')
         schein.push_back(nach_cp1252(ui.Label_ZW_Dat_Gew->text()));
     const std::string name = Wiegeschein_Name(Waegestempel, art, kennzeichen);
-    zeilen_schreiben(p_.datei(pfad::Wiegescheine) / std::filesystem::u8path(cp1252_nach_utf8(name)), schein);
+    Wiegeschein_anlegen(p_.datei(pfad::Wiegescheine) / std::filesystem::u8path(cp1252_nach_utf8(name)), schein);
 
     beschriften(ui.Label_IstGew, aus_cp1252(daten.substr(0, 10)));
     p_.Form_Hoflist->Liste_aktualisieren();

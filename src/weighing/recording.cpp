@@ -72,3 +72,8 @@ std::string Wiegeschein_Name(const std::string& stempel, char art, const std::st
                              + s.substr(14, 2) + " (" + art + ") " + kennzeichen + ".txt";
     return Dateiname_sicher(name);
 }
+
+std::filesystem::path Wiegeschein_anlegen(const std::filesystem::path& datei, const Zeilen& zeilen)
+{
+    return zeilen_anlegen_frei(datei, zeilen);
+}

@@ -27,3 +27,9 @@ std::string Wiegeschein_Name(const std::string& stempel, char art, const std::st
 // Makes a text usable as one file name: no separators, no characters that
 // Windows forbids, no control characters, never only dots.
 std::string Dateiname_sicher(const std::string& name);
+
+// Stores a ticket file under `datei` (a path built from Wiegeschein_Name). It
+// appears complete or not at all, and a stored ticket is never replaced: when
+// the name is taken (same plate and kind in the same minute) the ticket goes
+// to "<name>_2.txt", "<name>_3.txt", ... Returns the path used.
+std::filesystem::path Wiegeschein_anlegen(const std::filesystem::path& datei, const Zeilen& zeilen);

@@ -7,7 +7,9 @@
 #include "operators/scrambler.h"
 #include "../temp_dir.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -134,6 +136,40 @@ TEST_F(Einrichtungstest, UnwritableFolderThrowsTheFileError)
     fs::create_directory(dir / "Daten/Passworte.BDX");
     EXPECT_THROW(Daten_anlegen(dir.pfad(), erst, zufall), DateiFehler);
     EXPECT_FALSE(fs::exists(dir / "Daten/Halter.txt"));
+}
+
+TEST_F(Einrichtungstest, InterruptedBeforeTheSealTheFileIsMissingAndTheNextStartMakesItWhole)
+{
+    // The disk fills up after the operator record, before the seal line.
+    bool record_geschrieben = false;
+    Dateieingriff e;
+    e.schreiben = [&](const fs::path& ziel, int fd, const char* d, std::size_t n) -> ssize_t {
+        if (ziel.filename() != "Passworte.BDX")
+            return ::write(fd, d, n);
+        if (record_geschrieben) {
+            errno = ENOSPC;
+            return -1;
+        }
+        const std::string text(d, n);
+        std::size_t bis = 0;
+        for (int i = 0; i < 3; ++i)
+            bis = text.find("\r\n", bis) + 2;
+        record_geschrieben = true;
+        return ::write(fd, d, bis);
+    };
+    Dateieingriff alt = dateieingriff_setzen(e);
+    EXPECT_THROW(Daten_anlegen(dir.pfad(), erst, zufall), DateiFehler);
+    dateieingriff_setzen(alt);
+    ASSERT_TRUE(record_geschrieben);
+    EXPECT_FALSE(fs::exists(dir / "Daten/Passworte.BDX")) << "never there unsealed";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Daten"), {}), 0) << "no temporary file stays";
+    ASSERT_TRUE(Einrichtung_noetig(dir.pfad()));
+
+    const Einrichtung nochmal = Daten_anlegen(dir.pfad(), erst, zufall);
+    EXPECT_TRUE(nochmal.passwortdatei_angelegt);
+    EXPECT_TRUE(Siegel_pruefen(dir / "Daten/Passworte.BDX"));
+    EXPECT_EQ(dekodiert(dir / "Daten/Passworte.BDX")[0], "Admin");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Daten"), {}), 6);
 }
 
 } // namespace

@@ -1,0 +1,83 @@
+#!/usr/bin/env bash
+# Kills the weighing driver (real windows, real file layer) with kill -9 at
+# random moments, restarts it, and lets each start check what the killed run
+# left: every file old or new, no empty or torn ticket, a sealed password
+# file. Every tenth round starts from an empty folder, so kills also land in
+# the first-start set-up.
+#   crash_kill9.sh DRIVER [KILLS]
+set -u
+fahrer="$1"
+runden="${2:-30}"
+arbeit="$(mktemp -d "${TMPDIR:-/tmp}/waage-crash-XXXXXX")"
+trap 'rm -rf "$arbeit"' EXIT
+mkdir -p "$arbeit/ordner"
+export QT_QPA_PLATFORM=offscreen
+export XDG_RUNTIME_DIR="$arbeit/laufzeit"
+mkdir -m 0700 "$XDG_RUNTIME_DIR"
+
+declare -A stufe=()
+unterbrochen=0
+reste=0
+scheine=0
+temp_reste() { # temporary files a kill left behind
+    find "$arbeit/ordner" -name '.*.tmp' | wc -l
+}
+scheine_zaehlen() {
+    find "$arbeit/ordner" -path '*/Wiegescheine/*.txt' | wc -l
+}
+zufall() { # milliseconds in [$1, $2)
+    echo $(($1 + RANDOM % ($2 - $1)))
+}
+pruefe_ausgabe() { # exit code, log
+    if [ "$1" -ne 0 ]; then
+        echo "FAIL after kill $i (exit $1):"
+        cat "$arbeit/log" "$arbeit/fehler"
+        exit 1
+    fi
+}
+
+schlafen() { # milliseconds
+    sleep "$(printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)))"
+}
+
+# Most kills land while vehicles are weighed: the driver is given time to log
+# in first. Every fifth kill comes at any moment after the start instead.
+for ((i = 1; i <= runden; i++)); do
+    if ((i % 10 == 1)); then
+        reste=$((reste + $(temp_reste)))
+        scheine=$((scheine + $(scheine_zaehlen)))
+        rm -rf "$arbeit/ordner"/*
+    fi
+    "$fahrer" "$arbeit/ordner" >"$arbeit/log" 2>"$arbeit/fehler" &
+    pid=$!
+    if ((i % 10 == 1)); then
+        schlafen "$(zufall 0 800)" # mostly inside the first-start set-up
+    elif ((i % 10 == 6)); then
+        schlafen "$(zufall 0 1500)"
+    else
+        for ((t = 0; t < 600; t++)); do
+            grep -q '^angemeldet' "$arbeit/log" && break
+            kill -0 "$pid" 2>/dev/null || break
+            schlafen 50
+        done
+        schlafen "$(zufall 0 1200)"
+    fi
+    if ! kill -0 "$pid" 2>/dev/null; then
+        wait "$pid"
+        pruefe_ausgabe $? "$arbeit/log"
+    fi
+    kill -9 "$pid"
+    wait "$pid" 2>/dev/null
+    # The first lines come from the check this start made of the last kill.
+    grep -q '^FEHLER' "$arbeit/fehler" && pruefe_ausgabe 1 "$arbeit/log"
+    unterbrochen=$((unterbrochen + $(grep -c '^unterbrochen' "$arbeit/log")))
+    letzte=$(grep -E '^(start|einrichtung|eingerichtet|angemeldet|waegung)' "$arbeit/log" | tail -n 1 | cut -d' ' -f1)
+    stufe[${letzte:-vor_start}]=$((${stufe[${letzte:-vor_start}]:-0} + 1))
+done
+"$fahrer" "$arbeit/ordner" --pruefen >"$arbeit/log" 2>"$arbeit/fehler"
+pruefe_ausgabe $? "$arbeit/log"
+reste=$((reste + $(temp_reste)))
+scheine=$((scheine + $(scheine_zaehlen)))
+echo "kills: $runden; killed during:$(for s in "${!stufe[@]}"; do printf ' %s=%d' "$s" "${stufe[$s]}"; done)"
+echo "writes cut by a kill: $unterbrochen; tickets written: $scheine; temporary files left by kills: $reste"
+echo "ok: every file old or new, no empty or torn ticket, password file sealed"

@@ -1,0 +1,168 @@
+// Full disks, torn yard lists, planted links and taken ticket names, met
+// through the windows.
+#include "fixture.h"
+
+#include <cerrno>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kAB = "AB 1\r\n 14.12.2026 13:05       980 kg (A)\r\n";
+const char* const kScheinAB = "Wiegescheine/2026.12.14 13-05 (1) AB 1.txt";
+
+class Absicherung : public Fenstertest {
+protected:
+    Dateieingriff alt_;
+
+    void SetUp() override
+    {
+        starten();
+        anmelden();
+    }
+    void TearDown() override { dateieingriff_setzen(std::move(alt_)); }
+
+    // From now on writes to `name` take `rest` more bytes; then the disk is full.
+    void volle_platte(const std::string& name, std::size_t rest)
+    {
+        auto frei = std::make_shared<std::size_t>(rest);
+        Dateieingriff e;
+        e.schreiben = [name, frei](const fs::path& ziel, int fd, const char* d, std::size_t n) -> ssize_t {
+            if (ziel.filename() != name)
+                return ::write(fd, d, n);
+            if (*frei == 0) {
+                errno = ENOSPC;
+                return -1;
+            }
+            const ssize_t w = ::write(fd, d, std::min(n, *frei));
+            *frei -= static_cast<std::size_t>(std::max<ssize_t>(w, 0));
+            return w;
+        };
+        alt_ = dateieingriff_setzen(std::move(e));
+    }
+    void gewicht(double kg)
+    {
+        haupt().SimZiel = kg;
+        haupt().SimGewichtA = kg;
+        for (int i = 0; i < 2; ++i) {
+            zufall.skript.insert(zufall.skript.end(), {0.5, 0.5, 0.5, 0.5});
+            haupt().Timer1Timer();
+        }
+    }
+    void erstwaegung(const QString& kennzeichen, double kg)
+    {
+        if (zu_sehen("Button_zurueck"))
+            klick("Button_zurueck");
+        klick("Button_Erstw");
+        tippen("Edit_Kennzeichen", kennzeichen);
+        klick("Button_KennzP");
+        gewicht(kg);
+        klick("Button_wiegen");
+    }
+    void zweitwaegung(const QString& kennzeichen, double kg)
+    {
+        if (zu_sehen("Button_zurueck"))
+            klick("Button_zurueck");
+        klick("Button_Zweitw");
+        c<QComboBox>("ComboBox_KennZ")->setEditText(kennzeichen);
+        gewicht(kg);
+        klick("Button_wiegen");
+    }
+    std::vector<std::string> eintraege(const char* ordner)
+    {
+        std::vector<std::string> r;
+        for (const auto& e : fs::directory_iterator(dir / ordner))
+            r.push_back(e.path().filename().string());
+        std::sort(r.begin(), r.end());
+        return r;
+    }
+};
+
+TEST_F(Absicherung, AFullDiskDuringTheYardListAppendLeavesTheYardListAsItWas)
+{
+    erstwaegung("AB 1", 980);
+    const auto daten_vorher = eintraege("Daten");
+    volle_platte("Hofliste.txt", 20);
+    erstwaegung("CD 2", 460);
+
+    ASSERT_EQ(boxtexte("fehler").size(), 1u);
+    EXPECT_TRUE(boxtexte("fehler")[0].contains("Daten/Hofliste.txt")) << boxtexte("fehler")[0].toStdString();
+    EXPECT_TRUE(boxtexte("fehler")[0].contains("kein Speicherplatz mehr"));
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), kAB) << "byte for byte as before";
+    EXPECT_EQ(eintraege("Daten"), daten_vorher) << "no temporary file stays";
+    EXPECT_EQ(eintraege("Wiegescheine"), std::vector<std::string>{"2026.12.14 13-05 (1) AB 1.txt"});
+
+    // The vehicle that was not recorded is not offered for a second weighing.
+    dateieingriff_setzen({});
+    klick("Button_zurueck");
+    klick("Button_Zweitw");
+    auto* combo = c<QComboBox>("ComboBox_KennZ");
+    ASSERT_EQ(combo->count(), 1);
+    EXPECT_EQ(combo->itemText(0), "AB 1");
+}
+
+TEST_F(Absicherung, AFullDiskDuringTheTicketLeavesNoTicketAndNoTemporaryFile)
+{
+    volle_platte("2026.12.14 13-05 (1) AB 1.txt", 30);
+    erstwaegung("AB 1", 980);
+    ASSERT_EQ(boxtexte("fehler").size(), 1u);
+    EXPECT_TRUE(boxtexte("fehler")[0].contains("Wiegescheine/2026.12.14 13-05 (1) AB 1.txt"));
+    EXPECT_TRUE(eintraege("Wiegescheine").empty());
+}
+
+TEST_F(Absicherung, AYardListWithoutFinalLineEndKeepsTheNextVehicleApart)
+{
+    std::ofstream(dir / "Daten/Hofliste.txt", std::ios::binary) << kAB.substr(0, kAB.size() - 2);
+    erstwaegung("CD 2", 460);
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), kAB + "CD 2\r\n 14.12.2026 13:05       460 kg (A)\r\n");
+
+    uhr.zeit = uhr.zeit.addSecs(600);
+    zweitwaegung("CD 2", 14460);
+    EXPECT_EQ(text("Label_NettoGew"), " 14000 kg E");
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), kAB);
+    EXPECT_TRUE(fs::exists(dir / "Wiegescheine/2026.12.14 13-15 (2) CD 2.txt"));
+}
+
+TEST_F(Absicherung, ALinkAtAWorkFileEndsTheHandlerWithAnErrorNamingIt)
+{
+    const struct {
+        const char* link;
+        const char* gezeigt;
+    } faelle[] = {
+        {kScheinAB, "2026.12.14 13-05 (1) AB 1.txt"},
+        {"Daten/Kennzeichen_alt.txt", "Daten/Kennzeichen_alt.txt"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.link);
+        const fs::path draussen = dir / "draussen.txt";
+        zeilen_schreiben(draussen, {"fremd"});
+        fs::create_symlink(draussen, dir / f.link);
+        dialogs.boxen.clear();
+        erstwaegung("AB 1", 980);
+        ASSERT_EQ(boxtexte("fehler").size(), 1u);
+        const QString m = boxtexte("fehler")[0];
+        EXPECT_TRUE(m.contains(QString::fromUtf8(f.gezeigt)) && m.contains(QStringLiteral("Verknüpfung")))
+            << m.toStdString();
+        EXPECT_EQ(datei_lesen(draussen), "fremd\r\n");
+        EXPECT_TRUE(fs::is_symlink(dir / f.link));
+        fs::remove(dir / f.link);
+    }
+}
+
+TEST_F(Absicherung, ATakenTicketNameGetsASuffixAndNoWeighingIsLost)
+{
+    erstwaegung("AB 1", 980);
+    erstwaegung("AB 1", 990);
+    erstwaegung("AB 1", 1000);
+    EXPECT_EQ(eintraege("Wiegescheine"),
+              (std::vector<std::string>{"2026.12.14 13-05 (1) AB 1.txt", "2026.12.14 13-05 (1) AB 1_2.txt",
+                                        "2026.12.14 13-05 (1) AB 1_3.txt"}));
+    EXPECT_EQ(zeilen_lesen(dir / kScheinAB)[5], "14.12.2026 13:05       980 kg (A)");
+    EXPECT_EQ(zeilen_lesen(dir / "Wiegescheine/2026.12.14 13-05 (1) AB 1_3.txt")[5],
+              "14.12.2026 13:05      1000 kg (A)");
+    EXPECT_TRUE(boxtexte("fehler").empty());
+}
+
+} // namespace
