@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QPushButton>
+#include <cerrno>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -325,8 +327,18 @@ TEST_F(Verwaltung, FailingReplaceLeavesTheOldFileVerifying)
          "Button_nspeichern"},
     };
     const std::string vorher = datei("Daten/Passworte.BDX");
-    // A folder where the replace puts its temporary copy makes the replace fail.
-    fs::create_directories(dir / "Daten/Passworte.BDX.neu/x");
+    // The disk is full for the copy that replaces the file; the sibling is written.
+    Dateieingriff voll;
+    voll.schreiben = [](const fs::path& ziel, int fd, const char* d, std::size_t n) -> ssize_t {
+        if (ziel.filename() != "Passworte.BDX")
+            return ::write(fd, d, n);
+        errno = ENOSPC;
+        return -1;
+    };
+    struct Zurueck {
+        Dateieingriff alt;
+        ~Zurueck() { dateieingriff_setzen(std::move(alt)); }
+    } zurueck{dateieingriff_setzen(std::move(voll))};
     for (const auto& f : faelle) {
         dialogs.boxen.clear();
         bis_zur_auswahl("Admin", kErstPasswort);
