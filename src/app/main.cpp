@@ -18,6 +18,8 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdio>
 #include <cstdlib>
 
@@ -148,6 +150,10 @@ int main(int argc, char** argv)
     // No display name: X11 would append it to every window's caption.
     QApplication::setApplicationName(QStringLiteral("fahrzeugwaage"));
     QApplication::setApplicationVersion(QStringLiteral(WAAGE_VERSION));
+    // The toolkit's own dialogs (the print dialog) speak German like the rest.
+    QTranslator qt_deutsch;
+    if (qt_deutsch.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qt_deutsch);
 
     QtDialogs dialogs;
     SystemClock uhr;
