@@ -35,7 +35,7 @@ bool endet_auf_txt(const std::string& name)
     return ende == ".txt";
 }
 
-std::string art(const Wiegeschein& s)
+std::string art(const Exportschein& s)
 {
     return s.zweit ? "Zweitwägung" : "Erstwägung";
 }
@@ -87,7 +87,7 @@ Sammlung Wiegescheine_sammeln(const fs::path& ordner, Tag von, Tag bis)
             r.warnungen.push_back("Wiegeschein \"" + anzeige() + "\" übersprungen: " + f.what());
             continue;
         }
-        Scheinergebnis gelesen = Wiegeschein_lesen(zeilen);
+        Scheinergebnis gelesen = Exportschein_lesen(zeilen);
         if (!gelesen.schein) {
             r.warnungen.push_back("Wiegeschein \"" + anzeige() + "\" übersprungen: " + gelesen.fehler + ".");
             continue;
@@ -137,7 +137,7 @@ std::string Tagessummen_CSV(const std::vector<Eintrag>& scheine)
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
     std::map<Schluessel, Summe> summen;
     for (const auto& e : scheine) {
-        const Wiegeschein& s = e.schein;
+        const Exportschein& s = e.schein;
         if (!s.zweit)
             continue;
         const std::string kunde = Trim_beide(s.kunde);

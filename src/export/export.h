@@ -14,7 +14,7 @@ std::optional<Tag> Tag_lesen(const std::string& text);
 
 struct Eintrag {
     std::string datei;  // file name inside the folder, as the file system spells it
-    Wiegeschein schein;
+    Exportschein schein;
 };
 
 struct Sammlung {

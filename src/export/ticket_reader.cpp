@@ -66,7 +66,7 @@ std::optional<double> gewicht_lesen(const std::string& z, std::size_t& i)
 
 } // namespace
 
-long long Wiegeschein::netto_kg() const
+long long Exportschein::netto_kg() const
 {
     if (!zweit)
         return 0;
@@ -107,7 +107,7 @@ std::optional<Waegung> Waegezeile_lesen(const std::string& zeile)
     return w;
 }
 
-Scheinergebnis Wiegeschein_lesen(const Zeilen& zeilen)
+Scheinergebnis Exportschein_lesen(const Zeilen& zeilen)
 {
     Scheinergebnis r;
     if (zeilen.size() < 6) {
@@ -128,7 +128,7 @@ Scheinergebnis Wiegeschein_lesen(const Zeilen& zeilen)
             return r;
         }
     }
-    Wiegeschein s;
+    Exportschein s;
     s.kennzeichen = zeilen[0];
     s.halter = zeilen[1];
     s.kunde = zeilen[2];

@@ -23,7 +23,7 @@ struct Waegung {
     std::string nummer;  // the terminal's weighing number, empty in simulation
 };
 
-struct Wiegeschein {
+struct Exportschein {
     std::string kennzeichen, halter, kunde, material, zusatz;
     Waegung erst;
     std::optional<Waegung> zweit;  // only in a completed weighing
@@ -37,10 +37,10 @@ struct Wiegeschein {
 std::optional<Waegung> Waegezeile_lesen(const std::string& zeile);
 
 struct Scheinergebnis {
-    std::optional<Wiegeschein> schein;
+    std::optional<Exportschein> schein;
     std::string fehler;  // why the lines are no ticket, when schein is empty
 };
-Scheinergebnis Wiegeschein_lesen(const Zeilen& zeilen);
+Scheinergebnis Exportschein_lesen(const Zeilen& zeilen);
 
 // The day in a ticket file name ("2026.12.14 13-05 (1) AB-CD 123.txt");
 // nullopt for a name that does not start like that.

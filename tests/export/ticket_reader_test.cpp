@@ -50,7 +50,7 @@ TEST(TicketReader, TicketsOfSixAndSevenLines)
     const std::string erst = Waegezeile("14.12.2026 07:10", "    980 kg", 'A');
     const std::string zweit = Waegezeile("14.12.2026 09:45", "    460 kg", 'B');
     Zeilen z = {"AB-CD 123", "Spedition", "Kunde", "Kies", "", erst};
-    auto r = Wiegeschein_lesen(z);
+    auto r = Exportschein_lesen(z);
     ASSERT_TRUE(r.schein);
     EXPECT_FALSE(r.schein->zweit);
     EXPECT_EQ(r.schein->letzte().zeit, "07:10");
@@ -58,18 +58,18 @@ TEST(TicketReader, TicketsOfSixAndSevenLines)
 
     z.push_back(zweit);
     z.push_back("eine achte Zeile zählt nicht");
-    r = Wiegeschein_lesen(z);
+    r = Exportschein_lesen(z);
     ASSERT_TRUE(r.schein);
     ASSERT_TRUE(r.schein->zweit);
     EXPECT_EQ(r.schein->letzte().zeit, "09:45");
     EXPECT_EQ(r.schein->netto_kg(), 520);
     std::swap(z[5], z[6]);  // loading instead of unloading
-    EXPECT_EQ(Wiegeschein_lesen(z).schein->netto_kg(), 520);
+    EXPECT_EQ(Exportschein_lesen(z).schein->netto_kg(), 520);
 
     z[6] = "kein Gewicht";
-    EXPECT_EQ(Wiegeschein_lesen(z).fehler, "Zeile 7 ist keine Wägezeile mit Datum, Zeit und Gewicht");
+    EXPECT_EQ(Exportschein_lesen(z).fehler, "Zeile 7 ist keine Wägezeile mit Datum, Zeit und Gewicht");
     z.resize(5);
-    EXPECT_EQ(Wiegeschein_lesen(z).fehler, "nur 5 Zeilen, ein Wiegeschein hat 6 oder 7");
+    EXPECT_EQ(Exportschein_lesen(z).fehler, "nur 5 Zeilen, ein Wiegeschein hat 6 oder 7");
 }
 
 TEST(TicketReader, DaysFromArgumentsAndFileNames)
