@@ -1,6 +1,6 @@
 // Full disks, torn yard lists, planted links and taken ticket names, met
 // through the windows.
-#include "fixture.h"
+#include "weighing_fixture.h"
 
 #include <cerrno>
 #include <fstream>
@@ -13,15 +13,10 @@ namespace fs = std::filesystem;
 const std::string kAB = "AB 1\r\n 14.12.2026 13:05       980 kg (A)\r\n";
 const char* const kScheinAB = "Wiegescheine/2026.12.14 13-05 (1) AB 1.txt";
 
-class Absicherung : public Fenstertest {
+class Absicherung : public Waegetest {
 protected:
     Dateieingriff alt_;
 
-    void SetUp() override
-    {
-        starten();
-        anmelden();
-    }
     void TearDown() override { dateieingriff_setzen(std::move(alt_)); }
 
     // From now on writes to `name` take `rest` more bytes; then the disk is full.
@@ -41,34 +36,6 @@ protected:
             return w;
         };
         alt_ = dateieingriff_setzen(std::move(e));
-    }
-    void gewicht(double kg)
-    {
-        haupt().SimZiel = kg;
-        haupt().SimGewichtA = kg;
-        for (int i = 0; i < 2; ++i) {
-            zufall.skript.insert(zufall.skript.end(), {0.5, 0.5, 0.5, 0.5});
-            haupt().Timer1Timer();
-        }
-    }
-    void erstwaegung(const QString& kennzeichen, double kg)
-    {
-        if (zu_sehen("Button_zurueck"))
-            klick("Button_zurueck");
-        klick("Button_Erstw");
-        tippen("Edit_Kennzeichen", kennzeichen);
-        klick("Button_KennzP");
-        gewicht(kg);
-        klick("Button_wiegen");
-    }
-    void zweitwaegung(const QString& kennzeichen, double kg)
-    {
-        if (zu_sehen("Button_zurueck"))
-            klick("Button_zurueck");
-        klick("Button_Zweitw");
-        c<QComboBox>("ComboBox_KennZ")->setEditText(kennzeichen);
-        gewicht(kg);
-        klick("Button_wiegen");
     }
     std::vector<std::string> eintraege(const char* ordner)
     {
