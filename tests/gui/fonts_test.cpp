@@ -1,6 +1,8 @@
 #include "fixture.h"
 #include "layout.h"
 
+#include "lists/Unit_Listen.h"
+#include "tickets/Unit_WSchein.h"
 #include "weighing/Unit_Hoflist.h"
 
 namespace {
@@ -88,6 +90,49 @@ TEST_F(Schriften, YardListWindowControlsHaveTheFontsOfTheLayoutTable)
     const Schrift courier{"Courier New", 16, true};
     schriften_pruefen(programm->Form_Hoflist, courier,
                       {{"Edit_HofKopfzeile", courier}, {"ListBox_Hofliste", courier}});
+}
+
+TEST_F(Schriften, ListWindowControlsHaveTheFontsOfTheLayoutTable)
+{
+    const Schrift fett13{"Arial", 13, true};
+    for (QWidget* fenster : std::initializer_list<QWidget*>{programm->Form_Halter, programm->Form_Kunden,
+                                                            programm->Form_Materialien}) {
+        SCOPED_TRACE(fenster->objectName().toStdString());
+        schriften_pruefen(fenster, {"Arial", 11},
+                          {{"ListBox_alle", {"Courier New", 19, true}},
+                           {"Edit_Zeile", fett13},
+                           {"SpeedButton_Speich", fett13},
+                           {"SpeedButton_loesch", fett13}});
+    }
+}
+
+TEST_F(Schriften, ArchiveWindowControlsHaveTheFontsOfTheLayoutTable)
+{
+    const Schrift gross{"Arial", 24}, gross_fett{"Arial", 24, true};
+    const Schrift mittel{"Arial", 19}, mittel_fett{"Arial", 19, true};
+    const Schrift courier{"Courier New", 19, true};
+    schriften_pruefen(programm->Form_WSchein, {"Arial", 11},
+                      {
+                          {"Label_VorhWScheine", {"Arial", 11, true}},
+                          {"Button_aktuall", {"Arial", 11, true}},
+                          {"ListBox_WScheineNamen", {"Courier New", 13, true}},
+                          {"Label_Kennzeichen", gross},
+                          {"Label_KennZ_V", gross_fett},
+                          {"Label_Halter", mittel},
+                          {"Label_Halter_V", mittel_fett},
+                          {"Label_Kunde", mittel},
+                          {"Label_Kunde_V", mittel_fett},
+                          {"Label_Material", mittel},
+                          {"Label_Material_V", mittel_fett},
+                          {"Label_Zusatz", mittel},
+                          {"Label_Zusatz_V", mittel_fett},
+                          {"Label_EW", courier},
+                          {"Label_EW_Dat_Gew", courier},
+                          {"Label_ZW", courier},
+                          {"Label_ZW_Dat_Gew", courier},
+                          {"Label_Netto", courier},
+                          {"Label_NettoGew", courier},
+                      });
 }
 
 } // namespace
