@@ -95,14 +95,3 @@ BENCHMARK(BM_Live_Tick_voller_Puffer_Rahmen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Live_Tick_voller_Puffer_ohne_Rahmen)->Unit(benchmark::kMicrosecond);
 
 } // namespace
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

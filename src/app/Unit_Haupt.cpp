@@ -19,7 +19,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
     for (QLabel* l : {ui.Label_GewichtA, ui.Label_Null_A, ui.Label_Still_A, ui.Label_GewichtB, ui.Label_Null_B,
                       ui.Label_Still_B})
         schriftfarbe_setzen(l, QColor("aqua"));
-    ui.Image_Logo->setPixmap(Logo_erzeugen(QSize(129, 63), QStringLiteral("WAAGE")));
+    ui.Image_Logo->setPixmap(Waagenlogo());
     ui.Image_LogoKunde->setPixmap(Logo_erzeugen(QSize(105, 56), QStringLiteral("KUNDE")));
     startsichtbarkeit_festlegen(this);
     beschriftungen_unten(this);
@@ -69,7 +69,7 @@ void TForm_Haupt::FormCreate()
     NullSperreA = NullSperreB = 0;
     Startzaehler = Ruhezaehler = 0;
     Sendefach.clear();
-    LetzteSekunde.clear();
+    LetzteSekunde = -1;
     Empfang = Rahmenleser();
 
     if (Einrichtung_noetig(p_.umgebung.basis))

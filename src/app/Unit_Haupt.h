@@ -41,7 +41,7 @@ public:
     int Startzaehler = 0;        // live terminal link
     int Ruhezaehler = 0;
     std::string Sendefach;       // the command the next send cycle sends
-    QString LetzteSekunde;       // 8th character of the time text at the last send cycle
+    int LetzteSekunde = -1;      // last digit of the seconds at the last send cycle, -1 before the first
     Rahmenleser Empfang;         // receive buffer and reply payload
     bool Oeffnungsversuch = false;
     int Wiederverbindung = 0;    // ticks since the last attempt to open the port again
@@ -145,7 +145,7 @@ private:
     void Nullknopf_Regel(char code, bool unter_50);
     // The live poll of the weighing terminal, taken with the simulation switch off.
     void Live_Abfrage();
-    void Sendezyklus(const QString& sekunde);
+    void Sendezyklus(int sekunde);
     void Wieder_verbinden();
 
     QHash<QObject*, std::function<void()>> klicks_;

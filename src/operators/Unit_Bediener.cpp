@@ -193,18 +193,6 @@ void TForm_Bediener::Button_loeschClick()
         Bediener_loeschen();
 }
 
-bool TForm_Bediener::hashen(const std::string& passwort, std::string& hash)
-{
-    // Hashing can fail for lack of memory: the handler ends with the error box.
-    try {
-        hash = Passwort_hashen(passwort);
-        return true;
-    } catch (const std::exception& e) {
-        p_.dialogs().fehler(QString::fromUtf8(e.what()));
-        return false;
-    }
-}
-
 void TForm_Bediener::Bediener_loeschen()
 {
     const auto datei = p_.datei(pfad::Passworte);
@@ -227,9 +215,8 @@ void TForm_Bediener::Passwort_speichern()
     ui.Edit_Name->setText(aus_cp1252(name));
     ui.Edit_Passw->setText(aus_cp1252(passwort));
     ui.Edit_PasswWied->setText(aus_cp1252(Trim_beide(nach_cp1252(ui.Edit_PasswWied->text()))));
-    std::string hash;
-    if (!hashen(passwort, hash))
-        return;
+    // Hashing can fail for lack of memory: the error box ends the handler before anything is written.
+    const std::string hash = Passwort_hashen(passwort);
     sicher_neu_schreiben(datei,
                          Datei_mit_neuem_Passwort(alt, name, hash, GespeicherteRechte, *p_.umgebung.zufall));
     zeigen({ui.Button_anmeld, ui.Button_neuesPW});
@@ -310,9 +297,7 @@ void TForm_Bediener::Button_nspeichernClick()
     const std::string name = Trim_beide(nach_cp1252(ui.Edit_nName->text()));
     ui.Edit_nName->setText(aus_cp1252(name));
     // Stored as the hash of the trimmed password, like every password.
-    std::string hash;
-    if (!hashen(Trim_beide(nach_cp1252(ui.Edit_nPassw->text())), hash))
-        return;
+    const std::string hash = Passwort_hashen(Trim_beide(nach_cp1252(ui.Edit_nPassw->text())));
     // The sibling is sealed before it replaces the file, so no failure can
     // leave the password file unsealed or sealed twice.
     sicher_neu_schreiben(datei, Datei_mit_neuem_Bediener(alt, {name, hash, Rechte_aus_Haekchen()},

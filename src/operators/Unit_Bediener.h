@@ -46,7 +46,6 @@ private:
     void binden(Sender* sender, Signal signal, void (TForm_Bediener::*handler)());
     void Bediener_loeschen();
     void Passwort_speichern();
-    bool hashen(const std::string& passwort, std::string& hash);
 
     Programm& p_;
 };

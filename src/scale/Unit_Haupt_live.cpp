@@ -113,7 +113,6 @@ void TForm_Haupt::Live_Abfrage()
         return;
     }
 
-    const QString zeit = p_.umgebung.uhr->jetzt().time().toString(QStringLiteral("hh:mm:ss"));
     Wieder_verbinden();
 
     // Line check: both error labels report a silent line, and only then.
@@ -130,7 +129,8 @@ void TForm_Haupt::Live_Abfrage()
             ui.Label_ComFehlerB->setVisible(false);
     }
 
-    const QString sekunde = zeit.mid(7, 1);
+    // The last digit of the seconds: one send cycle a second.
+    const int sekunde = p_.umgebung.uhr->jetzt().time().second() % 10;
     if (sekunde != LetzteSekunde)
         Sendezyklus(sekunde);
 
@@ -150,7 +150,7 @@ void TForm_Haupt::Live_Abfrage()
         Empfang.ende_loeschen();
 }
 
-void TForm_Haupt::Sendezyklus(const QString& sekunde)
+void TForm_Haupt::Sendezyklus(int sekunde)
 {
     for (QLabel* l : {ui.Label_ComFehlerA, ui.Label_ComFehlerB})
         if (sichtbar(l))

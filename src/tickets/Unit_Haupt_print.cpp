@@ -4,14 +4,13 @@
 #include "app/gui_text.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
-#include "app/gui_text.h"
 #include "tickets/ticket_page.h"
 
 #include <QApplication>
 
 void TForm_Haupt::Druck_verbinden()
 {
-    connect(ui.Button_Ja, &QPushButton::clicked, this, [this] { fehlergrenze(dialogs(), [this] { Button_JaClick(); }); });
+    binden(ui.Button_Ja, &QPushButton::clicked, &TForm_Haupt::Button_JaClick);
 }
 
 void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString& halter, const QString& kunde,

@@ -39,7 +39,7 @@ void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std
         throw std::runtime_error("Datei \"" + ticket.string() + "\" ist kein Wiegeschein: sie hat weniger als "
                                  + std::to_string(kZeileErstwaegung) + " Zeilen.");
 
-    const QImage logo = Logo_erzeugen(QSize(129, 63), QStringLiteral("WAAGE")).toImage();
+    const QImage logo = Waagenlogo().toImage();
     const Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(
         schein.druckdaten(), bediener,
         Druckzeit_Text(zeit.date().day(), zeit.date().month(), zeit.date().year(), zeit.time().hour(),

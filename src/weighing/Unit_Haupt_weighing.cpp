@@ -146,8 +146,6 @@ bool TForm_Haupt::Waegung_zulaessig()
             grund = QStringLiteral("Das Kennzeichen muss mindestens %1 Zeichen haben "
                                    "(Leerzeichen am Anfang und am Ende zählen nicht).")
                         .arg(kMinKennzeichen);
-        else if (!Scheinname_passt(kennzeichen))
-            grund = QStringLiteral("Das Kennzeichen ist zu lang für den Namen des Wiegescheins.");
     } else {
         // Only a vehicle inside can leave: its first weighing gives the net weight.
         const auto hofliste = p_.datei(pfad::Hofliste);
@@ -155,9 +153,9 @@ bool TForm_Haupt::Waegung_zulaessig()
                           && Hofliste_Erstwaegung(zeilen_lesen(hofliste), kennzeichen).has_value();
         if (!drin)
             grund = QStringLiteral("Das Fahrzeug \"%1\" steht nicht in der Hofliste.").arg(aus_cp1252(kennzeichen));
-        else if (!Scheinname_passt(kennzeichen))
-            grund = QStringLiteral("Das Kennzeichen ist zu lang für den Namen des Wiegescheins.");
     }
+    if (grund.isEmpty() && !Scheinname_passt(kennzeichen))
+        grund = QStringLiteral("Das Kennzeichen ist zu lang für den Namen des Wiegescheins.");
     if (grund.isEmpty())
         return true;
     p_.dialogs().hinweis(grund + QStringLiteral("\nEs wurde nichts gewogen und nichts gespeichert."));

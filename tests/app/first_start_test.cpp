@@ -5,6 +5,7 @@
 #include "app/text_lines.h"
 #include "operators/password_hash.h"
 #include "operators/scrambler.h"
+#include "../files/fault_injection.h"
 #include "../temp_dir.h"
 
 #include <cerrno>
@@ -157,9 +158,10 @@ TEST_F(Einrichtungstest, InterruptedBeforeTheSealTheFileIsMissingAndTheNextStart
         record_geschrieben = true;
         return ::write(fd, d, bis);
     };
-    Dateieingriff alt = dateieingriff_setzen(e);
-    EXPECT_THROW(Daten_anlegen(dir.pfad(), erst, zufall), DateiFehler);
-    dateieingriff_setzen(alt);
+    {
+        const Eingriff eingriff(e);
+        EXPECT_THROW(Daten_anlegen(dir.pfad(), erst, zufall), DateiFehler);
+    }
     ASSERT_TRUE(record_geschrieben);
     EXPECT_FALSE(fs::exists(dir / "Daten/Passworte.BDX")) << "never there unsealed";
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "Daten"), {}), 0) << "no temporary file stays";

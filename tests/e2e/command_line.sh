@@ -3,19 +3,7 @@
 set -u
 prog=$(realpath "$1")
 fehler=0
-pruefe() { # name, expected exit code, expected text, command...
-    local name="$1" code="$2" text="$3"
-    shift 3
-    local out rc
-    out=$("$@" 2>&1)
-    rc=$?
-    if [ "$rc" -ne "$code" ] || ! grep -qF -- "$text" <<<"$out"; then
-        echo "FAIL $name: exit $rc, output: $out"
-        fehler=1
-    else
-        echo "ok   $name"
-    fi
-}
+. "$(dirname "${BASH_SOURCE[0]}")/pruefe.sh"
 pruefe help 0 "--erstbediener NAME" "$prog" --help
 pruefe version 0 "fahrzeugwaage " "$prog" --version
 pruefe unbekannt 2 'unbekannte Option "gibtsnicht"' "$prog" --gibtsnicht

@@ -2,23 +2,11 @@
 # fahrzeugwaage --pdf: a stored ticket as a PDF page, without a display.
 set -u
 prog=$(realpath "$1")
+. "$(dirname "${BASH_SOURCE[0]}")/pruefe.sh"
 arbeit=$(mktemp -d)
 trap 'chmod -R u+w "$arbeit"; rm -rf "$arbeit"' EXIT
 cd "$arbeit"
 fehler=0
-pruefe() { # name, expected exit code, expected text, command...
-    local name="$1" code="$2" text="$3"
-    shift 3
-    local out rc
-    out=$("$@" 2>&1)
-    rc=$?
-    if [ "$rc" -ne "$code" ] || ! grep -qF -- "$text" <<<"$out"; then
-        echo "FAIL $name: exit $rc, output: $out"
-        fehler=1
-    else
-        echo "ok   $name"
-    fi
-}
 printf 'AB-CD 123\r\nSpedition M\xfcller\r\nBau AG\r\nKies\r\nFahrt von A nach B\r\n14.12.2026 13:05       980 kg (A)\r\n14.12.2026 13:41       460 kg (B)\r\n' >schein.txt
 
 ohne_anzeige() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@"; }

@@ -1,12 +1,11 @@
 #include "fixture.h"
+#include "../files/fault_injection.h"
 
 #include "app/text_lines.h"
 #include "operators/password_file.h"
 
 #include <QCheckBox>
 #include <QPushButton>
-#include <cerrno>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -328,17 +327,7 @@ TEST_F(Verwaltung, FailingReplaceLeavesTheOldFileVerifying)
     };
     const std::string vorher = datei("Daten/Passworte.BDX");
     // The disk is full for the copy that replaces the file; the sibling is written.
-    Dateieingriff voll;
-    voll.schreiben = [](const fs::path& ziel, int fd, const char* d, std::size_t n) -> ssize_t {
-        if (ziel.filename() != "Passworte.BDX")
-            return ::write(fd, d, n);
-        errno = ENOSPC;
-        return -1;
-    };
-    struct Zurueck {
-        Dateieingriff alt;
-        ~Zurueck() { dateieingriff_setzen(std::move(alt)); }
-    } zurueck{dateieingriff_setzen(std::move(voll))};
+    const Eingriff voll(volle_platte("Passworte.BDX", 0));
     for (const auto& f : faelle) {
         dialogs.boxen.clear();
         bis_zur_auswahl("Admin", kErstPasswort);

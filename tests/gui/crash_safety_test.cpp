@@ -1,9 +1,11 @@
 // Full disks, torn yard lists, planted links and taken ticket names, met
 // through the windows.
 #include "weighing_fixture.h"
+#include "../files/fault_injection.h"
 
 #include <cerrno>
 #include <fstream>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -15,28 +17,10 @@ const char* const kScheinAB = "Wiegescheine/2026.12.14 13-05 (1) AB 1.txt";
 
 class Absicherung : public Waegetest {
 protected:
-    Dateieingriff alt_;
-
-    void TearDown() override { dateieingriff_setzen(std::move(alt_)); }
+    std::optional<Eingriff> platte_;
 
     // From now on writes to `name` take `rest` more bytes; then the disk is full.
-    void volle_platte(const std::string& name, std::size_t rest)
-    {
-        auto frei = std::make_shared<std::size_t>(rest);
-        Dateieingriff e;
-        e.schreiben = [name, frei](const fs::path& ziel, int fd, const char* d, std::size_t n) -> ssize_t {
-            if (ziel.filename() != name)
-                return ::write(fd, d, n);
-            if (*frei == 0) {
-                errno = ENOSPC;
-                return -1;
-            }
-            const ssize_t w = ::write(fd, d, std::min(n, *frei));
-            *frei -= static_cast<std::size_t>(std::max<ssize_t>(w, 0));
-            return w;
-        };
-        alt_ = dateieingriff_setzen(std::move(e));
-    }
+    void volle_platte(const std::string& name, std::size_t rest) { platte_.emplace(::volle_platte(name, rest)); }
     std::vector<std::string> eintraege(const char* ordner)
     {
         std::vector<std::string> r;
@@ -62,7 +46,7 @@ TEST_F(Absicherung, AFullDiskDuringTheYardListAppendLeavesTheYardListAsItWas)
     EXPECT_EQ(eintraege("Wiegescheine"), std::vector<std::string>{"2026.12.14 13-05 (1) AB 1.txt"});
 
     // The vehicle that was not recorded is not offered for a second weighing.
-    dateieingriff_setzen({});
+    platte_.reset();
     klick("Button_zurueck");
     klick("Button_Zweitw");
     auto* combo = c<QComboBox>("ComboBox_KennZ");
