@@ -1,6 +1,6 @@
 // The seal check that runs on every "anmelden", over a password file of many
 // operators, and the scrambler on its own.
-#include "app/random.h"
+#include "base/random.h"
 #include "files/text_file.h"
 #include "operators/scrambler.h"
 

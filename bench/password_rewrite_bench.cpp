@@ -1,6 +1,6 @@
 // A rewrite of the password file (new operator first, the others scrambled
 // anew) and the Argon2id hash that each stored password costs.
-#include "app/random.h"
+#include "base/random.h"
 #include "operators/password_file.h"
 #include "operators/password_hash.h"
 #include "operators/scrambler.h"

@@ -1,10 +1,10 @@
 // The list window with 10,000 entries: loading the list into the shown window
 // (as every activation does) and the whole "speichern" click with its reload.
-#include "app/Programm.h"
-#include "app/Unit_Haupt.h"
-#include "app/random.h"
+#include "gui/Programm.h"
+#include "gui/Unit_Haupt.h"
+#include "base/random.h"
 #include "files/text_file.h"
-#include "lists/Unit_Listen.h"
+#include "gui/Unit_Listen.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 

@@ -1,8 +1,8 @@
 // One live tick of the main window with a full receive buffer: 4 KiB of
 // weight frames (each one handled) or of bytes without any frame.
-#include "app/Programm.h"
-#include "app/Unit_Haupt.h"
-#include "app/random.h"
+#include "gui/Programm.h"
+#include "gui/Unit_Haupt.h"
+#include "base/random.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/serial_line.h"

@@ -1,12 +1,12 @@
 // Start-up: command line, the seven windows, the message loop.
-#include "app/Programm.h"
-#include "app/Unit_Haupt.h"
-#include "app/cp1252.h"
-#include "app/data_paths.h"
-#include "app/first_start.h"
-#include "app/random.h"
-#include "app/single_start.h"
-#include "app/text_lines.h"
+#include "gui/Programm.h"
+#include "gui/Unit_Haupt.h"
+#include "base/cp1252.h"
+#include "base/data_paths.h"
+#include "setup/first_start.h"
+#include "base/random.h"
+#include "gui/single_start.h"
+#include "base/text_lines.h"
 #include "export/command_line.h"
 #include "files/text_file.h"
 #include "operators/password_hash.h"
@@ -14,7 +14,7 @@
 #include "platform/qt_serial_line.h"
 #include "platform/printer_qt.h"
 #include "platform/qt_dialogs.h"
-#include "tickets/pdf_export.h"
+#include "gui/pdf_export.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

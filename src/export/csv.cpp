@@ -1,7 +1,7 @@
 #include "export/csv.h"
 
-#include "app/cp1252.h"
-#include "app/text_lines.h"
+#include "base/cp1252.h"
+#include "base/text_lines.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,6 +1,6 @@
 #include "export/export.h"
 
-#include "app/text_lines.h"
+#include "base/text_lines.h"
 #include "export/csv.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "export/ticket_reader.h"
 
-#include "app/text_lines.h"
+#include "base/text_lines.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "lists/master_list.h"
 
-#include "app/text_lines.h"
+#include "base/text_lines.h"
 
 Zeilen Liste_einlesen(const Zeilen& datei)
 {

@@ -1,6 +1,6 @@
 #include "operators/password_file.h"
 
-#include "app/text_lines.h"
+#include "base/text_lines.h"
 #include "operators/scrambler.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "operators/scrambler.h"
 
-#include "app/random.h"
+#include "base/random.h"
 #include "files/text_file.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #include "platform/printer_qt.h"
 
-#include "app/cp1252.h"
+#include "base/cp1252.h"
 
 #include <QPainter>
 #include <QPageLayout>

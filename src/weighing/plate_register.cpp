@@ -1,6 +1,6 @@
 #include "weighing/plate_register.h"
 
-#include "app/text_lines.h"
+#include "base/text_lines.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "weighing/yard_list.h"
 
-#include "app/text_lines.h"
+#include "base/text_lines.h"
 
 Zeilen Hofliste_Kennzeichen(const Zeilen& datei)
 {

@@ -13,14 +13,14 @@
 //   crash_driver ORDNER --runden N check, then N weighings, then exit
 // Progress goes to stdout ("start", "einrichtung" when the first-start set-up
 // runs, "eingerichtet", "angemeldet", "waegung N").
-#include "app/Programm.h"
-#include "app/Unit_Haupt.h"
-#include "app/cp1252.h"
-#include "app/data_paths.h"
-#include "app/gui_text.h"
-#include "app/random.h"
+#include "gui/Programm.h"
+#include "gui/Unit_Haupt.h"
+#include "base/cp1252.h"
+#include "base/data_paths.h"
+#include "gui/gui_text.h"
+#include "base/random.h"
 #include "files/text_file.h"
-#include "operators/Unit_Bediener.h"
+#include "gui/Unit_Bediener.h"
 #include "operators/scrambler.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"

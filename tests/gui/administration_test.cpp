@@ -1,7 +1,7 @@
 #include "fixture.h"
 #include "../files/fault_injection.h"
 
-#include "app/text_lines.h"
+#include "base/text_lines.h"
 #include "operators/password_file.h"
 
 #include <QCheckBox>

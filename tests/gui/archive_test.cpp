@@ -1,6 +1,6 @@
 #include "ticket_fixture.h"
 
-#include "weighing/Unit_Hoflist.h"
+#include "gui/Unit_Hoflist.h"
 
 #include <QDialog>
 #include <QTest>

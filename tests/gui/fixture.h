@@ -1,12 +1,12 @@
 #pragma once
 // Creates the seven windows in a fresh folder with scripted boxes, a fixed
 // clock and a seeded generator, and drives them by control name.
-#include "app/Programm.h"
-#include "app/Unit_Haupt.h"
-#include "app/gui_text.h"
-#include "app/random.h"
+#include "gui/Programm.h"
+#include "gui/Unit_Haupt.h"
+#include "gui/gui_text.h"
+#include "base/random.h"
 #include "files/text_file.h"
-#include "operators/Unit_Bediener.h"
+#include "gui/Unit_Bediener.h"
 #include "operators/password_hash.h"
 #include "operators/scrambler.h"
 #include "platform/clock.h"

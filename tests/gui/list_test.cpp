@@ -1,6 +1,6 @@
 #include "fixture.h"
 
-#include "lists/Unit_Listen.h"
+#include "gui/Unit_Listen.h"
 
 #include <QEvent>
 #include <QListWidget>

@@ -1,9 +1,9 @@
 #include "fixture.h"
 
-#include "lists/Unit_Listen.h"
-#include "operators/Unit_Bediener.h"
-#include "tickets/Unit_WSchein.h"
-#include "weighing/Unit_Hoflist.h"
+#include "gui/Unit_Listen.h"
+#include "gui/Unit_Bediener.h"
+#include "gui/Unit_WSchein.h"
+#include "gui/Unit_Hoflist.h"
 
 #include <QCloseEvent>
 #include <QFrame>

@@ -1,6 +1,6 @@
 #include "files/text_file.h"
 #include "platform/printer_qt.h"
-#include "tickets/pdf_export.h"
+#include "gui/pdf_export.h"
 #include "../temp_dir.h"
 
 #include <QPageSize>

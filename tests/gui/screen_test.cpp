@@ -1,7 +1,7 @@
 #include "fixture.h"
 
-#include "tickets/Unit_WSchein.h"
-#include "weighing/Unit_Hoflist.h"
+#include "gui/Unit_WSchein.h"
+#include "gui/Unit_Hoflist.h"
 
 #include <QTest>
 

@@ -3,7 +3,7 @@
 // archive tests.
 #include "weighing_fixture.h"
 
-#include "tickets/Unit_WSchein.h"
+#include "gui/Unit_WSchein.h"
 #include "tickets/ticket_page.h"
 
 #include <QListView>

@@ -1,6 +1,6 @@
 #include "weighing_fixture.h"
 
-#include "weighing/Unit_Hoflist.h"
+#include "gui/Unit_Hoflist.h"
 
 #include <QListWidget>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "operators/password_file.h"
 
-#include "app/random.h"
+#include "base/random.h"
 #include "operators/password_hash.h"
 #include "operators/scrambler.h"
 #include "../temp_dir.h"

@@ -1,0 +1,46 @@
+#include "gui/Programm.h"
+
+#include "gui/Unit_Haupt.h"
+#include "gui/gui_text.h"
+#include "gui/Unit_Listen.h"
+#include "gui/Unit_Bediener.h"
+#include "gui/Unit_WSchein.h"
+#include "gui/Unit_Hoflist.h"
+
+Programm::Programm(Umgebung u) : umgebung(std::move(u))
+{
+    // The main window's creation handler runs first and alone, so the
+    // first-start set-up has made the files before the others read them.
+    Form_Haupt = new TForm_Haupt(*this);
+    geschuetzt([this] { Form_Haupt->FormCreate(); });
+    Form_Bediener = new TForm_Bediener(*this);
+    Form_Halter = new TForm_Halter(*this);
+    Form_Kunden = new TForm_Kunden(*this);
+    Form_Materialien = new TForm_Materialien(*this);
+    Form_Hoflist = new TForm_Hoflist(*this);
+    geschuetzt([this] { Form_Hoflist->FormCreate(); });
+    Form_WSchein = new TForm_WSchein(*this);
+}
+
+Programm::~Programm()
+{
+    delete Form_WSchein;
+    delete Form_Hoflist;
+    delete Form_Materialien;
+    delete Form_Kunden;
+    delete Form_Halter;
+    delete Form_Bediener;
+    delete Form_Haupt;
+}
+
+void Programm::geschuetzt(const std::function<void()>& handler) const
+{
+    fehlergrenze(dialogs(), handler);
+}
+
+void fenster_zeigen(QWidget* fenster)
+{
+    fenster->show();
+    fenster->raise();
+    fenster->activateWindow();
+}

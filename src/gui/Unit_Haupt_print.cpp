@@ -1,0 +1,60 @@
+// The main window's print operation and its "JA" button.
+#include "gui/Programm.h"
+#include "gui/Unit_Haupt.h"
+#include "gui/gui_text.h"
+#include "platform/clock.h"
+#include "platform/printer.h"
+#include "tickets/ticket_page.h"
+
+#include <QApplication>
+
+void TForm_Haupt::Druck_verbinden()
+{
+    binden(ui.Button_Ja, &QPushButton::clicked, &TForm_Haupt::Button_JaClick);
+}
+
+void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString& halter, const QString& kunde,
+                                      const QString& material, const QString& erstwaegung,
+                                      const QString& zweitwaegung, const QString& netto, const QString& zusatz,
+                                      bool wiederholen, bool zweitwaegung_zeigen)
+{
+    // Before the dialog, so a cancelled dialog changes the question too.
+    ui.Label_WKdrucken->setVisible(false);
+    ui.Label_WKdru_2->setVisible(wiederholen);
+
+    TicketPrinter* drucker = p_.umgebung.drucker;
+    if (!drucker)
+        throw DruckFehler("Es ist kein Drucker eingerichtet.");
+    // The main window's dialog, shown over the window that asked for the print.
+    QWidget* ueber = QApplication::activeWindow();
+    if (!drucker->dialog(ueber ? ueber : this))
+        return;
+
+    Wiegeschein_Daten d;
+    d.kennzeichen = nach_cp1252(kennzeichen);
+    d.halter = nach_cp1252(halter);
+    d.kunde = nach_cp1252(kunde);
+    d.material = nach_cp1252(material);
+    d.erstwaegung = nach_cp1252(erstwaegung);
+    d.zweitwaegung = nach_cp1252(zweitwaegung);
+    d.netto = nach_cp1252(netto);
+    d.zusatz = nach_cp1252(zusatz);
+    d.mit_zweitwaegung = zweitwaegung_zeigen;
+    const QDateTime jetzt = p_.umgebung.uhr->jetzt();
+    const std::string zeit = Druckzeit_Text(jetzt.date().day(), jetzt.date().month(), jetzt.date().year(),
+                                            jetzt.time().hour(), jetzt.time().minute(), jetzt.time().second());
+    const QImage logo = ui.Image_Logo->pixmap().toImage();
+    const QSize groesse = logo.isNull() ? QSize(129, 63) : logo.size();
+    drucker->drucken(Wiegeschein_Seite_bilden(d, nach_cp1252(ui.Label_BedName->text()), zeit, groesse.width(),
+                                              groesse.height()),
+                     logo);
+
+    ui.Button_nein->setVisible(wiederholen);
+}
+
+void TForm_Haupt::Button_JaClick()
+{
+    Wiegeschein_drucken(ui.Edit_Kennzeichen->text(), ui.Edit_Halter->text(), ui.Edit_Kunde->text(),
+                        ui.Edit_Material->text(), ui.Label_EW_Dat_Gew->text(), ui.Label_ZW_Dat_Gew->text(),
+                        ui.Label_NettoGew->text(), ui.Edit_Zusatz->text(), true, sichtbar(ui.Label_ZW));
+}

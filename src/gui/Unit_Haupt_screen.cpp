@@ -1,0 +1,149 @@
+// The main screen's states: the idle screen by the operator's rights, plate
+// entry for first and second weighing, the way back, and the other windows.
+#include "gui/Programm.h"
+#include "gui/Unit_Haupt.h"
+#include "base/data_paths.h"
+#include "gui/gui_text.h"
+#include "gui/Unit_Listen.h"
+#include "operators/password_file.h"
+#include "gui/Unit_WSchein.h"
+#include "gui/Unit_Hoflist.h"
+#include "weighing/yard_list.h"
+
+#include <QSignalBlocker>
+
+void TForm_Haupt::Ablauf_verbinden()
+{
+    binden(ui.Button_Erstw, &QPushButton::clicked, &TForm_Haupt::Button_ErstwClick);
+    binden(ui.Button_Zweitw, &QPushButton::clicked, &TForm_Haupt::Button_ZweitwClick);
+    binden(ui.Edit_Kennzeichen, &QLineEdit::textChanged, &TForm_Haupt::Edit_KennzeichenChange);
+    binden(ui.Button_zurueck, &QPushButton::clicked, &TForm_Haupt::Button_zurueckClick);
+    binden(ui.Button_nein, &QPushButton::clicked, &TForm_Haupt::Button_neinClick);
+    binden(ui.Button_Hofliste, &QPushButton::clicked, &TForm_Haupt::Button_HoflisteClick);
+    binden(ui.Button_WScheine, &QPushButton::clicked, &TForm_Haupt::Button_WScheineClick);
+    binden(ui.Button_HalterW, &QPushButton::clicked, &TForm_Haupt::Button_HalterWClick);
+    binden(ui.Button_KundeW, &QPushButton::clicked, &TForm_Haupt::Button_KundeWClick);
+    binden(ui.Button_MatW, &QPushButton::clicked, &TForm_Haupt::Button_MatWClick);
+    bei_klick(ui.Label_Zusatz, [this] { Label_ZusatzClick(); });
+}
+
+bool TForm_Haupt::Erstwaegung_aktiv() const
+{
+    return sichtbar(ui.Button_Erstw) && !sichtbar(ui.Button_Zweitw);
+}
+
+void TForm_Haupt::Grundstellung()
+{
+    Simziel_setzen(9);
+    beschriften(ui.Label_Unterprogramm, QString());
+    ui.Button_Erstw->setVisible(Recht(Rechte, 2));
+    ui.Button_Zweitw->setVisible(Recht(Rechte, 3));
+    ui.Button_Hofliste->setVisible(Recht(Rechte, 4));
+    ui.Button_WScheine->setVisible(Recht(Rechte, 8));
+    for (QWidget* w : {ui.Button_Erstw, ui.Button_Zweitw, ui.Button_Hofliste})
+        w->setEnabled(true);
+
+    verbergen({ui.Label_imWerk, ui.Button_zurueck, ui.Label_Kennzeichen, ui.Edit_Kennzeichen});
+    ui.Edit_Kennzeichen->clear();
+    verbergen({ui.Button_KennzP, ui.ComboBox_KennZ});
+
+    verbergen({ui.Label_Halter, ui.Edit_Halter, ui.Button_HalterW, ui.Label_Kunde, ui.Edit_Kunde,
+               ui.Button_KundeW, ui.Label_Material, ui.Edit_Material, ui.Button_MatW});
+    ui.Edit_Halter->clear();
+    ui.Edit_Kunde->clear();
+    ui.Edit_Material->clear();
+
+    verbergen({ui.Button_Ja, ui.Button_nein, ui.Button_wiegen, ui.Label_IstGew, ui.Label_WKdrucken,
+               ui.Label_WKdru_2, ui.Panel_Waegung, ui.Label_ZW, ui.Label_ZW_Dat_Gew, ui.Label_Netto,
+               ui.Label_NettoGew, ui.Label_Zusatz, ui.Edit_Zusatz});
+}
+
+void TForm_Haupt::Button_ErstwClick()
+{
+    Grundstellung();
+    Simziel_setzen(45000);
+    beschriften(ui.Label_Unterprogramm, ui.Button_Erstw->text());
+    ui.Button_Erstw->setEnabled(false);
+    ui.Button_Zweitw->setVisible(false);
+    zeigen({ui.Button_zurueck, ui.Label_Kennzeichen, ui.Edit_Kennzeichen});
+    // The operator types the plate next; a key must not reach a button instead.
+    ui.Edit_Kennzeichen->setFocus();
+}
+
+void TForm_Haupt::Button_ZweitwClick()
+{
+    Grundstellung();
+    Simziel_setzen(48000);
+    beschriften(ui.Label_Unterprogramm, ui.Button_Zweitw->text());
+    ui.Button_Erstw->setVisible(false);
+    ui.Button_Zweitw->setEnabled(false);
+    zeigen({ui.Button_zurueck, ui.Label_Kennzeichen, ui.ComboBox_KennZ});
+    ui.ComboBox_KennZ->setFocus();
+
+    ui.ComboBox_KennZ->clear();
+    ui.ComboBox_KennZ->setEditText(QString());
+    const auto datei = p_.datei(pfad::Hofliste);
+    if (!datei_existiert(datei))
+        return;
+    QStringList kennzeichen;
+    for (const auto& k : Hofliste_Kennzeichen(zeilen_lesen(datei)))
+        kennzeichen << aus_cp1252(k);
+    // Filling the list must not put a plate into the text: that would choose it.
+    const QSignalBlocker sperre(ui.ComboBox_KennZ);
+    ui.ComboBox_KennZ->addItems(kennzeichen);
+    ui.ComboBox_KennZ->setCurrentIndex(-1);
+    ui.ComboBox_KennZ->setEditText(QString());
+}
+
+void TForm_Haupt::Edit_KennzeichenChange()
+{
+    if (ui.Edit_Kennzeichen->text().size() <= 2)
+        return;
+    ui.Label_imWerk->setVisible(false);
+    ui.Button_KennzP->setVisible(true);
+    verbergen({ui.Label_Halter, ui.Edit_Halter, ui.Button_HalterW, ui.Label_Kunde, ui.Edit_Kunde,
+               ui.Button_KundeW, ui.Label_Material, ui.Edit_Material, ui.Label_Zusatz, ui.Edit_Zusatz,
+               ui.Button_MatW, ui.Button_wiegen, ui.Label_WKdrucken, ui.Label_WKdru_2, ui.Button_Ja,
+               ui.Button_nein, ui.Panel_Waegung, ui.Label_ZW, ui.Label_ZW_Dat_Gew, ui.Label_Netto,
+               ui.Label_NettoGew});
+}
+
+void TForm_Haupt::Button_zurueckClick()
+{
+    Grundstellung();
+}
+
+void TForm_Haupt::Button_neinClick()
+{
+    Grundstellung();
+}
+
+void TForm_Haupt::Button_HoflisteClick()
+{
+    fenster_zeigen(p_.Form_Hoflist);
+}
+
+void TForm_Haupt::Button_WScheineClick()
+{
+    fenster_zeigen(p_.Form_WSchein);
+}
+
+void TForm_Haupt::Button_HalterWClick()
+{
+    fenster_zeigen(p_.Form_Halter);
+}
+
+void TForm_Haupt::Button_KundeWClick()
+{
+    fenster_zeigen(p_.Form_Kunden);
+}
+
+void TForm_Haupt::Button_MatWClick()
+{
+    fenster_zeigen(p_.Form_Materialien);
+}
+
+void TForm_Haupt::Label_ZusatzClick()
+{
+    ui.Edit_Zusatz->setText(QStringLiteral("Fahrt von  nach "));
+}
