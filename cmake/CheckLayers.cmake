@@ -3,7 +3,7 @@ cmake_minimum_required(VERSION 3.25)
 # header and nothing from gui/ or app/; outside src/gui and src/app nobody
 # includes a gui/ header; nothing includes app/.
 file(GLOB_RECURSE all_sources "${SRC_DIR}/*.h" "${SRC_DIR}/*.cpp")
-set(core_dirs base files scale weighing operators lists tickets export setup store)
+set(core_dirs base files scale weighing operators lists tickets export setup store office)
 foreach(f IN LISTS all_sources)
   file(RELATIVE_PATH rel "${SRC_DIR}" "${f}")
   string(REGEX MATCH "^[^/]+" top "${rel}")

@@ -1,0 +1,336 @@
+#include "office/buero.h"
+
+#include "export/export.h"
+#include "office/ausfuhr.h"
+#include "office/html.h"
+#include "office/seiten.h"
+#include "operators/password_hash.h"
+#include "tickets/ticket_page.h"
+
+#include <ctime>
+#include <map>
+
+namespace {
+
+constexpr const char* kCookie = "sitzung";
+constexpr std::size_t kMaxName = 64;
+constexpr std::size_t kMaxPasswort = 256;
+constexpr std::size_t kMaxSuche = 200;
+
+struct Ungueltig {
+    int status;
+    std::string titel, text;
+};
+
+Antwort html_antwort(int status, std::string koerper)
+{
+    Antwort r;
+    r.status = status;
+    r.koerper = std::move(koerper);
+    return r;
+}
+
+Antwort weiter(const std::string& ziel)
+{
+    Antwort r;
+    r.status = 303;
+    r.koepfe.emplace_back("Location", ziel);
+    r.koerper = Seite("Weiterleitung", "<p><a href=\"" + html(ziel) + "\">Weiter</a></p>", {});
+    return r;
+}
+
+Tag heute_aus(const std::string& lokal)
+{
+    const auto t = Tag_lesen(lokal.substr(0, 10));
+    return t ? *t : 19700101;
+}
+
+Tag tag_feld(const std::map<std::string, std::string>& felder, const char* name, Tag vorgabe)
+{
+    const auto it = felder.find(name);
+    if (it == felder.end() || it->second.empty())
+        return vorgabe;
+    const auto t = Tag_lesen(it->second);
+    if (!t)
+        throw Ungueltig{400, "Ungültiges Datum",
+                        "\"" + it->second.substr(0, 40) + "\" ist kein gültiges Datum. Bitte als TT.MM.JJJJ angeben."};
+    return *t;
+}
+
+std::pair<Tag, Tag> zeitraum(const std::map<std::string, std::string>& felder, Tag heute)
+{
+    const Tag von = tag_feld(felder, "von", heute);
+    const Tag bis = tag_feld(felder, "bis", von > heute ? von : heute);
+    if (bis < von)
+        throw Ungueltig{400, "Ungültiger Zeitraum", "Das Ende des Zeitraums liegt vor seinem Anfang."};
+    return {von, bis};
+}
+
+std::string feld(const std::map<std::string, std::string>& felder, const char* name, std::size_t hoechstens)
+{
+    const auto it = felder.find(name);
+    if (it == felder.end())
+        return {};
+    if (it->second.size() > hoechstens)
+        throw Ungueltig{400, "Ungültige Angabe", std::string("Die Angabe \"") + name + "\" ist zu lang."};
+    return it->second;
+}
+
+// "123" -> 123; nullopt for anything but 1 to 18 digits.
+std::optional<long long> nummer(const std::string& text)
+{
+    if (text.empty() || text.size() > 18)
+        return std::nullopt;
+    long long r = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        r = r * 10 + (c - '0');
+    }
+    return r;
+}
+
+std::string csv_name(const char* art, Tag von, Tag bis)
+{
+    return std::string(art) + "_" + std::to_string(von) + "_" + std::to_string(bis) + ".csv";
+}
+
+Antwort csv_antwort(std::string inhalt, const std::string& name)
+{
+    Antwort r;
+    r.typ = "text/csv; charset=utf-8";
+    r.koerper = std::move(inhalt);
+    r.koepfe.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    return r;
+}
+
+} // namespace
+
+std::string Antwort::kopf(const std::string& name) const
+{
+    for (const auto& [n, w] : koepfe)
+        if (n == name)
+            return w;
+    return {};
+}
+
+Zeitpunkt Systemuhr::monoton() const
+{
+    return std::chrono::steady_clock::now();
+}
+
+std::string Systemuhr::lokal() const
+{
+    const std::time_t t = std::time(nullptr);
+    std::tm lt{};
+    localtime_r(&t, &lt);
+    char puffer[32];
+    std::strftime(puffer, sizeof puffer, "%Y-%m-%d %H:%M:%S", &lt);
+    return puffer;
+}
+
+std::vector<std::pair<std::string, std::string>> Sicherheitskoepfe(bool tls)
+{
+    std::vector<std::pair<std::string, std::string>> r = {
+        {"Content-Security-Policy",
+         "default-src 'none'; style-src 'self'; img-src 'self'; form-action 'self'; frame-ancestors 'none'; "
+         "base-uri 'none'"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"X-Frame-Options", "DENY"},
+        {"Referrer-Policy", "no-referrer"},
+        {"Cache-Control", "no-store"},
+    };
+    if (tls)
+        r.emplace_back("Strict-Transport-Security", "max-age=31536000");
+    return r;
+}
+
+Buero::Buero(Datenquelle& quelle, const Uhr& uhr, Pdf_Erzeuger pdf, Bueroeinstellungen einstellungen)
+    : quelle_(quelle), uhr_(uhr), pdf_(std::move(pdf)), einstellungen_(std::move(einstellungen)),
+      sitzungen_(einstellungen_.leerlauf)
+{
+}
+
+void Buero::notieren(const std::string& text) const
+{
+    if (einstellungen_.protokoll)
+        einstellungen_.protokoll(text);
+}
+
+Antwort Buero::bearbeiten(const Anfrage& a)
+{
+    Antwort r;
+    std::string benutzer;
+    try {
+        if (a.pfad == "/stil.css") {
+            r.typ = "text/css; charset=utf-8";
+            r.koerper = kStilvorlage;
+        } else if (a.pfad == "/anmelden") {
+            r = anmelden(a);
+        } else if (a.pfad == "/abmelden") {
+            r = abmelden(a);
+        } else {
+            const auto name = sitzungen_.pruefen(cookie_wert(a.cookie, kCookie), uhr_.monoton());
+            if (!name) {
+                r = weiter("/anmelden");
+            } else {
+                benutzer = *name;
+                r = seite(a, benutzer);
+            }
+        }
+    } catch (const Ungueltig& u) {
+        r = html_antwort(u.status, Fehlerseite(u.titel, u.text, benutzer));
+    } catch (const Speicherfehler& f) {
+        notieren(f.what());
+        r = html_antwort(503, Fehlerseite("Datenbank nicht erreichbar",
+                                          "Die zentrale Datenbank antwortet gerade nicht. Bitte später erneut versuchen.",
+                                          benutzer));
+    } catch (const std::exception& f) {
+        notieren(f.what());
+        r = html_antwort(503, Fehlerseite("Seite nicht verfügbar",
+                                          "Die Seite kann gerade nicht erstellt werden. Bitte später erneut versuchen.",
+                                          benutzer));
+    }
+    for (auto& k : Sicherheitskoepfe(einstellungen_.tls))
+        r.koepfe.push_back(std::move(k));
+    return r;
+}
+
+bool Buero::passwort_stimmt(const std::string& name, const std::string& passwort)
+{
+    const auto hash = quelle_.benutzer_hash(name);
+    hashpruefungen_.acquire();
+    struct Freigabe {
+        std::counting_semaphore<2>& s;
+        ~Freigabe() { s.release(); }
+    } freigabe{hashpruefungen_};
+    if (!hash) {
+        std::call_once(blindhash_einmal_, [this] { blindhash_ = Passwort_hashen(Passwort_erzeugen(20)); });
+        Passwort_pruefen(blindhash_, passwort);
+        return false;
+    }
+    return Passwort_pruefen(*hash, passwort);
+}
+
+Antwort Buero::anmelden(const Anfrage& a)
+{
+    if (a.methode == "GET" || a.methode == "HEAD") {
+        if (sitzungen_.pruefen(cookie_wert(a.cookie, kCookie), uhr_.monoton()))
+            return weiter("/");
+        return html_antwort(200, Anmeldeseite({}, {}));
+    }
+    if (a.methode != "POST")
+        throw Ungueltig{405, "Nicht erlaubt", "Diese Seite nimmt nur Anmeldungen entgegen."};
+    const auto felder = felder_lesen(a.koerper);
+    if (!felder)
+        throw Ungueltig{400, "Ungültige Anmeldung", "Das Anmeldeformular kam beschädigt an."};
+    const auto name_it = felder->find("name");
+    const auto pw_it = felder->find("passwort");
+    const std::string name = name_it == felder->end() ? std::string() : name_it->second;
+    const std::string passwort = pw_it == felder->end() ? std::string() : pw_it->second;
+    const std::string name_anzeige = name.substr(0, kMaxName);
+    if (name.empty() || passwort.empty())
+        return html_antwort(400, Anmeldeseite("Bitte Name und Passwort eingeben.", name_anzeige));
+    if (const long long warten = bremse_.wartezeit(name, uhr_.monoton()); warten > 0)
+        return html_antwort(429, Anmeldeseite("Zu viele falsche Anmeldungen für diesen Namen. Bitte in "
+                                                  + std::to_string(warten) + " Sekunden erneut versuchen.",
+                                              name_anzeige));
+    if (name.size() > kMaxName || passwort.size() > kMaxPasswort || !passwort_stimmt(name, passwort)) {
+        bremse_.fehlschlag(name, uhr_.monoton());
+        notieren("Anmeldung abgelehnt: " + name_anzeige);
+        return html_antwort(401, Anmeldeseite("Name oder Passwort ist falsch.", name_anzeige));
+    }
+    bremse_.erfolg(name);
+    Antwort r = weiter("/");
+    const std::string token = sitzungen_.anlegen(name, uhr_.monoton());
+    r.koepfe.emplace_back("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict"
+                                            + (einstellungen_.tls ? "; Secure" : ""));
+    return r;
+}
+
+Antwort Buero::abmelden(const Anfrage& a)
+{
+    const std::string token = cookie_wert(a.cookie, kCookie);
+    if (a.methode == "GET" || a.methode == "HEAD") {
+        const auto name = sitzungen_.pruefen(token, uhr_.monoton());
+        if (!name)
+            return weiter("/anmelden");
+        return html_antwort(200, Abmeldeseite(*name));
+    }
+    if (a.methode != "POST")
+        throw Ungueltig{405, "Nicht erlaubt", "Abmelden geht nur über die Schaltfläche."};
+    sitzungen_.beenden(token);
+    Antwort r = weiter("/anmelden");
+    r.koepfe.emplace_back("Set-Cookie", std::string(kCookie) + "=; Path=/; Max-Age=0; HttpOnly; SameSite=Strict"
+                                            + (einstellungen_.tls ? "; Secure" : ""));
+    return r;
+}
+
+Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
+{
+    if (a.methode != "GET" && a.methode != "HEAD")
+        throw Ungueltig{405, "Nicht erlaubt", "Diese Seite kann nur gelesen werden."};
+    const auto felder_oder = felder_lesen(a.abfrage);
+    if (!felder_oder)
+        throw Ungueltig{400, "Ungültige Adresse", "Die Adresse enthält eine beschädigte Angabe."};
+    const auto& felder = *felder_oder;
+    const std::string jetzt = uhr_.lokal();
+    const Tag heute = heute_aus(jetzt);
+    const std::string& p = a.pfad;
+
+    if (p == "/") {
+        const auto hof = quelle_.hofliste();
+        const auto heutige = quelle_.suchen({heute, heute, {}, {}, 1});
+        return html_antwort(200, Uebersichtsseite(hof, heutige, jetzt, benutzer));
+    }
+    if (p == "/wiegescheine") {
+        const auto [von, bis] = zeitraum(felder, heute);
+        Suche s{von, bis, feld(felder, "suche", kMaxSuche), feld(felder, "station", kMaxSuche), 1};
+        if (const auto it = felder.find("seite"); it != felder.end() && !it->second.empty()) {
+            const auto n = nummer(it->second);
+            if (!n || *n < 1 || *n > 1000000000)
+                throw Ungueltig{400, "Ungültige Seite", "Die Seitenzahl muss eine Zahl ab 1 sein."};
+            s.seite = *n;
+        }
+        const auto ergebnis = quelle_.suchen(s);
+        return html_antwort(200, Scheinlistenseite(s, ergebnis, quelle_.stationen(), benutzer));
+    }
+    if (p.rfind("/wiegeschein/", 0) == 0) {
+        std::string rest = p.substr(13);
+        const bool als_pdf = rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".pdf") == 0;
+        if (als_pdf)
+            rest.resize(rest.size() - 4);
+        const auto id = nummer(rest);
+        const auto schein = id ? quelle_.schein(*id) : std::nullopt;
+        if (!schein)
+            throw Ungueltig{404, "Wiegeschein nicht gefunden", "Diesen Wiegeschein gibt es nicht."};
+        if (als_pdf) {
+            Antwort r;
+            r.typ = "application/pdf";
+            r.koerper = pdf_(*schein);
+            r.koepfe.emplace_back("Content-Disposition",
+                                  "attachment; filename=\"wiegeschein_" + std::to_string(*id) + ".pdf\"");
+            return r;
+        }
+        const auto t = [&](int von, int n) { return std::stoi(jetzt.substr(von, n)); };
+        const std::string druckzeit = Minuten_lesen(jetzt) ? Druckzeit_Text(t(8, 2), t(5, 2), t(0, 4), t(11, 2), t(14, 2), t(17, 2))
+                                                           : std::string();
+        return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer));
+    }
+    if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
+        const auto [von, bis] = zeitraum(felder, heute);
+        const Sammlung sammlung = Scheine_aus_Speicher(quelle_, von, bis);
+        if (p == "/export.csv")
+            return csv_antwort(Export_CSV(sammlung.scheine), csv_name("export", von, bis));
+        if (p == "/tagessummen.csv")
+            return csv_antwort(Tagessummen_CSV(sammlung.scheine), csv_name("tagessummen", von, bis));
+        return html_antwort(200, Tagessummenseite(von, bis, Tagessummen(sammlung.scheine), sammlung.warnungen, benutzer));
+    }
+    if (p == "/journal") {
+        const auto [von, bis] = zeitraum(felder, heute);
+        const std::string station = feld(felder, "station", kMaxSuche);
+        return html_antwort(200, Journalseite(von, bis, station, quelle_.journal(von, bis, station), quelle_.stationen(),
+                                              benutzer));
+    }
+    throw Ungueltig{404, "Seite nicht gefunden", "Diese Seite gibt es nicht."};
+}

@@ -1,0 +1,86 @@
+#pragma once
+// What the office pages show, and the one interface through which they get
+// it from the central store. Texts are UTF-8; times are local times as the
+// store keeps them, "JJJJ-MM-TT HH:MM[:SS]".
+#include "export/ticket_reader.h" // Tag
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct Scheinkopf {
+    long long id = 0;
+    std::string station, datei, kennzeichen, halter, kunde, material;
+    std::string erst_zeit, zweit_zeit; // zweit_zeit empty for a first weighing
+    long long erst_gewicht = 0, zweit_gewicht = 0;
+    std::optional<long long> netto;
+    std::string bediener;
+};
+
+struct Hofeintrag {
+    std::string station, kennzeichen, halter, kunde, material, erst_zeit;
+    long long erst_gewicht = 0;
+};
+
+// Tickets whose last weighing falls on a day from `von` to `bis`, newest
+// first; `text` is searched in plate, haulier, customer and material.
+struct Suche {
+    Tag von = 0, bis = 0;
+    std::string text, station;
+    long long seite = 1; // pages of kSeitengroesse, from 1
+};
+inline constexpr long long kSeitengroesse = 100;
+
+struct Suchergebnis {
+    std::vector<Scheinkopf> scheine; // the one page asked for
+    long long anzahl = 0;            // of the whole period
+    long long netto = 0;             // net sum of the whole period
+};
+
+struct Schein {
+    Scheinkopf kopf;
+    std::string inhalt; // the ticket file's text, CR LF line ends
+};
+
+struct Ereignis {
+    std::string station;
+    long long nr = 0;
+    std::string zeit, bediener, art, text, pruefwert;
+};
+
+// The chain of one station's journal as far as the store holds it.
+struct Kettenstand {
+    std::string station;
+    bool in_ordnung = true;
+    long long geprueft = 0;
+    std::string befund; // German, why the chain is broken
+};
+
+struct Journalauszug {
+    std::vector<Ereignis> ereignisse; // of the period, by station and number
+    std::vector<Kettenstand> ketten;  // one per station shown
+};
+
+// The store is out of reach or answered with an error; the text is German
+// and never holds a password.
+class Speicherfehler : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Datenquelle {
+public:
+    virtual ~Datenquelle() = default;
+    // The Argon2id hash string of an office user, nullopt for an unknown name.
+    virtual std::optional<std::string> benutzer_hash(const std::string& name) = 0;
+    virtual std::vector<std::string> stationen() = 0;
+    virtual std::vector<Hofeintrag> hofliste() = 0;
+    virtual Suchergebnis suchen(const Suche& suche) = 0;
+    virtual std::optional<Schein> schein(long long id) = 0;
+    // Every ticket of the period (by its last weighing), in no particular order.
+    virtual void scheine_im_zeitraum(Tag von, Tag bis,
+                                     const std::function<void(const std::string& datei, const std::string& inhalt)>& je) = 0;
+    virtual Journalauszug journal(Tag von, Tag bis, const std::string& station) = 0;
+};

@@ -1,0 +1,384 @@
+#include "office/seiten.h"
+
+#include "base/cp1252.h"
+#include "files/text_file.h"
+#include "office/html.h"
+#include "tickets/ticket_file.h"
+#include "tickets/ticket_page.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+long long tage_seit_1970(long long j, unsigned m, unsigned t)
+{
+    // Howard Hinnant's days_from_civil.
+    j -= m <= 2;
+    const long long era = (j >= 0 ? j : j - 399) / 400;
+    const unsigned yoe = static_cast<unsigned>(j - era * 400);
+    const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + t - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + static_cast<long long>(doe) - 719468;
+}
+
+bool ziffern(const std::string& s, std::size_t von, std::size_t n, int& wert)
+{
+    wert = 0;
+    for (std::size_t i = von; i < von + n; ++i) {
+        if (i >= s.size() || s[i] < '0' || s[i] > '9')
+            return false;
+        wert = wert * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+std::string zahl(long long z) { return html(tausender(z)); }
+
+std::string datum_feld(const char* name, const char* beschriftung, Tag tag)
+{
+    return std::string("<label>") + beschriftung + " <input name=\"" + name + "\" value=\"" + html(Tag_text(tag))
+           + "\" size=\"10\" pattern=\"\\d{1,2}\\.\\d{1,2}\\.\\d{4}\" placeholder=\"TT.MM.JJJJ\"></label> ";
+}
+
+std::string stationswahl(const std::vector<std::string>& stationen, const std::string& gewaehlt)
+{
+    std::string r = "<label>Station <select name=\"station\"><option value=\"\">alle</option>";
+    for (const auto& s : stationen)
+        r += "<option value=\"" + html(s) + "\"" + (s == gewaehlt ? " selected" : "") + ">" + html(s) + "</option>";
+    return r + "</select></label> ";
+}
+
+std::string zeitraum_abfrage(Tag von, Tag bis)
+{
+    return "von=" + url_kodieren(Tag_text(von)) + "&amp;bis=" + url_kodieren(Tag_text(bis));
+}
+
+std::string scheintabelle(const std::vector<Scheinkopf>& scheine)
+{
+    std::string r = "<table class=\"liste\"><thead><tr><th>Station</th><th>Erstwägung</th><th>Zweitwägung</th>"
+                    "<th>Kennzeichen</th><th>Spedition/Halter</th><th>Kunde</th><th>Material</th>"
+                    "<th class=\"zahl\">Netto kg</th></tr></thead><tbody>";
+    for (const auto& s : scheine) {
+        const std::string link = "<a href=\"/wiegeschein/" + std::to_string(s.id) + "\">";
+        r += "<tr><td>" + html(s.station) + "</td><td>" + html(Zeit_anzeigen(s.erst_zeit)) + "</td><td>"
+             + html(Zeit_anzeigen(s.zweit_zeit)) + "</td><td>" + link + html(s.kennzeichen) + "</a></td><td>"
+             + html(s.halter) + "</td><td>" + html(s.kunde) + "</td><td>" + html(s.material)
+             + "</td><td class=\"zahl\">" + (s.netto ? zahl(*s.netto) : std::string()) + "</td></tr>";
+    }
+    return r + "</tbody></table>";
+}
+
+// The printed page drawn as SVG from the same page data as the printer gets.
+std::string seite_als_svg(const Wiegeschein_Seite& seite)
+{
+    int breite = 4200, hoehe = 0;
+    for (const auto& e : seite.elemente)
+        hoehe = std::max(hoehe, std::max(e.y, e.y2) + 200);
+    std::string r = "<svg class=\"schein\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(breite)
+                    + " " + std::to_string(hoehe) + "\" role=\"img\" aria-label=\"Wiegeschein\">"
+                    + "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(breite) + "\" height=\""
+                    + std::to_string(hoehe) + "\" fill=\"#fff\"/>";
+    const Rechteck& l = seite.logo;
+    r += "<rect class=\"logo\" x=\"" + std::to_string(l.links) + "\" y=\"" + std::to_string(l.oben) + "\" width=\""
+         + std::to_string(l.rechts - l.links) + "\" height=\"" + std::to_string(l.unten - l.oben)
+         + "\" fill=\"#e8eef5\" stroke=\"#8aa\" stroke-width=\"6\"/>";
+    for (const auto& e : seite.elemente) {
+        if (e.art == Seitenelement::Art::Linie) {
+            r += "<line x1=\"" + std::to_string(e.x) + "\" y1=\"" + std::to_string(e.y) + "\" x2=\"" + std::to_string(e.x2)
+                 + "\" y2=\"" + std::to_string(e.y2) + "\" stroke=\"#000\" stroke-width=\""
+                 + std::to_string(std::max(e.groesse, 1)) + "\"/>";
+        } else {
+            const int punkte = e.groesse * 600 / 72; // points to 600 dpi dots
+            r += "<text x=\"" + std::to_string(e.x) + "\" y=\"" + std::to_string(e.y + punkte * 8 / 10)
+                 + "\" font-family=\"Liberation Mono, Courier New, monospace\" font-size=\"" + std::to_string(punkte)
+                 + "\" xml:space=\"preserve\">" + html(cp1252_nach_utf8(e.text)) + "</text>";
+        }
+    }
+    return r + "</svg>";
+}
+
+} // namespace
+
+std::optional<long long> Minuten_lesen(const std::string& zeit)
+{
+    int j, m, t, h, mi;
+    if (zeit.size() < 16 || zeit[4] != '-' || zeit[7] != '-' || (zeit[10] != ' ' && zeit[10] != 'T') || zeit[13] != ':'
+        || !ziffern(zeit, 0, 4, j) || !ziffern(zeit, 5, 2, m) || !ziffern(zeit, 8, 2, t) || !ziffern(zeit, 11, 2, h)
+        || !ziffern(zeit, 14, 2, mi) || !Tag_gueltig(j, m, t) || h > 23 || mi > 59)
+        return std::nullopt;
+    return tage_seit_1970(j, static_cast<unsigned>(m), static_cast<unsigned>(t)) * 1440 + h * 60 + mi;
+}
+
+std::string Zeit_anzeigen(const std::string& zeit)
+{
+    if (!Minuten_lesen(zeit))
+        return zeit;
+    return zeit.substr(8, 2) + "." + zeit.substr(5, 2) + "." + zeit.substr(0, 4) + " " + zeit.substr(11, 5);
+}
+
+std::string Dauer_text(long long minuten)
+{
+    if (minuten < 0)
+        minuten = 0;
+    char puffer[64];
+    if (minuten < 60)
+        std::snprintf(puffer, sizeof puffer, "%lld min", minuten);
+    else if (minuten < 1440)
+        std::snprintf(puffer, sizeof puffer, "%lld h %02lld min", minuten / 60, minuten % 60);
+    else
+        std::snprintf(puffer, sizeof puffer, "%lld %s %lld h", minuten / 1440, minuten < 2880 ? "Tag" : "Tage",
+                      minuten % 1440 / 60);
+    return puffer;
+}
+
+std::string Tag_text(Tag tag)
+{
+    char puffer[16];
+    std::snprintf(puffer, sizeof puffer, "%02d.%02d.%04d", tag % 100, tag / 100 % 100, tag / 10000);
+    return puffer;
+}
+
+std::string Seite(const std::string& titel, const std::string& inhalt, const std::string& benutzer)
+{
+    std::string r = "<!DOCTYPE html>\n<html lang=\"de\"><head><meta charset=\"utf-8\">"
+                    "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                    "<title>"
+                    + html(titel) + " – Fahrzeugwaage Büro</title><link rel=\"stylesheet\" href=\"/stil.css\"></head><body>";
+    if (!benutzer.empty()) {
+        r += "<nav><a href=\"/\">Übersicht</a><a href=\"/wiegescheine\">Wiegescheine</a>"
+             "<a href=\"/tagessummen\">Tagessummen</a><a href=\"/journal\">Journal</a>"
+             "<form method=\"post\" action=\"/abmelden\"><span class=\"wer\">"
+             + html(benutzer) + "</span> <button type=\"submit\" id=\"abmelden\">Abmelden</button></form></nav>";
+    }
+    return r + "<main><h1>" + html(titel) + "</h1>" + inhalt + "</main></body></html>\n";
+}
+
+std::string Fehlerseite(const std::string& titel, const std::string& text, const std::string& benutzer)
+{
+    return Seite(titel, "<p class=\"fehler\">" + html(text) + "</p><p><a href=\"/\">Zur Übersicht</a></p>", benutzer);
+}
+
+std::string Anmeldeseite(const std::string& meldung, const std::string& name)
+{
+    std::string r;
+    if (!meldung.empty())
+        r += "<p class=\"fehler\" id=\"meldung\">" + html(meldung) + "</p>";
+    r += "<form method=\"post\" action=\"/anmelden\" class=\"anmelden\">"
+         "<label>Name <input name=\"name\" id=\"name\" autocomplete=\"username\" required value=\""
+         + html(name)
+         + "\"></label><label>Passwort <input type=\"password\" name=\"passwort\" id=\"passwort\" "
+           "autocomplete=\"current-password\" required></label>"
+           "<button type=\"submit\" id=\"anmelden\">Anmelden</button></form>";
+    return Seite("Anmelden", r, {});
+}
+
+std::string Abmeldeseite(const std::string& benutzer)
+{
+    return Seite("Abmelden",
+                 "<form method=\"post\" action=\"/abmelden\"><button type=\"submit\">Jetzt abmelden</button></form>",
+                 benutzer);
+}
+
+std::string Uebersichtsseite(const std::vector<Hofeintrag>& hof, const Suchergebnis& heute, const std::string& jetzt,
+                             const std::string& benutzer)
+{
+    const auto jetzt_min = Minuten_lesen(jetzt);
+    std::string r = "<section id=\"hof\"><h2>Im Werk (" + std::to_string(hof.size()) + ")</h2>";
+    if (hof.empty()) {
+        r += "<p>Kein Fahrzeug im Werk.</p>";
+    } else {
+        std::string station;
+        bool offen = false;
+        for (const auto& h : hof) {
+            if (!offen || h.station != station) {
+                if (offen)
+                    r += "</tbody></table>";
+                station = h.station;
+                offen = true;
+                r += "<h3>Station " + html(station) + "</h3><table class=\"liste\"><thead><tr><th>Kennzeichen</th>"
+                     "<th>Spedition/Halter</th><th>Kunde</th><th>Material</th><th>Erstwägung</th>"
+                     "<th class=\"zahl\">Gewicht kg</th><th>im Werk seit</th></tr></thead><tbody>";
+            }
+            const auto seit = Minuten_lesen(h.erst_zeit);
+            r += "<tr><td>" + html(h.kennzeichen) + "</td><td>" + html(h.halter) + "</td><td>" + html(h.kunde)
+                 + "</td><td>" + html(h.material) + "</td><td>" + html(Zeit_anzeigen(h.erst_zeit))
+                 + "</td><td class=\"zahl\">" + zahl(h.erst_gewicht) + "</td><td>"
+                 + (seit && jetzt_min ? html(Dauer_text(*jetzt_min - *seit)) : std::string()) + "</td></tr>";
+        }
+        r += "</tbody></table>";
+    }
+    r += "</section><section id=\"heute\"><h2>Heute</h2><p class=\"summe\">Wägungen: <strong id=\"anzahl\">"
+         + zahl(heute.anzahl) + "</strong> · Netto: <strong id=\"netto\">" + zahl(heute.netto)
+         + " kg</strong></p>";
+    if (!heute.scheine.empty())
+        r += scheintabelle(heute.scheine);
+    if (heute.anzahl > static_cast<long long>(heute.scheine.size()))
+        r += "<p><a href=\"/wiegescheine\">Alle Wiegescheine von heute</a></p>";
+    return Seite("Übersicht", r + "</section>", benutzer);
+}
+
+std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
+                              const std::vector<std::string>& stationen, const std::string& benutzer)
+{
+    std::string r = "<form method=\"get\" action=\"/wiegescheine\" class=\"filter\">" + datum_feld("von", "von", suche.von)
+                    + datum_feld("bis", "bis", suche.bis) + "<label>Suche <input name=\"suche\" id=\"suche\" value=\""
+                    + html(suche.text) + "\"></label> " + stationswahl(stationen, suche.station)
+                    + "<button type=\"submit\" id=\"suchen\">Suchen</button></form>";
+    r += "<p class=\"summe\">Im Zeitraum: <strong id=\"anzahl\">" + zahl(ergebnis.anzahl)
+         + "</strong> Wiegescheine · Netto: <strong id=\"netto\">" + zahl(ergebnis.netto) + " kg</strong></p>";
+    if (ergebnis.scheine.empty())
+        r += "<p>Keine Wiegescheine gefunden.</p>";
+    else
+        r += scheintabelle(ergebnis.scheine);
+    const long long seiten = std::max(1LL, (ergebnis.anzahl + kSeitengroesse - 1) / kSeitengroesse);
+    if (seiten > 1) {
+        const std::string basis = "/wiegescheine?" + zeitraum_abfrage(suche.von, suche.bis) + "&amp;suche="
+                                  + url_kodieren(suche.text) + "&amp;station=" + url_kodieren(suche.station) + "&amp;seite=";
+        r += "<p class=\"seiten\">";
+        if (suche.seite > 1)
+            r += "<a rel=\"prev\" href=\"" + basis + std::to_string(suche.seite - 1) + "\">« zurück</a> ";
+        r += "Seite " + std::to_string(suche.seite) + " von " + std::to_string(seiten);
+        if (suche.seite < seiten)
+            r += " <a rel=\"next\" href=\"" + basis + std::to_string(suche.seite + 1) + "\">weiter »</a>";
+        r += "</p>";
+    }
+    r += "<p>Herunterladen: <a id=\"export\" href=\"/export.csv?" + zeitraum_abfrage(suche.von, suche.bis)
+         + "\">Export (CSV)</a> · <a href=\"/tagessummen.csv?" + zeitraum_abfrage(suche.von, suche.bis)
+         + "\">Tagessummen (CSV)</a></p>";
+    return Seite("Wiegescheine", r, benutzer);
+}
+
+std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer)
+{
+    const Scheinkopf& k = schein.kopf;
+    const std::string id = std::to_string(k.id);
+    std::string r = "<p class=\"kopf\">Station " + html(k.station) + " · Datei " + html(k.datei)
+                    + (k.bediener.empty() ? std::string() : " · Bediener " + html(k.bediener)) + "</p>";
+    r += "<p><a id=\"pdf\" href=\"/wiegeschein/" + id + ".pdf\">Als PDF herunterladen</a></p>";
+    const Wiegeschein w = Wiegeschein_aus_Zeilen(zeilen_trennen(utf8_nach_cp1252(schein.inhalt)));
+    if (w.zeilen.size() < kZeileErstwaegung) {
+        r += "<p class=\"fehler\">Der gespeicherte Wiegeschein ist unvollständig (weniger als "
+             + std::to_string(kZeileErstwaegung) + " Zeilen).</p><pre>" + html(schein.inhalt) + "</pre>";
+    } else {
+        const std::string bediener = k.bediener.empty() ? "?" : utf8_nach_cp1252(k.bediener);
+        r += seite_als_svg(Wiegeschein_Seite_bilden(w.druckdaten(), bediener, utf8_nach_cp1252(druckzeit)));
+    }
+    return Seite("Wiegeschein " + k.kennzeichen, r, benutzer);
+}
+
+std::string Balkendiagramm(const std::vector<std::pair<std::string, long long>>& werte)
+{
+    constexpr int zeile = 28, links = 180, breite = 420, rechts = 130;
+    long long groesster = 1;
+    for (const auto& [name, wert] : werte)
+        groesster = std::max(groesster, wert);
+    const int hoehe = std::max<int>(1, static_cast<int>(werte.size())) * zeile + 10;
+    std::string r = "<svg class=\"diagramm\" id=\"diagramm\" xmlns=\"http://www.w3.org/2000/svg\" width=\""
+                    + std::to_string(links + breite + rechts) + "\" height=\"" + std::to_string(hoehe)
+                    + "\" viewBox=\"0 0 " + std::to_string(links + breite + rechts) + " " + std::to_string(hoehe)
+                    + "\" role=\"img\" aria-label=\"Netto je Material\">";
+    int y = 5;
+    for (const auto& [name, wert] : werte) {
+        const long long w = std::max(0LL, wert);
+        const long long laenge = w * breite / groesster;
+        std::string kurz = name.empty() ? "(ohne Material)" : name;
+        r += "<text x=\"" + std::to_string(links - 8) + "\" y=\"" + std::to_string(y + 18)
+             + "\" text-anchor=\"end\" font-size=\"14\">" + html(kurz) + "</text><rect class=\"balken\" x=\""
+             + std::to_string(links) + "\" y=\"" + std::to_string(y + 3) + "\" width=\"" + std::to_string(laenge)
+             + "\" height=\"" + std::to_string(zeile - 8) + "\" fill=\"#3a6ea5\"><title>" + html(kurz) + ": "
+             + zahl(w) + " kg</title></rect><text x=\"" + std::to_string(links + laenge + 6) + "\" y=\""
+             + std::to_string(y + 18) + "\" font-size=\"14\">" + zahl(w) + " kg</text>";
+        y += zeile;
+    }
+    return r + "</svg>";
+}
+
+std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
+                             const std::vector<std::string>& warnungen, const std::string& benutzer)
+{
+    std::string r = "<form method=\"get\" action=\"/tagessummen\" class=\"filter\">" + datum_feld("von", "von", von)
+                    + datum_feld("bis", "bis", bis) + "<button type=\"submit\">Anzeigen</button></form>";
+    for (const auto& w : warnungen)
+        r += "<p class=\"warnung\">" + html(w) + "</p>";
+    std::vector<std::pair<std::string, long long>> je_material;
+    long long anzahl = 0, netto = 0;
+    for (const auto& s : summen) {
+        anzahl += s.anzahl;
+        netto += s.netto;
+        const auto it = std::find_if(je_material.begin(), je_material.end(),
+                                     [&](const auto& p) { return p.first == s.material; });
+        if (it == je_material.end())
+            je_material.emplace_back(s.material, s.netto);
+        else
+            it->second += s.netto;
+    }
+    r += "<p class=\"summe\">Wägungen: <strong id=\"anzahl\">" + zahl(anzahl) + "</strong> · Netto: <strong id=\"netto\">"
+         + zahl(netto) + " kg</strong></p>";
+    if (summen.empty()) {
+        r += "<p>Keine abgeschlossenen Wägungen im Zeitraum.</p>";
+    } else {
+        r += "<h2>Netto je Material</h2>" + Balkendiagramm(je_material);
+        r += "<table class=\"liste\"><thead><tr><th>Datum</th><th>Kunde</th><th>Material</th>"
+             "<th class=\"zahl\">Anzahl Wägungen</th><th class=\"zahl\">Netto kg</th></tr></thead><tbody>";
+        for (const auto& s : summen)
+            r += "<tr><td>" + html(s.datum) + "</td><td>" + html(s.kunde) + "</td><td>" + html(s.material)
+                 + "</td><td class=\"zahl\">" + zahl(s.anzahl) + "</td><td class=\"zahl\">" + zahl(s.netto)
+                 + "</td></tr>";
+        r += "</tbody></table>";
+    }
+    r += "<p>Herunterladen: <a id=\"csv\" href=\"/tagessummen.csv?" + zeitraum_abfrage(von, bis)
+         + "\">Tagessummen (CSV)</a></p>";
+    return Seite("Tagessummen", r, benutzer);
+}
+
+std::string Journalseite(Tag von, Tag bis, const std::string& station, const Journalauszug& auszug,
+                         const std::vector<std::string>& stationen, const std::string& benutzer)
+{
+    std::string r = "<form method=\"get\" action=\"/journal\" class=\"filter\">" + datum_feld("von", "von", von)
+                    + datum_feld("bis", "bis", bis) + stationswahl(stationen, station)
+                    + "<button type=\"submit\">Anzeigen</button></form><h2>Prüfung der Kette</h2><ul id=\"ketten\">";
+    if (auszug.ketten.empty())
+        r += "<li>Kein Journal gespeichert.</li>";
+    for (const auto& k : auszug.ketten) {
+        r += "<li class=\"" + std::string(k.in_ordnung ? "gut" : "fehler") + "\">Station " + html(k.station) + ": ";
+        r += k.in_ordnung ? "Kette in Ordnung (" + zahl(k.geprueft) + " Einträge geprüft)"
+                          : "Kette gebrochen: " + html(k.befund);
+        r += "</li>";
+    }
+    r += "</ul><h2>Einträge</h2>";
+    if (auszug.ereignisse.empty()) {
+        r += "<p>Keine Einträge im Zeitraum.</p>";
+    } else {
+        r += "<table class=\"liste\"><thead><tr><th>Station</th><th class=\"zahl\">Nr.</th><th>Zeit</th>"
+             "<th>Bediener</th><th>Art</th><th>Text</th></tr></thead><tbody>";
+        for (const auto& e : auszug.ereignisse)
+            r += "<tr><td>" + html(e.station) + "</td><td class=\"zahl\">" + std::to_string(e.nr) + "</td><td>"
+                 + html(Zeit_anzeigen(e.zeit)) + "</td><td>" + html(e.bediener) + "</td><td>" + html(e.art)
+                 + "</td><td>" + html(e.text) + "</td></tr>";
+        r += "</tbody></table>";
+    }
+    return Seite("Journal", r, benutzer);
+}
+
+const char* const kStilvorlage = R"(body{font-family:"Liberation Sans",Arial,sans-serif;margin:0;color:#222;background:#f4f6f8}
+nav{background:#24476b;padding:.5em 1em;display:flex;gap:1.2em;align-items:center}
+nav a{color:#fff;text-decoration:none;font-weight:bold}
+nav form{margin-left:auto;color:#dde}
+nav button{font:inherit}
+main{padding:1em 1.5em}
+h1{margin-top:.2em;color:#24476b}
+table.liste{border-collapse:collapse;background:#fff;margin:.5em 0}
+table.liste th,table.liste td{border:1px solid #ccd;padding:.25em .6em;text-align:left}
+table.liste th{background:#e4eaf1}
+.zahl{text-align:right!important;font-variant-numeric:tabular-nums}
+.fehler{color:#a00;font-weight:bold}
+.warnung{color:#8a5a00}
+li.gut{color:#060}
+.summe{font-size:1.1em}
+form.filter label,form.anmelden label{margin-right:.8em}
+form.anmelden{display:flex;flex-direction:column;gap:.6em;max-width:20em}
+svg.schein{width:100%;max-width:52em;border:1px solid #bbb;background:#fff}
+svg.diagramm{background:#fff;border:1px solid #ccd}
+pre{background:#fff;border:1px solid #ccd;padding:.5em}
+)";

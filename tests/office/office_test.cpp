@@ -1,0 +1,519 @@
+#include "base/cp1252.h"
+#include "export/export.h"
+#include "office/buero.h"
+#include "office/html.h"
+#include "office/seiten.h"
+#include "operators/password_hash.h"
+#include "weighing/recording.h"
+
+#include "../temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------- text helpers
+
+TEST(Html, EscapesEveryCharacterThatCouldOpenMarkup)
+{
+    const struct {
+        std::string ein, aus;
+    } faelle[] = {
+        {"<script>alert(1)</script>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+        {"\"><img src=x onerror=alert(1)>", "&quot;&gt;&lt;img src=x onerror=alert(1)&gt;"},
+        {"' onmouseover='x", "&#39; onmouseover=&#39;x"},
+        {"M&M", "M&amp;M"},
+        {"Müller €", "Müller €"},
+        {"a\x01" "b", "a b"},                   // control character
+        {"x\xFC" "y", "x\xEF\xBF\xBDy"},       // a Windows-1252 byte is no UTF-8
+        {"\xE2\x82", "\xEF\xBF\xBD\xEF\xBF\xBD"}, // cut sequence
+        {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"}, // surrogate
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(html(f.ein), f.aus) << f.ein;
+}
+
+TEST(Html, QueryFieldsDecodedAndBrokenEscapesRefused)
+{
+    const auto felder = felder_lesen("von=01.12.2026&suche=M%C3%BCller+%26+S%C3%B6hne&leer=&von=02.12.2026");
+    ASSERT_TRUE(felder);
+    EXPECT_EQ(felder->at("von"), "01.12.2026"); // the first of two wins
+    EXPECT_EQ(felder->at("suche"), "Müller & Söhne");
+    EXPECT_EQ(felder->at("leer"), "");
+    for (const char* kaputt : {"a=%", "a=%4", "a=%G1", "%zz=1"})
+        EXPECT_FALSE(felder_lesen(kaputt)) << kaputt;
+    EXPECT_EQ(url_kodieren("a b/ü&"), "a%20b%2F%C3%BC%26");
+    EXPECT_EQ(url_dekodieren(url_kodieren("<x y=\"1\">&#;")), "<x y=\"1\">&#;");
+}
+
+TEST(Html, CookieValueFoundAmongOthers)
+{
+    EXPECT_EQ(cookie_wert("a=1; sitzung=abc; b=2", "sitzung"), "abc");
+    EXPECT_EQ(cookie_wert("xsitzung=abc", "sitzung"), "");
+    EXPECT_EQ(cookie_wert("", "sitzung"), "");
+}
+
+TEST(Html, ThousandsSeparator)
+{
+    const std::pair<long long, const char*> faelle[] = {
+        {0, "0"}, {999, "999"}, {1000, "1.000"}, {-1234567, "-1.234.567"},
+        {std::numeric_limits<long long>::min(), "-9.223.372.036.854.775.808"}};
+    for (const auto& [z, text] : faelle)
+        EXPECT_EQ(tausender(z), text);
+}
+
+TEST(Zeiten, StoreTimesReadInEitherSpelling)
+{
+    EXPECT_EQ(Zeit_anzeigen("2026-12-14 07:05:00"), "14.12.2026 07:05");
+    EXPECT_EQ(Zeit_anzeigen("2026-12-14T07:05:00.000"), "14.12.2026 07:05");
+    EXPECT_EQ(*Minuten_lesen("2026-12-15 00:10") - *Minuten_lesen("2026-12-14 23:50"), 20);
+    for (const char* falsch : {"", "2026-02-30 10:00", "2026-12-14 24:00", "14.12.2026 10:00"})
+        EXPECT_FALSE(Minuten_lesen(falsch)) << falsch;
+    EXPECT_EQ(Dauer_text(45), "45 min");
+    EXPECT_EQ(Dauer_text(185), "3 h 05 min");
+    EXPECT_EQ(Dauer_text(1440 + 120), "1 Tag 2 h");
+    EXPECT_EQ(Dauer_text(3 * 1440), "3 Tage 0 h");
+}
+
+// ---------------------------------------------------------------- sessions and the login brake
+
+TEST(Sitzungen, TokenIsRandomAndEndsAfterIdleTime)
+{
+    Sitzungen s(30min);
+    const Zeitpunkt t0{};
+    const std::string a = s.anlegen("anna", t0);
+    const std::string b = s.anlegen("anna", t0);
+    EXPECT_EQ(a.size(), 64u);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.find_first_not_of("0123456789abcdef"), std::string::npos);
+    // Use keeps it alive; idle time ends it.
+    EXPECT_EQ(s.pruefen(a, t0 + 29min), "anna");
+    EXPECT_EQ(s.pruefen(a, t0 + 58min), "anna");
+    EXPECT_FALSE(s.pruefen(a, t0 + 88min));
+    EXPECT_FALSE(s.pruefen(a, t0 + 89min)) << "an expired token stays dead";
+    EXPECT_FALSE(s.pruefen(b, t0 + 30min));
+    // Unknown, tampered and ended tokens.
+    const std::string c = s.anlegen("bert", t0);
+    std::string verfaelscht = c;
+    verfaelscht[0] = verfaelscht[0] == 'a' ? 'b' : 'a';
+    EXPECT_FALSE(s.pruefen(verfaelscht, t0));
+    EXPECT_FALSE(s.pruefen("", t0));
+    s.beenden(c);
+    EXPECT_FALSE(s.pruefen(c, t0));
+}
+
+TEST(Sitzungen, FullTableDropsTheLongestUnused)
+{
+    Sitzungen s(30min, 2);
+    const Zeitpunkt t0{};
+    const std::string alt = s.anlegen("a", t0);
+    const std::string mittel = s.anlegen("b", t0 + 1s);
+    ASSERT_TRUE(s.pruefen(alt, t0 + 2s)); // now "mittel" is the longest unused
+    const std::string neu = s.anlegen("c", t0 + 3s);
+    EXPECT_EQ(s.anzahl(), 2u);
+    EXPECT_TRUE(s.pruefen(alt, t0 + 4s));
+    EXPECT_FALSE(s.pruefen(mittel, t0 + 4s));
+    EXPECT_TRUE(s.pruefen(neu, t0 + 4s));
+}
+
+TEST(Anmeldebremse, WaitsGrowAfterFiveFailuresPerName)
+{
+    Anmeldebremse b;
+    const Zeitpunkt t0{};
+    for (int i = 0; i < 4; ++i) {
+        b.fehlschlag("anna", t0);
+        EXPECT_EQ(b.wartezeit("anna", t0), 0) << "failure " << i + 1;
+    }
+    const std::pair<int, long long> stufen[] = {{5, 1}, {6, 2}, {7, 4}, {8, 8}, {20, 300}, {40, 300}};
+    int fehler = 4;
+    Zeitpunkt t = t0;
+    for (const auto& [nach, warten] : stufen) {
+        while (fehler < nach) {
+            b.fehlschlag("anna", t);
+            ++fehler;
+        }
+        EXPECT_EQ(b.wartezeit("anna", t), warten) << "after " << nach;
+        EXPECT_EQ(b.wartezeit(" ANNA", t), warten) << "case and blanks make no new name";
+        EXPECT_EQ(b.wartezeit("bert", t), 0);
+        t += Sekunden(warten);
+        EXPECT_EQ(b.wartezeit("anna", t), 0);
+    }
+    b.erfolg("anna");
+    b.fehlschlag("anna", t);
+    EXPECT_EQ(b.wartezeit("anna", t), 0);
+}
+
+// ---------------------------------------------------------------- the server's rules
+
+class FesteUhr : public Uhr {
+public:
+    Zeitpunkt monoton() const override { return t; }
+    std::string lokal() const override { return wand; }
+    Zeitpunkt t{};
+    std::string wand = "2026-12-14 15:30:00";
+};
+
+class Testquelle : public Datenquelle {
+public:
+    std::map<std::string, std::string> benutzer;
+    std::vector<Hofeintrag> hof;
+    std::vector<Schein> scheine;
+    bool gestoert = false;
+    Suche letzte_suche;
+
+    void pruefen() const
+    {
+        if (gestoert)
+            throw Speicherfehler("Verbindung abgelehnt");
+    }
+    std::optional<std::string> benutzer_hash(const std::string& name) override
+    {
+        pruefen();
+        const auto it = benutzer.find(name);
+        return it == benutzer.end() ? std::nullopt : std::optional(it->second);
+    }
+    std::vector<std::string> stationen() override { return {"Tor 1", "<b>Tor 2</b>"}; }
+    std::vector<Hofeintrag> hofliste() override
+    {
+        pruefen();
+        return hof;
+    }
+    Suchergebnis suchen(const Suche& s) override
+    {
+        pruefen();
+        letzte_suche = s;
+        Suchergebnis r;
+        for (const auto& sc : scheine) {
+            r.scheine.push_back(sc.kopf);
+            r.netto += sc.kopf.netto.value_or(0);
+        }
+        r.anzahl = static_cast<long long>(r.scheine.size());
+        return r;
+    }
+    std::optional<Schein> schein(long long id) override
+    {
+        pruefen();
+        for (const auto& s : scheine)
+            if (s.kopf.id == id)
+                return s;
+        return std::nullopt;
+    }
+    void scheine_im_zeitraum(Tag, Tag, const std::function<void(const std::string&, const std::string&)>& je) override
+    {
+        pruefen();
+        for (const auto& s : scheine)
+            je(s.kopf.datei, s.inhalt);
+    }
+    Journalauszug journal(Tag, Tag, const std::string& station) override
+    {
+        pruefen();
+        Journalauszug j;
+        j.ereignisse.push_back({"Tor 1", 1, "2026-12-14 07:00:00", "<i>Otto</i>", "Anmeldung", "ok", "x"});
+        j.ketten.push_back({"Tor 1", false, 1, "Prüfwert von Nr. 2 passt nicht"});
+        (void)station;
+        return j;
+    }
+};
+
+// A ticket's text as the store keeps it: UTF-8 with CR LF.
+std::string inhalt(const Zeilen& zeilen)
+{
+    std::string r;
+    for (const auto& z : zeilen)
+        r += cp1252_nach_utf8(z) + "\r\n";
+    return r;
+}
+
+Schein schein(long long id, const std::string& kennzeichen, const std::string& kunde, const std::string& material,
+              const std::string& erst, const std::string& erst_kg, const std::string& zweit = {},
+              const std::string& zweit_kg = {})
+{
+    Zeilen z = {kennzeichen, "Spedition Nord", kunde, material, "", Waegezeile(erst, erst_kg, 'A')};
+    if (!zweit.empty())
+        z.push_back(Waegezeile(zweit, zweit_kg, 'B'));
+    Schein s;
+    s.kopf.id = id;
+    s.kopf.station = "Tor 1";
+    s.kopf.datei = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
+    s.kopf.kennzeichen = cp1252_nach_utf8(kennzeichen);
+    s.kopf.kunde = cp1252_nach_utf8(kunde);
+    s.kopf.material = cp1252_nach_utf8(material);
+    s.kopf.erst_zeit = "2026-12-14 07:00:00";
+    s.inhalt = inhalt(z);
+    return s;
+}
+
+class Server : public ::testing::Test {
+protected:
+    static const std::string& hash()
+    {
+        static const std::string h = Passwort_hashen("geheim123");
+        return h;
+    }
+    void SetUp() override
+    {
+        quelle.benutzer["anna"] = hash();
+        einstellungen.protokoll = [this](const std::string& t) { protokoll += t + "\n"; };
+        buero = std::make_unique<Buero>(quelle, uhr, [this](const Schein& s) { return "%PDF-" + s.kopf.datei; }, einstellungen);
+    }
+    Antwort get(const std::string& pfad, const std::string& cookie = {})
+    {
+        const auto frage = pfad.find('?');
+        return buero->bearbeiten({"GET", pfad.substr(0, frage), frage == std::string::npos ? "" : pfad.substr(frage + 1),
+                                  "", cookie});
+    }
+    Antwort post(const std::string& pfad, const std::string& koerper, const std::string& cookie = {})
+    {
+        return buero->bearbeiten({"POST", pfad, "", koerper, cookie});
+    }
+    std::string anmelden()
+    {
+        const Antwort a = post("/anmelden", "name=anna&passwort=geheim123");
+        EXPECT_EQ(a.status, 303);
+        const std::string c = a.kopf("Set-Cookie");
+        return c.substr(0, c.find(';'));
+    }
+
+    FesteUhr uhr;
+    Testquelle quelle;
+    Bueroeinstellungen einstellungen;
+    std::unique_ptr<Buero> buero;
+    std::string protokoll;
+};
+
+TEST_F(Server, EveryPageWithoutSessionLeadsToLogin)
+{
+    for (const char* pfad : {"/", "/wiegescheine", "/wiegeschein/1", "/wiegeschein/1.pdf", "/tagessummen",
+                             "/export.csv", "/tagessummen.csv", "/journal", "/gibtsnicht", "/../../etc/passwd"}) {
+        for (const std::string& cookie : std::vector<std::string>{"", "sitzung=", "sitzung=" + std::string(64, 'a')}) {
+            const Antwort a = get(pfad, cookie);
+            EXPECT_EQ(a.status, 303) << pfad;
+            EXPECT_EQ(a.kopf("Location"), "/anmelden") << pfad;
+        }
+    }
+    EXPECT_EQ(get("/anmelden").status, 200);
+    EXPECT_NE(get("/anmelden").koerper.find("name=\"passwort\""), std::string::npos);
+}
+
+TEST_F(Server, LoginRefusedThenAcceptedWithASafeCookie)
+{
+    for (const char* falsch : {"name=anna&passwort=falsch", "name=niemand&passwort=geheim123",
+                               "name=anna&passwort=", "name=ANNA&passwort=geheim123"}) {
+        const Antwort a = post("/anmelden", falsch);
+        EXPECT_TRUE(a.status == 401 || a.status == 400) << falsch;
+        EXPECT_EQ(a.kopf("Set-Cookie"), "") << falsch;
+        EXPECT_NE(a.koerper.find("class=\"fehler\""), std::string::npos) << falsch;
+    }
+    const Antwort a = post("/anmelden", "name=anna&passwort=geheim123");
+    ASSERT_EQ(a.status, 303);
+    EXPECT_EQ(a.kopf("Location"), "/");
+    const std::string c = a.kopf("Set-Cookie");
+    EXPECT_NE(c.find("; HttpOnly"), std::string::npos);
+    EXPECT_NE(c.find("; SameSite=Strict"), std::string::npos);
+    EXPECT_EQ(c.find("Secure"), std::string::npos) << "no Secure without TLS";
+    const std::string cookie = c.substr(0, c.find(';'));
+    EXPECT_EQ(get("/", cookie).status, 200);
+    EXPECT_EQ(get("/anmelden", cookie).status, 303) << "logged in: the login page leads on";
+}
+
+TEST_F(Server, CookieIsSecureWithTls)
+{
+    einstellungen.tls = true;
+    buero = std::make_unique<Buero>(quelle, uhr, [](const Schein&) { return std::string(); }, einstellungen);
+    const Antwort a = post("/anmelden", "name=anna&passwort=geheim123");
+    EXPECT_NE(a.kopf("Set-Cookie").find("; Secure"), std::string::npos);
+    EXPECT_NE(a.kopf("Strict-Transport-Security"), "");
+}
+
+TEST_F(Server, SessionEndsAfterIdleTimeAndOnLogout)
+{
+    const std::string cookie = anmelden();
+    uhr.t += 29min;
+    EXPECT_EQ(get("/", cookie).status, 200);
+    uhr.t += 30min;
+    EXPECT_EQ(get("/", cookie).status, 303);
+
+    const std::string zweiter = anmelden();
+    EXPECT_EQ(get("/abmelden", zweiter).status, 200) << "GET only offers the button";
+    EXPECT_EQ(get("/", zweiter).status, 200);
+    const Antwort ab = post("/abmelden", "", zweiter);
+    EXPECT_EQ(ab.status, 303);
+    EXPECT_NE(ab.kopf("Set-Cookie").find("Max-Age=0"), std::string::npos);
+    EXPECT_EQ(get("/", zweiter).status, 303);
+}
+
+TEST_F(Server, FailedLoginsMakeTheNameWaitEvenForTheRightPassword)
+{
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(post("/anmelden", "name=anna&passwort=falsch").status, 401);
+    const Antwort gebremst = post("/anmelden", "name=anna&passwort=geheim123");
+    EXPECT_EQ(gebremst.status, 429);
+    EXPECT_NE(gebremst.koerper.find("Bitte in 1 Sekunden"), std::string::npos);
+    EXPECT_EQ(gebremst.kopf("Set-Cookie"), "");
+    uhr.t += 1s;
+    EXPECT_EQ(post("/anmelden", "name=anna&passwort=geheim123").status, 303);
+    EXPECT_NE(protokoll.find("Anmeldung abgelehnt: anna"), std::string::npos);
+    EXPECT_EQ(protokoll.find("falsch"), std::string::npos) << "no password in the log";
+}
+
+TEST_F(Server, BadIdsDatesAndParametersGetGermanPagesNeverA500)
+{
+    const std::string cookie = anmelden();
+    quelle.scheine.push_back(schein(7, "HH-AB 1", "Kunde", "Sand", "14.12.2026 07:00", "   1000 kg"));
+    const struct {
+        const char* pfad;
+        int status;
+        const char* text;
+    } faelle[] = {
+        {"/wiegeschein/abc", 404, "Wiegeschein nicht gefunden"},
+        {"/wiegeschein/8", 404, "Wiegeschein nicht gefunden"},
+        {"/wiegeschein/-7", 404, "Wiegeschein nicht gefunden"},
+        {"/wiegeschein/7.pdf.pdf", 404, "Wiegeschein nicht gefunden"},
+        {"/wiegeschein/99999999999999999999999", 404, "Wiegeschein nicht gefunden"},
+        {"/wiegeschein/", 404, "Wiegeschein nicht gefunden"},
+        {"/wiegescheine?von=31.02.2026", 400, "kein gültiges Datum"},
+        {"/wiegescheine?von=<script>", 400, "&quot;&lt;script&gt;&quot; ist kein gültiges Datum"},
+        {"/wiegescheine?von=15.12.2026&bis=14.12.2026", 400, "Ende des Zeitraums liegt vor"},
+        {"/wiegescheine?seite=0", 400, "Seitenzahl"},
+        {"/wiegescheine?seite=1e3", 400, "Seitenzahl"},
+        {"/wiegescheine?suche=%ZZ", 400, "beschädigte Angabe"},
+        {"/tagessummen?bis=1.1.1", 400, "kein gültiges Datum"},
+        {"/export.csv?von=2026-13-01", 400, "kein gültiges Datum"},
+        {"/journal?von=heute", 400, "kein gültiges Datum"},
+        {"/gibtsnicht", 404, "Seite nicht gefunden"},
+        {"/etc/passwd", 404, "Seite nicht gefunden"},
+    };
+    for (const auto& f : faelle) {
+        const Antwort a = get(f.pfad, cookie);
+        EXPECT_EQ(a.status, f.status) << f.pfad;
+        EXPECT_NE(a.koerper.find(f.text), std::string::npos) << f.pfad << "\n" << a.koerper;
+        EXPECT_NE(a.koerper.find("lang=\"de\""), std::string::npos) << f.pfad;
+    }
+    EXPECT_EQ(get("/wiegeschein/7", cookie).status, 200);
+    EXPECT_EQ(get("/wiegeschein/7.pdf", cookie).typ, "application/pdf");
+    EXPECT_EQ(buero->bearbeiten({"POST", "/wiegescheine", "", "", cookie}).status, 405);
+    EXPECT_EQ(buero->bearbeiten({"DELETE", "/wiegeschein/7", "", "", cookie}).status, 405);
+}
+
+TEST_F(Server, DatesDefaultToTodayAndReachTheStoreChecked)
+{
+    const std::string cookie = anmelden();
+    ASSERT_EQ(get("/wiegescheine", cookie).status, 200);
+    EXPECT_EQ(quelle.letzte_suche.von, 20261214);
+    EXPECT_EQ(quelle.letzte_suche.bis, 20261214);
+    ASSERT_EQ(get("/wiegescheine?von=1.12.2026&bis=2026-12-05&suche=Kies&station=Tor+1&seite=3", cookie).status, 200);
+    EXPECT_EQ(quelle.letzte_suche.von, 20261201);
+    EXPECT_EQ(quelle.letzte_suche.bis, 20261205);
+    EXPECT_EQ(quelle.letzte_suche.text, "Kies");
+    EXPECT_EQ(quelle.letzte_suche.station, "Tor 1");
+    EXPECT_EQ(quelle.letzte_suche.seite, 3);
+}
+
+TEST_F(Server, HostileTextsFromTheStoreShowAsText)
+{
+    const std::string cookie = anmelden();
+    const std::string boese = "<script>alert(1)</script>";
+    quelle.scheine.push_back(schein(1, boese, "\"><img src=x>", "Sand", "14.12.2026 07:00", "   1000 kg",
+                                    "14.12.2026 08:00", "    400 kg"));
+    quelle.scheine[0].kopf.netto = 600;
+    quelle.hof.push_back({"<b>Tor 2</b>", boese, "", "", "", "2026-12-14 13:00:00", 12000});
+    for (const char* pfad : {"/", "/wiegescheine", "/wiegeschein/1", "/tagessummen", "/journal"}) {
+        const Antwort a = get(pfad, cookie);
+        ASSERT_EQ(a.status, 200) << pfad;
+        EXPECT_EQ(a.koerper.find("<script"), std::string::npos) << pfad;
+        EXPECT_EQ(a.koerper.find("<img"), std::string::npos) << pfad;
+        EXPECT_EQ(a.koerper.find("<b>"), std::string::npos) << pfad;
+        EXPECT_EQ(a.koerper.find("<i>"), std::string::npos) << pfad;
+    }
+    const std::string uebersicht = get("/", cookie).koerper;
+    EXPECT_NE(uebersicht.find("&lt;script&gt;alert(1)&lt;/script&gt;"), std::string::npos);
+    EXPECT_NE(uebersicht.find("2 h 30 min"), std::string::npos) << "time since the first weighing";
+    EXPECT_NE(get("/wiegeschein/1", cookie).koerper.find("&lt;script&gt;"), std::string::npos)
+        << "the printed page shows the plate too";
+}
+
+TEST_F(Server, StoreOutageGivesAGermanPageAndANote)
+{
+    const std::string cookie = anmelden();
+    quelle.gestoert = true;
+    for (const char* pfad : {"/", "/wiegescheine", "/wiegeschein/1", "/export.csv", "/journal"}) {
+        const Antwort a = get(pfad, cookie);
+        EXPECT_EQ(a.status, 503) << pfad;
+        EXPECT_NE(a.koerper.find("Datenbank antwortet gerade nicht"), std::string::npos);
+        EXPECT_EQ(a.koerper.find("Verbindung abgelehnt"), std::string::npos) << "details stay in the log";
+    }
+    EXPECT_NE(protokoll.find("Verbindung abgelehnt"), std::string::npos);
+    EXPECT_EQ(post("/anmelden", "name=anna&passwort=geheim123").status, 503);
+}
+
+TEST_F(Server, SecurityHeadersOnEveryAnswer)
+{
+    const std::string cookie = anmelden();
+    for (const auto& a : {get("/anmelden"), get("/"), get("/", cookie), get("/gibtsnicht", cookie),
+                          get("/wiegescheine?von=x", cookie), get("/stil.css")}) {
+        EXPECT_NE(a.kopf("Content-Security-Policy").find("default-src 'none'"), std::string::npos);
+        EXPECT_EQ(a.kopf("Content-Security-Policy").find("unsafe-inline"), std::string::npos);
+        EXPECT_EQ(a.kopf("X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(a.kopf("X-Frame-Options"), "DENY");
+    }
+}
+
+// The office's CSV files are the command line's for the same tickets.
+TEST_F(Server, CsvDownloadsEqualTheCommandLineFiles)
+{
+    TempDir tmp;
+    const auto ordner = tmp / "Wiegescheine";
+    std::filesystem::create_directory(ordner);
+    const Schein faelle[] = {
+        schein(1, "HH-A 1", "Bau \"S\xFC" "d\"; Werk 2", "Kies", "14.12.2026 06:00", "    980 kg", "14.12.2026 07:10",
+               "  12980 kg"),
+        schein(2, "HH-A 2", "Kunde", "Sand", "14.12.2026 09:00", "  11000 kg"),
+        schein(3, "HH-A 3", "=1+1", "Sand", "13.12.2026 23:00", "  11000 kg", "14.12.2026 00:05", "   3000 kg"),
+        schein(4, "HH-A 4", "Kunde", "Kies", "01.12.2026 10:00", "  11000 kg"), // outside the period
+        schein(5, "HH-A 5", "Kunde", "Sand", "15.12.2026 08:00", "  21000 kg", "15.12.2026 09:00", "   1000 kg"),
+    };
+    for (const auto& s : faelle) {
+        quelle.scheine.push_back(s);
+        zeilen_schreiben(ordner / utf8_nach_cp1252(s.kopf.datei), zeilen_trennen(utf8_nach_cp1252(s.inhalt)));
+    }
+    // A broken ticket is skipped by both.
+    Schein kaputt = schein(6, "HH-X 9", "K", "M", "14.12.2026 10:00", "    100 kg");
+    kaputt.inhalt = "HH-X 9\r\nnur zwei Zeilen\r\n";
+    quelle.scheine.push_back(kaputt);
+    zeilen_schreiben(ordner / kaputt.kopf.datei, {"HH-X 9", "nur zwei Zeilen"});
+
+    const Sammlung ordnersammlung = Wiegescheine_sammeln(ordner, 20261214, 20261215);
+    ASSERT_EQ(ordnersammlung.scheine.size(), 4u);
+    const std::string cookie = anmelden();
+    const Antwort export_csv = get("/export.csv?von=14.12.2026&bis=15.12.2026", cookie);
+    ASSERT_EQ(export_csv.status, 200);
+    EXPECT_EQ(export_csv.typ, "text/csv; charset=utf-8");
+    EXPECT_EQ(export_csv.koerper, Export_CSV(ordnersammlung.scheine));
+    EXPECT_NE(export_csv.kopf("Content-Disposition").find("attachment"), std::string::npos);
+    const Antwort summen = get("/tagessummen.csv?von=14.12.2026&bis=15.12.2026", cookie);
+    EXPECT_EQ(summen.koerper, Tagessummen_CSV(ordnersammlung.scheine));
+
+    // The page shows the same sums and a bar per material.
+    const std::string seite = get("/tagessummen?von=14.12.2026&bis=15.12.2026", cookie).koerper;
+    EXPECT_NE(seite.find("<svg class=\"diagramm\""), std::string::npos);
+    EXPECT_NE(seite.find("Kies: 12.000 kg"), std::string::npos);
+    EXPECT_NE(seite.find("Sand: 28.000 kg"), std::string::npos);
+    EXPECT_NE(seite.find("übersprungen"), std::string::npos) << "the broken ticket is named";
+}
+
+TEST(Diagramm, BarsScaleToTheLargestAndNegativeCountsAsZero)
+{
+    const std::string svg = Balkendiagramm({{"Kies", 400}, {"Sand", 100}, {"<Erde>", -5}});
+    EXPECT_NE(svg.find("width=\"420\" height=\"20\" fill"), std::string::npos) << "largest fills the width";
+    EXPECT_NE(svg.find("width=\"105\" height=\"20\" fill"), std::string::npos);
+    EXPECT_NE(svg.find("width=\"0\" height=\"20\" fill"), std::string::npos);
+    EXPECT_NE(svg.find("&lt;Erde&gt;"), std::string::npos);
+    EXPECT_EQ(svg.find("<Erde>"), std::string::npos);
+    EXPECT_NE(Balkendiagramm({}).find("</svg>"), std::string::npos);
+}
+
+} // namespace

@@ -1,0 +1,334 @@
+#include "waage-buero-speicher.h"
+
+#include "platform/zentrale_db.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+#include <map>
+
+std::atomic<int> Speicherquelle::naechste_{0};
+
+namespace {
+
+std::string text(const QVariant& v)
+{
+    return v.isNull() ? std::string() : v.toString().toStdString();
+}
+
+// Times come back as QDateTime (PostgreSQL) or as the text SQLite holds.
+std::string zeit(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    std::string s = v.toString().toStdString();
+    if (s.size() > 10 && s[10] == 'T')
+        s[10] = ' ';
+    return s.substr(0, 19);
+}
+
+// "JJJJ-MM-TT" of a day; a day's times compare at or after it and before
+// the next day, in either engine and either time spelling.
+QString tag_anfang(Tag t)
+{
+    return QString::asprintf("%04d-%02d-%02d", t / 10000, t / 100 % 100, t % 100);
+}
+
+QString tag_danach(Tag t)
+{
+    const QDate d(t / 10000, t / 100 % 100, t % 100);
+    return d.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+[[noreturn]] void fehler(const QSqlQuery& q)
+{
+    // The driver's text names tables and columns, never the URL.
+    throw Speicherfehler("Abfrage der zentralen Datenbank fehlgeschlagen: " + q.lastError().text().toStdString());
+}
+
+void ausfuehren(QSqlQuery& q)
+{
+    if (!q.exec())
+        fehler(q);
+}
+
+QSqlQuery vorbereiten(const QString& verbindung, const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(verbindung, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fehler(q);
+    return q;
+}
+
+// The last weighing of a ticket lies in [:a, :b).
+const QString kZeitraum = QStringLiteral(
+    "((zweit_zeit >= :a1 AND zweit_zeit < :b1) OR (zweit_zeit IS NULL AND erst_zeit >= :a2 AND erst_zeit < :b2))");
+
+void zeitraum_binden(QSqlQuery& q, Tag von, Tag bis)
+{
+    q.bindValue(QStringLiteral(":a1"), tag_anfang(von));
+    q.bindValue(QStringLiteral(":b1"), tag_danach(bis));
+    q.bindValue(QStringLiteral(":a2"), tag_anfang(von));
+    q.bindValue(QStringLiteral(":b2"), tag_danach(bis));
+}
+
+QString like_muster(const std::string& text)
+{
+    QString r = QStringLiteral("%");
+    for (const QChar c : QString::fromStdString(text)) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            r += u'\\';
+        r += c;
+    }
+    return r + u'%';
+}
+
+Scheinkopf kopf_lesen(const QSqlQuery& q)
+{
+    Scheinkopf k;
+    k.id = q.value(0).toLongLong();
+    k.station = text(q.value(1));
+    k.datei = text(q.value(2));
+    k.kennzeichen = text(q.value(3));
+    k.halter = text(q.value(4));
+    k.kunde = text(q.value(5));
+    k.material = text(q.value(6));
+    k.erst_zeit = zeit(q.value(7));
+    k.zweit_zeit = zeit(q.value(8));
+    k.erst_gewicht = q.value(9).toLongLong();
+    k.zweit_gewicht = q.value(10).toLongLong();
+    if (!q.value(11).isNull())
+        k.netto = q.value(11).toLongLong();
+    k.bediener = text(q.value(12));
+    return k;
+}
+
+const QString kKopfspalten = QStringLiteral(
+    "id, station, datei, kennzeichen, halter, kunde, material, erst_zeit, zweit_zeit, erst_gewicht, zweit_gewicht, "
+    "netto, bediener");
+
+} // namespace
+
+Speicherquelle::Speicherquelle(Zentrale_Ort ort, Kettenpruefer pruefer)
+    : ort_(std::move(ort)), pruefer_(std::move(pruefer)), nummer_(naechste_++)
+{
+}
+
+QString Speicherquelle::verbindung()
+{
+    // One connection per thread and source; the server's pool has a fixed
+    // number of threads, so their number is bounded.
+    thread_local std::map<int, QString> verbindungen;
+    auto it = verbindungen.find(nummer_);
+    if (it != verbindungen.end()) {
+        QSqlDatabase db = QSqlDatabase::database(it->second, false);
+        if (db.isOpen())
+            return it->second;
+        Zentrale_schliessen(it->second);
+        verbindungen.erase(it);
+    }
+    const QString name = QStringLiteral("buero-%1-%2")
+                             .arg(nummer_)
+                             .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    try {
+        QSqlDatabase db = Zentrale_oeffnen(ort_, name);
+        QSqlQuery q(db);
+        // The office only reads: the connection refuses every write.
+        const bool ok = db.driverName() == QLatin1String("QPSQL")
+                            ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
+                            : q.exec(QStringLiteral("PRAGMA query_only = ON"));
+        if (!ok) {
+            Zentrale_schliessen(name);
+            throw Speicherfehler("Die zentrale Datenbank lässt sich nicht schreibgeschützt öffnen.");
+        }
+    } catch (const ZentraleFehler& f) {
+        throw Speicherfehler(f.what());
+    }
+    verbindungen[nummer_] = name;
+    return name;
+}
+
+std::optional<std::string> Speicherquelle::benutzer_hash(const std::string& name)
+{
+    QSqlDatabase db = QSqlDatabase::database(verbindung(), false);
+    if (!db.tables().contains(QStringLiteral("buero_benutzer")))
+        return std::nullopt;
+    QSqlQuery q = vorbereiten(db.connectionName(), QStringLiteral("SELECT hash FROM buero_benutzer WHERE name = :n"));
+    q.bindValue(QStringLiteral(":n"), QString::fromStdString(name));
+    ausfuehren(q);
+    if (!q.next())
+        return std::nullopt;
+    return text(q.value(0));
+}
+
+std::vector<std::string> Speicherquelle::stationen()
+{
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral("SELECT DISTINCT station FROM wiegescheine ORDER BY station"));
+    ausfuehren(q);
+    std::vector<std::string> r;
+    while (q.next())
+        r.push_back(text(q.value(0)));
+    return r;
+}
+
+std::vector<Hofeintrag> Speicherquelle::hofliste()
+{
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
+        "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht FROM hofliste "
+        "ORDER BY station, erst_zeit"));
+    ausfuehren(q);
+    std::vector<Hofeintrag> r;
+    while (q.next())
+        r.push_back({text(q.value(0)), text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)),
+                     zeit(q.value(5)), q.value(6).toLongLong()});
+    return r;
+}
+
+Suchergebnis Speicherquelle::suchen(const Suche& s)
+{
+    const QString name = verbindung();
+    const bool pg = QSqlDatabase::database(name, false).driverName() == QLatin1String("QPSQL");
+    QString wo = kZeitraum;
+    if (!s.station.empty())
+        wo += QStringLiteral(" AND station = :station");
+    if (!s.text.empty()) {
+        const QString like = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+        wo += QStringLiteral(" AND (kennzeichen %1 :t1 ESCAPE '\\' OR halter %1 :t2 ESCAPE '\\' OR kunde %1 :t3 ESCAPE "
+                             "'\\' OR material %1 :t4 ESCAPE '\\')")
+                  .arg(like);
+    }
+    const auto binden = [&](QSqlQuery& q) {
+        zeitraum_binden(q, s.von, s.bis);
+        if (!s.station.empty())
+            q.bindValue(QStringLiteral(":station"), QString::fromStdString(s.station));
+        if (!s.text.empty())
+            for (const char* t : {":t1", ":t2", ":t3", ":t4"})
+                q.bindValue(QString::fromLatin1(t), like_muster(s.text));
+    };
+    Suchergebnis r;
+    QSqlQuery summe = vorbereiten(name, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM wiegescheine WHERE ") + wo);
+    binden(summe);
+    ausfuehren(summe);
+    if (summe.next()) {
+        r.anzahl = summe.value(0).toLongLong();
+        r.netto = summe.value(1).toLongLong();
+    }
+    if (r.anzahl == 0 || (s.seite - 1) * kSeitengroesse >= r.anzahl)
+        return r;
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten + QStringLiteral(" FROM wiegescheine WHERE ")
+                                        + wo
+                                        + QStringLiteral(" ORDER BY COALESCE(zweit_zeit, erst_zeit) DESC, id DESC "
+                                                         "LIMIT %1 OFFSET %2")
+                                              .arg(kSeitengroesse)
+                                              .arg((s.seite - 1) * kSeitengroesse));
+    binden(q);
+    ausfuehren(q);
+    while (q.next())
+        r.scheine.push_back(kopf_lesen(q));
+    return r;
+}
+
+std::optional<Schein> Speicherquelle::schein(long long id)
+{
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral("SELECT ") + kKopfspalten
+                                                + QStringLiteral(", inhalt FROM wiegescheine WHERE id = :id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    ausfuehren(q);
+    if (!q.next())
+        return std::nullopt;
+    return Schein{kopf_lesen(q), text(q.value(13))};
+}
+
+void Speicherquelle::scheine_im_zeitraum(Tag von, Tag bis,
+                                         const std::function<void(const std::string&, const std::string&)>& je)
+{
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral("SELECT datei, inhalt FROM wiegescheine WHERE ") + kZeitraum);
+    zeitraum_binden(q, von, bis);
+    ausfuehren(q);
+    while (q.next())
+        je(text(q.value(0)), text(q.value(1)));
+}
+
+Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station)
+{
+    const QString name = verbindung();
+    Journalauszug r;
+    const QString nur_station = station.empty() ? QString() : QStringLiteral(" AND station = :station");
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse "
+                                                   "WHERE zeit >= :a AND zeit < :b")
+                                        + nur_station + QStringLiteral(" ORDER BY station, nr"));
+    q.bindValue(QStringLiteral(":a"), tag_anfang(von));
+    q.bindValue(QStringLiteral(":b"), tag_danach(bis));
+    if (!station.empty())
+        q.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
+    ausfuehren(q);
+    const auto lesen = [](const QSqlQuery& q) {
+        return Ereignis{text(q.value(0)), q.value(1).toLongLong(), zeit(q.value(2)), text(q.value(3)),
+                        text(q.value(4)), text(q.value(5)), text(q.value(6))};
+    };
+    while (q.next())
+        r.ereignisse.push_back(lesen(q));
+
+    // The chain is checked over each station's whole journal, not just the period.
+    QSqlQuery alle = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse")
+                                           + (station.empty() ? QString() : QStringLiteral(" WHERE station = :station"))
+                                           + QStringLiteral(" ORDER BY station, nr"));
+    if (!station.empty())
+        alle.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
+    ausfuehren(alle);
+    std::vector<Ereignis> kette;
+    const auto abschliessen = [&] {
+        if (!kette.empty())
+            r.ketten.push_back(pruefer_(kette.front().station, kette));
+        kette.clear();
+    };
+    while (alle.next()) {
+        Ereignis e = lesen(alle);
+        if (!kette.empty() && kette.front().station != e.station)
+            abschliessen();
+        kette.push_back(std::move(e));
+    }
+    abschliessen();
+    return r;
+}
+
+void Buerobenutzer_anlegen_oder_aendern(const Zentrale_Ort& ort, const std::string& name, const std::string& hash)
+{
+    const QString verbindung = QStringLiteral("buero-benutzer");
+    try {
+        QSqlDatabase db = Zentrale_oeffnen(ort, verbindung);
+        Zentrale_schema_anlegen(db);
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS buero_benutzer (name TEXT PRIMARY KEY, hash TEXT NOT NULL, "
+                                   "geaendert TIMESTAMP)")))
+            fehler(q);
+        // Update first, then insert: the same statements on both engines.
+        QSqlQuery aendern(db);
+        aendern.prepare(QStringLiteral("UPDATE buero_benutzer SET hash = :h, geaendert = :z WHERE name = :n"));
+        aendern.bindValue(QStringLiteral(":h"), QString::fromStdString(hash));
+        aendern.bindValue(QStringLiteral(":z"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        aendern.bindValue(QStringLiteral(":n"), QString::fromStdString(name));
+        ausfuehren(aendern);
+        if (aendern.numRowsAffected() == 0) {
+            QSqlQuery neu(db);
+            neu.prepare(QStringLiteral("INSERT INTO buero_benutzer (name, hash, geaendert) VALUES (:n, :h, :z)"));
+            neu.bindValue(QStringLiteral(":n"), QString::fromStdString(name));
+            neu.bindValue(QStringLiteral(":h"), QString::fromStdString(hash));
+            neu.bindValue(QStringLiteral(":z"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            ausfuehren(neu);
+        }
+    } catch (const ZentraleFehler& f) {
+        Zentrale_schliessen(verbindung);
+        throw Speicherfehler(f.what());
+    } catch (...) {
+        Zentrale_schliessen(verbindung);
+        throw;
+    }
+    Zentrale_schliessen(verbindung);
+}
