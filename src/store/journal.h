@@ -1,0 +1,98 @@
+#pragma once
+// The journal of the gate, "Daten/Journal.txt": one event a line, appended
+// all or nothing, each line chained to the one before by a SHA-256 check
+// value, so a line changed or removed at the gate is found. It is also the
+// outbox of the delivery to the central store.
+//
+// A line (Windows-1252, fields separated by a tab):
+//   nr  zeit  station  bediener  art  text  pruefwert
+// zeit is "yyyy-mm-dd hh:mm:ss"; pruefwert is the hex SHA-256 of the previous
+// line's pruefwert, a tab and this line up to the tab before its pruefwert
+// (64 zeros before the first line). Details never hold a password or hash.
+#include "files/text_file.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ereignis {
+inline constexpr const char* Programmstart = "Programmstart";
+inline constexpr const char* Programmende = "Programmende";
+inline constexpr const char* Anmeldung = "Anmeldung";
+inline constexpr const char* Abmeldung = "Abmeldung";
+inline constexpr const char* Anmeldung_fehlgeschlagen = "Anmeldung fehlgeschlagen";
+inline constexpr const char* Erstwiegung = "Erstwiegung";
+inline constexpr const char* Zweitwiegung = "Zweitwiegung";
+inline constexpr const char* Druck = "Druck";
+inline constexpr const char* Nachdruck = "Nachdruck";
+inline constexpr const char* Nullstellung = "Nullstellung";
+inline constexpr const char* Leitung_verloren = "Leitung verloren";
+inline constexpr const char* Leitung_zurueck = "Leitung zurück";
+inline constexpr const char* Liste_geaendert = "Liste geändert";
+inline constexpr const char* Bediener_geaendert = "Bediener geändert";
+} // namespace ereignis
+
+inline constexpr const char* kJournalDatei = "Daten/Journal.txt";
+
+struct Journalzeile {
+    long long nr = 0;
+    std::string zeit, station, bediener, art, text, pruefwert;
+};
+
+// Control characters (tab, CR, LF, ...) become a blank, so a field stays a field.
+std::string Journalfeld(const std::string& text);
+
+// The line without its check value, and the check value chained to `vorheriger`.
+std::string Journalzeile_ohne_pruefwert(const Journalzeile& z);
+std::string Pruefwert_bilden(const std::string& vorheriger, const std::string& zeile_ohne_pruefwert);
+inline const std::string kErsterVorgaenger(64, '0');
+
+// nullopt when the line does not have the seven fields or a number.
+std::optional<Journalzeile> Journalzeile_lesen(const std::string& zeile);
+
+struct Journalpruefung {
+    bool in_ordnung = true;
+    long long zeilen = 0;
+    long long kaputte_zeile = 0;  // 1-based line of the file, 0 when in order
+    std::string grund;            // German
+};
+// Checks numbering and chain from the first line on.
+Journalpruefung Journal_pruefen(const Zeilen& zeilen);
+
+// Appends events. Not thread-safe: one object, on one thread, per journal.
+class Journal {
+public:
+    // Continues the numbering and the chain of the file's last line.
+    Journal(std::filesystem::path datei, std::string station);
+
+    // Appends one line and returns it; throws DateiFehler and then stays as it
+    // was, so the next event takes the same number.
+    Journalzeile schreiben(const std::string& zeit, const std::string& bediener, const std::string& art,
+                           const std::string& text);
+
+    long long letzte_nr() const { return letzte_nr_; }
+    const std::filesystem::path& datei() const { return datei_; }
+    const std::string& station() const { return station_; }
+
+private:
+    std::filesystem::path datei_;
+    std::string station_;
+    long long letzte_nr_ = 0;
+    std::string letzter_pruefwert_ = kErsterVorgaenger;
+};
+
+// Reads the complete lines (ended by LF) after byte `ab` and moves `ab` past
+// them; a line still being written stays for the next call. A file shorter
+// than `ab` was replaced: reading starts again at 0.
+std::vector<std::string> Journal_lesen_ab(const std::filesystem::path& datei, std::uint64_t& ab);
+
+// The details of a weighing event: the ticket file, plate, scale, weight, the
+// terminal's number and whether the scale was live or simulated.
+std::string Wiegeereignis_text(const std::string& datei, const std::string& kennzeichen, char waage,
+                               long long gewicht_kg, const std::string& nummer, bool live);
+// The ticket file named by a weighing event; nullopt for other events.
+std::optional<std::string> Scheindatei_aus_Ereignis(const std::string& text);
+// "live" or "simuliert" from a weighing event, else empty.
+std::string Betriebsart_aus_Ereignis(const std::string& text);

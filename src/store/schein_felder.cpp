@@ -1,0 +1,42 @@
+#include "store/schein_felder.h"
+
+#include "export/ticket_reader.h"
+
+#include <cmath>
+
+namespace {
+
+Scheinwaegung waegung(const Waegung& w)
+{
+    Scheinwaegung s;
+    // datum "dd.mm.yyyy", zeit "hh:mm"
+    s.zeit = w.datum.substr(6, 4) + "-" + w.datum.substr(3, 2) + "-" + w.datum.substr(0, 2) + " " + w.zeit + ":00";
+    s.gewicht_kg = std::llround(w.gewicht_kg);
+    s.waage = w.waage;
+    s.nummer = w.nummer;
+    return s;
+}
+
+} // namespace
+
+std::optional<Scheinfelder> Scheinfelder_lesen(const Zeilen& zeilen)
+{
+    const Scheinergebnis e = Exportschein_lesen(zeilen);
+    if (!e.schein || e.schein->erst.datum.size() != 10 || e.schein->erst.zeit.size() != 5)
+        return std::nullopt;
+    const Exportschein& s = *e.schein;
+    Scheinfelder f;
+    f.kennzeichen = s.kennzeichen;
+    f.halter = s.halter;
+    f.kunde = s.kunde;
+    f.material = s.material;
+    f.zusatz = s.zusatz;
+    f.erst = waegung(s.erst);
+    if (s.zweit) {
+        if (s.zweit->datum.size() != 10 || s.zweit->zeit.size() != 5)
+            return std::nullopt;
+        f.zweit = waegung(*s.zweit);
+    }
+    f.netto_kg = s.netto_kg();
+    return f;
+}

@@ -1,0 +1,49 @@
+#pragma once
+// Stores for the tests: a fresh SQLite file, or a schema of its own in the
+// PostgreSQL that WAAGE_TEST_PG names, so tests in parallel never meet.
+#include "platform/zentrale_db.h"
+
+#include <QSqlQuery>
+#include <atomic>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+inline std::optional<std::string> test_pg_url()
+{
+    const char* url = std::getenv("WAAGE_TEST_PG");
+    if (!url || !*url)
+        return std::nullopt;
+    return std::string(url);
+}
+
+inline std::string url_mit_suchpfad(const std::string& url, const std::string& schema)
+{
+    return url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema;
+}
+
+// Creates the schema (dropping an old one of the same name) and returns a
+// URL whose connections work inside it.
+inline std::string test_pg_schema(const std::string& basis_url, const std::string& name)
+{
+    static std::atomic<int> zaehler{0};
+    const std::string schema = "t_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(zaehler++);
+    Zentrale_Ort ort;
+    ort.postgres = true;
+    ort.url = basis_url;
+    {
+        QSqlDatabase db = Zentrale_oeffnen(ort, QStringLiteral("schema_anlegen"));
+        QSqlQuery q(db);
+        q.exec(QString::fromStdString("DROP SCHEMA IF EXISTS " + schema + " CASCADE"));
+        q.exec(QString::fromStdString("CREATE SCHEMA " + schema));
+    }
+    Zentrale_schliessen(QStringLiteral("schema_anlegen"));
+    return url_mit_suchpfad(basis_url, schema);
+}
+
+#define PG_ODER_UEBERSPRINGEN(url)                                                               \
+    const auto url##_opt = test_pg_url();                                                        \
+    if (!url##_opt)                                                                              \
+        GTEST_SKIP() << "WAAGE_TEST_PG ist nicht gesetzt (tools/test.sh startet PostgreSQL als root)"; \
+    const std::string url = *url##_opt
