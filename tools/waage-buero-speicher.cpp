@@ -8,6 +8,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+#include <filesystem>
 #include <map>
 
 std::atomic<int> Speicherquelle::naechste_{0};
@@ -136,6 +137,10 @@ QString Speicherquelle::verbindung()
     const QString name = QStringLiteral("buero-%1-%2")
                              .arg(nummer_)
                              .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    // Opening SQLite would create a missing file: the office never makes one.
+    std::error_code ec;
+    if (!ort_.postgres && !std::filesystem::is_regular_file(ort_.sqlite_datei, ec))
+        throw Speicherfehler("Die zentrale Datenbank \"" + ort_.sqlite_datei.string() + "\" gibt es nicht.");
     try {
         QSqlDatabase db = Zentrale_oeffnen(ort_, name);
         QSqlQuery q(db);
@@ -169,7 +174,11 @@ std::optional<std::string> Speicherquelle::benutzer_hash(const std::string& name
 
 std::vector<std::string> Speicherquelle::stationen()
 {
-    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral("SELECT DISTINCT station FROM wiegescheine ORDER BY station"));
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
+        // Station by station along the (station, datei) index instead of a scan of every ticket.
+        "WITH RECURSIVE s(st) AS (SELECT MIN(station) FROM wiegescheine UNION ALL "
+        "SELECT (SELECT MIN(station) FROM wiegescheine WHERE station > s.st) FROM s WHERE s.st IS NOT NULL) "
+        "SELECT st FROM s WHERE st IS NOT NULL"));
     ausfuehren(q);
     std::vector<std::string> r;
     while (q.next())

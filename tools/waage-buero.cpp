@@ -4,7 +4,7 @@
 #include "office/buero.h"
 #include "operators/password_hash.h"
 #include "store/zentrale_ort.h"
-#include "waage-buero-journal.h"
+#include "office/kette.h"
 #include "waage-buero-speicher.h"
 
 #include <QDateTime>
@@ -255,6 +255,11 @@ int main(int argc, char** argv)
 
     // Qt SQL's drivers and the PDF's fonts need the application object; no display.
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's notes about the session are no business of a server's log.
+    qInstallMessageHandler([](QtMsgType art, const QMessageLogContext&, const QString& text) {
+        if (art == QtCriticalMsg || art == QtFatalMsg)
+            std::fprintf(stderr, "waage-buero: %s\n", text.toLocal8Bit().constData());
+    });
     QGuiApplication app(argc, argv);
 
     if (benutzer)

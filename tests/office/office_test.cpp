@@ -2,8 +2,10 @@
 #include "export/export.h"
 #include "office/buero.h"
 #include "office/html.h"
+#include "office/kette.h"
 #include "office/seiten.h"
 #include "operators/password_hash.h"
+#include "store/journal.h"
 #include "weighing/recording.h"
 
 #include "../temp_dir.h"
@@ -514,6 +516,53 @@ TEST(Diagramm, BarsScaleToTheLargestAndNegativeCountsAsZero)
     EXPECT_NE(svg.find("&lt;Erde&gt;"), std::string::npos);
     EXPECT_EQ(svg.find("<Erde>"), std::string::npos);
     EXPECT_NE(Balkendiagramm({}).find("</svg>"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// A station's journal as the gate chains it, with the texts as the store keeps them.
+std::vector<Ereignis> kette_der_station()
+{
+    std::vector<Ereignis> r;
+    std::string vorheriger = kErsterVorgaenger;
+    const char* arten[] = {"Anmeldung", "Leitung zur\xFC" "ck", "Erstwiegung"};
+    for (long long nr = 1; nr <= 3; ++nr) {
+        Journalzeile z{nr, "2026-12-14 07:0" + std::to_string(nr) + ":00", "Tor 1", "M\xFCller", arten[nr - 1], "x", ""};
+        z.pruefwert = Pruefwert_bilden(vorheriger, Journalzeile_ohne_pruefwert(z));
+        vorheriger = z.pruefwert;
+        r.push_back({cp1252_nach_utf8(z.station), nr, z.zeit, cp1252_nach_utf8(z.bediener), cp1252_nach_utf8(z.art),
+                     z.text, z.pruefwert});
+    }
+    return r;
+}
+
+TEST(Journalkette, IntactChainPassesAndEveryBreakIsNamed)
+{
+    const auto gut = Journalkette_pruefen("Tor 1", kette_der_station());
+    EXPECT_TRUE(gut.in_ordnung) << gut.befund;
+    EXPECT_EQ(gut.geprueft, 3);
+
+    auto geaendert = kette_der_station();
+    geaendert[1].text = "y";
+    auto ohne_zweite = kette_der_station();
+    ohne_zweite.erase(ohne_zweite.begin() + 1);
+    auto ohne_erste = kette_der_station();
+    ohne_erste.erase(ohne_erste.begin());
+    auto doppelt = kette_der_station();
+    doppelt.insert(doppelt.begin() + 1, doppelt[0]);
+    const std::pair<std::vector<Ereignis>, const char*> faelle[] = {
+        {geaendert, "Prüfwert von Nr. 2 passt nicht"},
+        {ohne_zweite, "Eintrag Nr. 2 fehlt"},
+        {ohne_erste, "Eintrag Nr. 1 fehlt"},
+        {doppelt, "Nr. 1 steht doppelt"},
+    };
+    for (const auto& [ereignisse, befund] : faelle) {
+        const auto k = Journalkette_pruefen("Tor 1", ereignisse);
+        EXPECT_FALSE(k.in_ordnung) << befund;
+        EXPECT_NE(k.befund.find(befund), std::string::npos) << k.befund;
+    }
 }
 
 } // namespace
