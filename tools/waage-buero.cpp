@@ -1,5 +1,6 @@
 // The office server: German pages of the central store for a browser.
 #include "base/cp1252.h"
+#include "gui/logo.h"
 #include "gui/pdf_export.h"
 #include "office/buero.h"
 #include "operators/password_hash.h"
@@ -7,6 +8,7 @@
 #include "office/kette.h"
 #include "waage-buero-speicher.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <httplib.h>
@@ -321,6 +323,13 @@ int main(int argc, char** argv)
     Bueroeinstellungen einstellungen;
     einstellungen.tls = tls;
     einstellungen.protokoll = protokoll;
+    {
+        QByteArray png;
+        QBuffer puffer(&png);
+        puffer.open(QIODevice::WriteOnly);
+        Waagenlogo().toImage().save(&puffer, "PNG");
+        einstellungen.logo_png = png.toStdString();
+    }
     Buero buero(quelle, uhr, [&pdf](const Schein& s) { return pdf.erzeugen(s); }, einstellungen);
 
     // A fixed pool: many browsers queue instead of adding threads and connections.

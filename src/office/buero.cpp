@@ -165,6 +165,9 @@ Antwort Buero::bearbeiten(const Anfrage& a)
         if (a.pfad == "/stil.css") {
             r.typ = "text/css; charset=utf-8";
             r.koerper = kStilvorlage;
+        } else if (a.pfad == "/logo.png" && !einstellungen_.logo_png.empty()) {
+            r.typ = "image/png";
+            r.koerper = einstellungen_.logo_png;
         } else if (a.pfad == "/anmelden") {
             r = anmelden(a);
         } else if (a.pfad == "/abmelden") {
@@ -315,7 +318,7 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         const auto t = [&](int von, int n) { return std::stoi(jetzt.substr(von, n)); };
         const std::string druckzeit = Minuten_lesen(jetzt) ? Druckzeit_Text(t(8, 2), t(5, 2), t(0, 4), t(11, 2), t(14, 2), t(17, 2))
                                                            : std::string();
-        return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer));
+        return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer, !einstellungen_.logo_png.empty()));
     }
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -50,6 +50,7 @@ struct Bueroeinstellungen {
     bool tls = false;                              // cookies get "Secure"
     Sekunden leerlauf = std::chrono::minutes(30);  // a session ends after this time unused
     std::function<void(const std::string&)> protokoll; // server-side notes (errors), never shown to a browser
+    std::string logo_png;                          // the printed ticket's logo, served as "/logo.png" when given
 };
 
 class Buero {

@@ -70,19 +70,30 @@ std::string scheintabelle(const std::vector<Scheinkopf>& scheine)
 }
 
 // The printed page drawn as SVG from the same page data as the printer gets.
-std::string seite_als_svg(const Wiegeschein_Seite& seite)
+std::string seite_als_svg(const Wiegeschein_Seite& seite, bool mit_logo)
 {
-    int breite = 4200, hoehe = 0;
-    for (const auto& e : seite.elemente)
-        hoehe = std::max(hoehe, std::max(e.y, e.y2) + 200);
+    // As wide as the page's content: texts are monospaced, 0.6 em a character.
+    int breite = seite.logo.rechts, hoehe = seite.logo.unten;
+    for (const auto& e : seite.elemente) {
+        const int punkte = e.groesse * 600 / 72;
+        const int rechts = e.art == Seitenelement::Art::Linie
+                               ? std::max(e.x, e.x2)
+                               : e.x + static_cast<int>(e.text.size()) * punkte * 6 / 10;
+        breite = std::max(breite, rechts);
+        hoehe = std::max(hoehe, std::max(e.y, e.y2) + punkte);
+    }
+    breite += 200;
+    hoehe += 200;
     std::string r = "<svg class=\"schein\" xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 " + std::to_string(breite)
                     + " " + std::to_string(hoehe) + "\" role=\"img\" aria-label=\"Wiegeschein\">"
                     + "<rect x=\"0\" y=\"0\" width=\"" + std::to_string(breite) + "\" height=\""
                     + std::to_string(hoehe) + "\" fill=\"#fff\"/>";
     const Rechteck& l = seite.logo;
-    r += "<rect class=\"logo\" x=\"" + std::to_string(l.links) + "\" y=\"" + std::to_string(l.oben) + "\" width=\""
-         + std::to_string(l.rechts - l.links) + "\" height=\"" + std::to_string(l.unten - l.oben)
-         + "\" fill=\"#e8eef5\" stroke=\"#8aa\" stroke-width=\"6\"/>";
+    const std::string lage = "x=\"" + std::to_string(l.links) + "\" y=\"" + std::to_string(l.oben) + "\" width=\""
+                             + std::to_string(l.rechts - l.links) + "\" height=\"" + std::to_string(l.unten - l.oben)
+                             + "\"";
+    if (mit_logo)
+        r += "<image class=\"logo\" href=\"/logo.png\" " + lage + " preserveAspectRatio=\"none\"/>";
     for (const auto& e : seite.elemente) {
         if (e.art == Seitenelement::Art::Linie) {
             r += "<line x1=\"" + std::to_string(e.x) + "\" y1=\"" + std::to_string(e.y) + "\" x2=\"" + std::to_string(e.x2)
@@ -249,7 +260,7 @@ std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
     return Seite("Wiegescheine", r, benutzer);
 }
 
-std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer)
+std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer, bool mit_logo)
 {
     const Scheinkopf& k = schein.kopf;
     const std::string id = std::to_string(k.id);
@@ -262,7 +273,7 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
              + std::to_string(kZeileErstwaegung) + " Zeilen).</p><pre>" + html(schein.inhalt) + "</pre>";
     } else {
         const std::string bediener = k.bediener.empty() ? "?" : utf8_nach_cp1252(k.bediener);
-        r += seite_als_svg(Wiegeschein_Seite_bilden(w.druckdaten(), bediener, utf8_nach_cp1252(druckzeit)));
+        r += seite_als_svg(Wiegeschein_Seite_bilden(w.druckdaten(), bediener, utf8_nach_cp1252(druckzeit)), mit_logo);
     }
     return Seite("Wiegeschein " + k.kennzeichen, r, benutzer);
 }

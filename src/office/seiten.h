@@ -29,8 +29,10 @@ std::string Uebersichtsseite(const std::vector<Hofeintrag>& hof, const Suchergeb
                              const std::string& benutzer);
 std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
                               const std::vector<std::string>& stationen, const std::string& benutzer);
-// `druckzeit` as the printed ticket shows it ("Gedruckt am: ...").
-std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer);
+// `druckzeit` as the printed ticket shows it ("Gedruckt am: ..."); the page
+// shows the logo from "/logo.png" when `mit_logo`.
+std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer,
+                        bool mit_logo = false);
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
                              const std::vector<std::string>& warnungen, const std::string& benutzer);
 std::string Journalseite(Tag von, Tag bis, const std::string& station, const Journalauszug& auszug,
