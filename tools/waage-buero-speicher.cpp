@@ -9,7 +9,9 @@
 #include <QThread>
 #include <QVariant>
 #include <filesystem>
+#include <algorithm>
 #include <map>
+#include <tuple>
 
 std::atomic<int> Speicherquelle::naechste_{0};
 
@@ -67,9 +69,20 @@ QSqlQuery vorbereiten(const QString& verbindung, const QString& sql)
     return q;
 }
 
-// The last weighing of a ticket lies in [:a, :b).
-const QString kZeitraum = QStringLiteral(
-    "((zweit_zeit >= :a1 AND zweit_zeit < :b1) OR (zweit_zeit IS NULL AND erst_zeit >= :a2 AND erst_zeit < :b2))");
+bool ist_pg(const QString& verbindung)
+{
+    return QSqlDatabase::database(verbindung, false).driverName() == QLatin1String("QPSQL");
+}
+
+// The last weighing of a ticket lies in [:a, :b): two index ranges. SQLite
+// without statistics would walk every first weighing by the index on
+// zweit_zeit for the second half; "+" keeps it on erst_zeit.
+QString zeitraum_sql(bool pg)
+{
+    return QStringLiteral("((zweit_zeit >= :a1 AND zweit_zeit < :b1) OR (%1zweit_zeit IS NULL AND erst_zeit >= :a2 "
+                          "AND erst_zeit < :b2))")
+        .arg(pg ? QString() : QStringLiteral("+"));
+}
 
 void zeitraum_binden(QSqlQuery& q, Tag von, Tag bis)
 {
@@ -161,10 +174,20 @@ QString Speicherquelle::verbindung()
 
 std::optional<std::string> Speicherquelle::benutzer_hash(const std::string& name)
 {
-    QSqlDatabase db = QSqlDatabase::database(verbindung(), false);
-    if (!db.tables().contains(QStringLiteral("buero_benutzer")))
-        return std::nullopt;
-    QSqlQuery q = vorbereiten(db.connectionName(), QStringLiteral("SELECT hash FROM buero_benutzer WHERE name = :n"));
+    const QString name_der_verbindung = verbindung();
+    {
+        // No user table yet: nobody may log in. Looked up in the connection's
+        // own search path, which tables() does not follow.
+        const bool pg = QSqlDatabase::database(name_der_verbindung, false).driverName() == QLatin1String("QPSQL");
+        QSqlQuery da = vorbereiten(name_der_verbindung,
+                                   pg ? QStringLiteral("SELECT to_regclass('buero_benutzer') IS NOT NULL")
+                                      : QStringLiteral("SELECT COUNT(*) > 0 FROM sqlite_master WHERE type = 'table' "
+                                                       "AND name = 'buero_benutzer'"));
+        ausfuehren(da);
+        if (!da.next() || !da.value(0).toBool())
+            return std::nullopt;
+    }
+    QSqlQuery q = vorbereiten(name_der_verbindung, QStringLiteral("SELECT hash FROM buero_benutzer WHERE name = :n"));
     q.bindValue(QStringLiteral(":n"), QString::fromStdString(name));
     ausfuehren(q);
     if (!q.next())
@@ -186,24 +209,86 @@ std::vector<std::string> Speicherquelle::stationen()
     return r;
 }
 
+namespace {
+
+// Tickets are taken in again from this many ids back: a gate's transaction
+// may commit after a later id of another gate was seen. Taking a ticket in
+// twice changes nothing, since a visit's second ticket always comes after
+// its first.
+constexpr long long kNachlese = 200;
+
+} // namespace
+
+void Speicherquelle::hof_laden(const QString& name)
+{
+    Hofstand& h = *hof_;
+    QSqlQuery hoechste = vorbereiten(name, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM wiegescheine"));
+    ausfuehren(hoechste);
+    const long long bis = hoechste.next() ? hoechste.value(0).toLongLong() : 0;
+    QSqlQuery q = vorbereiten(name, QStringLiteral(
+        "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei FROM hofliste"));
+    ausfuehren(q);
+    h.offen.clear();
+    while (q.next()) {
+        Hofeintrag e{text(q.value(0)), text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)),
+                     zeit(q.value(5)), q.value(6).toLongLong()};
+        h.offen[{e.station, e.kennzeichen, e.erst_zeit}][text(q.value(7))] = e;
+    }
+    // Tickets stored while the view was read are taken in by the next step.
+    h.bis_id = bis;
+    h.geladen = true;
+}
+
+void Speicherquelle::hof_nachfuehren(const QString& name)
+{
+    Hofstand& h = *hof_;
+    QSqlQuery q = vorbereiten(name, QStringLiteral(
+        "SELECT id, station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei, zweit_zeit "
+        "FROM wiegescheine WHERE id > :ab ORDER BY id"));
+    q.bindValue(QStringLiteral(":ab"), std::max(0LL, h.bis_id - kNachlese));
+    ausfuehren(q);
+    long long hoechste = 0;
+    while (q.next()) {
+        hoechste = std::max(hoechste, q.value(0).toLongLong());
+        Hofeintrag e{text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)), text(q.value(5)),
+                     zeit(q.value(6)), q.value(7).toLongLong()};
+        const auto schluessel = std::make_tuple(e.station, e.kennzeichen, e.erst_zeit);
+        if (q.value(9).isNull())
+            h.offen[schluessel][text(q.value(8))] = std::move(e);
+        else
+            h.offen.erase(schluessel);
+    }
+    if (hoechste < h.bis_id) {
+        // Tickets vanished (the store was replaced or cleaned): read the yard anew.
+        hof_laden(name);
+        return;
+    }
+    h.bis_id = std::max(h.bis_id, hoechste);
+}
+
 std::vector<Hofeintrag> Speicherquelle::hofliste()
 {
-    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
-        "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht FROM hofliste "
-        "ORDER BY station, erst_zeit"));
-    ausfuehren(q);
+    const QString name = verbindung();
+    Hofstand& h = *hof_;
+    std::lock_guard lock(h.mutex);
+    if (!h.geladen)
+        hof_laden(name);
+    hof_nachfuehren(name);
     std::vector<Hofeintrag> r;
-    while (q.next())
-        r.push_back({text(q.value(0)), text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)),
-                     zeit(q.value(5)), q.value(6).toLongLong()});
+    for (const auto& [besuch, scheine] : h.offen)
+        for (const auto& [datei, e] : scheine)
+            r.push_back(e);
+    std::sort(r.begin(), r.end(), [](const Hofeintrag& a, const Hofeintrag& b) {
+        return std::tie(a.station, a.erst_zeit, a.kennzeichen) < std::tie(b.station, b.erst_zeit, b.kennzeichen);
+    });
     return r;
 }
 
 Suchergebnis Speicherquelle::suchen(const Suche& s)
 {
     const QString name = verbindung();
-    const bool pg = QSqlDatabase::database(name, false).driverName() == QLatin1String("QPSQL");
-    QString wo = kZeitraum;
+    const bool pg = ist_pg(name);
+    QString wo = zeitraum_sql(pg);
     if (!s.station.empty())
         wo += QStringLiteral(" AND station = :station");
     if (!s.text.empty()) {
@@ -257,7 +342,8 @@ std::optional<Schein> Speicherquelle::schein(long long id)
 void Speicherquelle::scheine_im_zeitraum(Tag von, Tag bis,
                                          const std::function<void(const std::string&, const std::string&)>& je)
 {
-    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral("SELECT datei, inhalt FROM wiegescheine WHERE ") + kZeitraum);
+    const QString name = verbindung();
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT datei, inhalt FROM wiegescheine WHERE ") + zeitraum_sql(ist_pg(name)));
     zeitraum_binden(q, von, bis);
     ausfuehren(q);
     while (q.next())

@@ -7,6 +7,10 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
 
 // Checks one station's journal, given in order of its numbers.
 using Kettenpruefer = std::function<Kettenstand(const std::string& station, const std::vector<Ereignis>& ereignisse)>;
@@ -26,10 +30,24 @@ public:
 
 private:
     QString verbindung(); // this thread's connection, opened read-only on first use
+    void hof_laden(const QString& name);
+    void hof_nachfuehren(const QString& name);
+
+    // The yard as the view hofliste defines it, kept up to date from the
+    // tickets stored since: the view compares every first weighing ever
+    // stored with every second one, which takes seconds on a million tickets.
+    struct Hofstand {
+        std::mutex mutex;
+        bool geladen = false;
+        long long bis_id = 0; // highest ticket id taken in
+        // visit (station, plate, time of the first weighing) -> its first tickets by file name
+        std::map<std::tuple<std::string, std::string, std::string>, std::map<std::string, Hofeintrag>> offen;
+    };
 
     Zentrale_Ort ort_;
     Kettenpruefer pruefer_;
     int nummer_;
+    std::unique_ptr<Hofstand> hof_ = std::make_unique<Hofstand>();
     static std::atomic<int> naechste_;
 };
 
