@@ -305,17 +305,12 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
             for (const char* t : {":t1", ":t2", ":t3", ":t4"})
                 q.bindValue(QString::fromLatin1(t), like_muster(s.text));
     };
+    // One pass over the period: the page, and the period's count and sum
+    // beside each row. Only a page past the end needs the sums on their own.
     Suchergebnis r;
-    QSqlQuery summe = vorbereiten(name, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM wiegescheine WHERE ") + wo);
-    binden(summe);
-    ausfuehren(summe);
-    if (summe.next()) {
-        r.anzahl = summe.value(0).toLongLong();
-        r.netto = summe.value(1).toLongLong();
-    }
-    if (r.anzahl == 0 || (s.seite - 1) * kSeitengroesse >= r.anzahl)
-        return r;
-    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten + QStringLiteral(" FROM wiegescheine WHERE ")
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten
+                                        + QStringLiteral(", COUNT(*) OVER (), COALESCE(SUM(netto) OVER (), 0) "
+                                                         "FROM wiegescheine WHERE ")
                                         + wo
                                         + QStringLiteral(" ORDER BY COALESCE(zweit_zeit, erst_zeit) DESC, id DESC "
                                                          "LIMIT %1 OFFSET %2")
@@ -323,8 +318,20 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
                                               .arg((s.seite - 1) * kSeitengroesse));
     binden(q);
     ausfuehren(q);
-    while (q.next())
+    while (q.next()) {
         r.scheine.push_back(kopf_lesen(q));
+        r.anzahl = q.value(13).toLongLong();
+        r.netto = q.value(14).toLongLong();
+    }
+    if (r.scheine.empty() && s.seite > 1) {
+        QSqlQuery summe = vorbereiten(name, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM wiegescheine WHERE ") + wo);
+        binden(summe);
+        ausfuehren(summe);
+        if (summe.next()) {
+            r.anzahl = summe.value(0).toLongLong();
+            r.netto = summe.value(1).toLongLong();
+        }
+    }
     return r;
 }
 

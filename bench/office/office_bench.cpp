@@ -96,6 +96,11 @@ Speicher bereitstellen(const Zentrale_Ort& ort, long long anzahl, int minuten)
     s.quelle = std::make_unique<Speicherquelle>(ort, Journalkette_pruefen);
     s.buero = std::make_unique<Buero>(*s.quelle, uhr, [](const Schein&) { return std::string(); });
     s.cookie = "sitzung=" + s.buero->sitzungen().anlegen("bench", uhr.monoton());
+    // The yard is read from the view once per server start; measured apart.
+    const auto t0 = std::chrono::steady_clock::now();
+    s.quelle->hofliste();
+    std::fprintf(stderr, "first read of the yard: %.0f ms\n",
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
     return s;
 }
 
