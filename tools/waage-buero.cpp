@@ -335,7 +335,8 @@ int main(int argc, char** argv)
     // A fixed pool: many browsers queue instead of adding threads and connections.
     server->new_task_queue = [] { return new httplib::ThreadPool(8); };
     server->set_payload_max_length(64 * 1024);
-    server->set_keep_alive_max_count(100);
+    // A worker serves a connection for a few requests only, so 50 browsers take turns.
+    server->set_keep_alive_max_count(5);
     server->set_keep_alive_timeout(2);
     server->set_read_timeout(10);
     server->set_write_timeout(10);
