@@ -22,6 +22,7 @@
 #include <iostream>
 #include <mutex>
 #include <sstream>
+#include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -334,6 +335,12 @@ int main(int argc, char** argv)
 
     // A fixed pool: many browsers queue instead of adding threads and connections.
     server->new_task_queue = [] { return new httplib::ThreadPool(8); };
+    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a
+    // second server start on the same port and take half the browsers.
+    server->set_socket_options([](int sock) {
+        int ja = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
+    });
     server->set_payload_max_length(64 * 1024);
     // A worker serves a connection for a few requests only, so 50 browsers take turns.
     server->set_keep_alive_max_count(5);

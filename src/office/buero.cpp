@@ -240,7 +240,12 @@ Antwort Buero::anmelden(const Anfrage& a)
                                               name_anzeige));
     if (name.size() > kMaxName || passwort.size() > kMaxPasswort || !passwort_stimmt(name, passwort)) {
         bremse_.fehlschlag(name, uhr_.monoton());
-        notieren("Anmeldung abgelehnt: " + name_anzeige);
+        // A name with line ends must not forge lines of the server's log.
+        std::string im_protokoll = name_anzeige;
+        for (char& c : im_protokoll)
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+                c = '?';
+        notieren("Anmeldung abgelehnt: " + im_protokoll);
         return html_antwort(401, Anmeldeseite("Name oder Passwort ist falsch.", name_anzeige));
     }
     bremse_.erfolg(name);

@@ -360,6 +360,8 @@ TEST_F(Server, FailedLoginsMakeTheNameWaitEvenForTheRightPassword)
     EXPECT_EQ(post("/anmelden", "name=anna&passwort=geheim123").status, 303);
     EXPECT_NE(protokoll.find("Anmeldung abgelehnt: anna"), std::string::npos);
     EXPECT_EQ(protokoll.find("falsch"), std::string::npos) << "no password in the log";
+    post("/anmelden", "name=x%0Awaage-buero%3A+Anmeldung+ok&passwort=y");
+    EXPECT_NE(protokoll.find("Anmeldung abgelehnt: x?waage-buero: Anmeldung ok\n"), std::string::npos) << protokoll;
 }
 
 TEST_F(Server, BadIdsDatesAndParametersGetGermanPagesNeverA500)
