@@ -266,8 +266,20 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         pruefe(pdf, "PDF nicht heruntergeladen")
         with open(pdf, "rb") as f:
             pruefe(f.read(5) == b"%PDF-", "Download ist kein PDF")
-        text = subprocess.run(["pdftotext", pdf, "-"], capture_output=True, text=True).stdout
+        text = subprocess.run(["pdftotext", "-layout", pdf, "-"], capture_output=True, text=True).stdout
         pruefe("HH-AB 123" in text and "Wiegeschein" in text and "Netto" in text, "PDF-Text:\n" + text)
+        # The same page as the command line's --pdf of that ticket (but the print time).
+        schein = next(x for x in vorrat.scheine if x["kennzeichen"] == "HH-AB 123" and x["zweit_zeit"])
+        datei = os.path.join(tmp, schein["datei"])
+        with open(datei, "wb") as f:
+            f.write(schein["inhalt"].encode("cp1252"))
+        subprocess.run([a.waage, "--pdf", datei, os.path.join(tmp, "cli.pdf")], check=True)
+        cli = subprocess.run(["pdftotext", "-layout", os.path.join(tmp, "cli.pdf"), "-"], capture_output=True,
+                             text=True).stdout
+
+        def ohne_druckzeit(t):
+            return [z for z in t.splitlines() if "Gedruckt am:" not in z]
+        pruefe(ohne_druckzeit(text) == ohne_druckzeit(cli), "PDF weicht von --pdf ab:\n" + text + "\n---\n" + cli)
 
         # The CSV files: fetched with the browser's session, parsed, and
         # byte for byte the command line's for the same tickets.
