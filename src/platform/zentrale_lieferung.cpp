@@ -181,7 +181,7 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
     max.prepare(QStringLiteral("SELECT MAX(nr) FROM ereignisse WHERE station = ?"));
     max.addBindValue(utf8(station_));
     if (!max.exec() || !max.next())
-        scheitern(QStringLiteral("Lesen abgelehnt"), max.lastError(), ort_);
+        scheitern(QStringLiteral("Abfrage gescheitert"), max.lastError(), ort_);
     const long long im_lager = max.value(0).isNull() ? 0 : max.value(0).toLongLong();
     while (!wartend_.empty() && wartend_.front().nr <= im_lager)
         wartend_.pop_front();
@@ -233,7 +233,7 @@ long long Zentrale_Lieferung::scheine_abgleichen()
         q.prepare(QStringLiteral("SELECT datei FROM wiegescheine WHERE station = ?"));
         q.addBindValue(utf8(station_));
         if (!q.exec())
-            scheitern(QStringLiteral("Lesen abgelehnt"), q.lastError(), ort_);
+            scheitern(QStringLiteral("Abfrage gescheitert"), q.lastError(), ort_);
         while (q.next())
             vorhanden.insert(q.value(0).toString().toStdString());
     }
