@@ -169,8 +169,13 @@ const fs::path& scheinordner()
 {
     static const fs::path ordner = [] {
         const auto o = neuer_ordner("abgleich");
-        for (int i = 0, n = anzahl_scheine(); i < n; ++i)
-            zeilen_neu_anlegen(o / pfad::Wiegescheine / name_von(i), schein(i));
+        // Plain writes: the set-up need not survive a crash, and a flush per
+        // file would take longer than everything measured.
+        for (int i = 0, n = anzahl_scheine(); i < n; ++i) {
+            std::ofstream aus(o / pfad::Wiegescheine / name_von(i), std::ios::binary);
+            for (const auto& zeile : schein(i))
+                aus << zeile << "\r\n";
+        }
         return o;
     }();
     return ordner;

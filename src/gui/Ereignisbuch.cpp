@@ -7,10 +7,27 @@
 #include "platform/dialogs.h"
 #include "platform/zentrale_lieferer.h"
 #include "store/journal.h"
+#include "store/schein_felder.h"
+#include "base/cp1252.h"
+#include "base/text_lines.h"
 
 #include <QDateTime>
 #include <QLabel>
 #include <stdexcept>
+
+std::string Wiegung_text(const std::filesystem::path& schein, const std::string& kennzeichen, char waage,
+                         const std::string& zeile, const std::string& daten, bool live)
+{
+    const std::u8string name = schein.filename().u8string();
+    const std::string nummer = daten.size() > 10 ? Trim_beide(daten.substr(10, 5)) : std::string();
+    return Wiegeereignis_text(utf8_nach_cp1252(std::string(name.begin(), name.end())), kennzeichen, waage,
+                              Gewicht_kg_aus_Waegezeile(zeile).value_or(0), nummer, live);
+}
+
+std::string Ereignis_text(const char* was_utf8, const std::string& detail_cp1252)
+{
+    return utf8_nach_cp1252(was_utf8) + ": " + detail_cp1252;
+}
 
 Ereignisbuch::Ereignisbuch(Programm& programm) : p_(programm)
 {
@@ -44,6 +61,15 @@ void Ereignisbuch::melden(const char* art, const std::string& text)
         // The event has happened; only its record is missing.
         p_.dialogs().fehler(QString::fromUtf8(e.what()));
     }
+}
+
+void Ereignisbuch::leitung(bool da)
+{
+    if (da && leitung_da_ == false)
+        melden(ereignis::Leitung_zurueck);
+    else if (!da && leitung_da_ != false)
+        melden(ereignis::Leitung_verloren);
+    leitung_da_ = da;
 }
 
 void Ereignisbuch::zentrale_starten()

@@ -53,6 +53,12 @@ void Programm::ereignis(const char* art, const std::string& text) const
         ereignisbuch->melden(art, text);
 }
 
+void Programm::leitung(bool da) const
+{
+    if (ereignisbuch)
+        ereignisbuch->leitung(da);
+}
+
 void fenster_zeigen(QWidget* fenster)
 {
     fenster->show();

@@ -67,6 +67,7 @@ public:
     // The journal; `ereignis` records one event (text in Windows-1252) and never throws.
     std::unique_ptr<Ereignisbuch> ereignisbuch;
     void ereignis(const char* art, const std::string& text = {}) const;
+    void leitung(bool da) const;
 };
 
 // Shows a modeless window, or brings it to the front when it is shown already.

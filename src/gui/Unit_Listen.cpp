@@ -1,3 +1,5 @@
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 #include "gui/Unit_Listen.h"
 
 #include "gui/Programm.h"
@@ -131,6 +133,7 @@ void TForm_Liste::SpeedButton_SpeichClick()
         zeilen_schreiben(datei, {});
     }
     sicher_neu_schreiben(datei, Liste_mit_Eintrag(zeilen_lesen(datei), eintrag));
+    p_.ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" neu", eintrag));
     Liste_laden();
 }
 
@@ -142,6 +145,7 @@ void TForm_Liste::SpeedButton_loeschClick()
     const auto datei = p_.datei(art_.datei);
     // No existence test: a missing file ends here with the error box.
     sicher_neu_schreiben(datei, Liste_ohne_Eintrag(zeilen_lesen(datei), nach_cp1252(ui.Edit_Zeile->text())));
+    p_.ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" gelöscht", nach_cp1252(ui.Edit_Zeile->text())));
     Liste_laden();
 }
 

@@ -19,6 +19,14 @@ Scheinwaegung waegung(const Waegung& w)
 
 } // namespace
 
+std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile)
+{
+    const auto w = Waegezeile_lesen(zeile);
+    if (!w)
+        return std::nullopt;
+    return std::llround(w->gewicht_kg);
+}
+
 std::optional<Scheinfelder> Scheinfelder_lesen(const Zeilen& zeilen)
 {
     const Scheinergebnis e = Exportschein_lesen(zeilen);
