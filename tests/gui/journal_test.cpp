@@ -71,10 +71,18 @@ TEST_F(Journaltest, WaegungenStehenMitDateiKennzeichenWaageGewichtUndBediener)
 TEST_F(Journaltest, FehlgeschlageneAnmeldungNenntNurDenNamen)
 {
     klick("Button_abmelden");
-    anmelden(QStringLiteral("Admin"), QStringLiteral("Geheim-42"));
-    anmelden(QStringLiteral("Niemand"), QStringLiteral("Geheim-43"));
+    klick("Button_Anmelden");
+    in<QLineEdit>(&bediener(), "Edit_Name")->setText(QStringLiteral("Admin"));
+    klick(&bediener(), "Button_PrName");
+    in<QLineEdit>(&bediener(), "Edit_Passw")->setText(QStringLiteral("Geheim-42"));
+    klick(&bediener(), "Button_PrPassw");
+    // An unknown name ends at the name check.
+    bediener().close();
+    klick("Button_Anmelden");
+    in<QLineEdit>(&bediener(), "Edit_Name")->setText(QStringLiteral("Niemand"));
+    klick(&bediener(), "Button_PrName");
     const std::string inhalt = datei_lesen(dir / kJournalDatei);
-    EXPECT_EQ(inhalt.find("Geheim-4"), std::string::npos);
+    EXPECT_EQ(inhalt.find("Geheim-42"), std::string::npos);
     EXPECT_EQ(inhalt.find(kErstPasswort), std::string::npos);
     std::vector<std::string> fehlversuche;
     for (const auto& z : journal())
