@@ -58,8 +58,10 @@ void Ereignisbuch::melden(const char* art, const std::string& text)
         if (anbindung_)
             anbindung_->anstossen(z.nr);
     } catch (const std::exception& e) {
-        // The event has happened; only its record is missing.
-        p_.dialogs().fehler(QString::fromUtf8(e.what()));
+        // The event has happened; only its record is missing. Without a data
+        // folder the start has said so already, once is enough.
+        if (ordner_existiert(p_.datei("Daten")))
+            p_.dialogs().fehler(QString::fromUtf8(e.what()));
     }
 }
 

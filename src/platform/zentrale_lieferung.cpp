@@ -52,15 +52,24 @@ long long einfuegen(QSqlDatabase& db, const Zentrale_Ort& ort, const QString& ta
     long long neu = 0;
     const QString eine = QLatin1Char('(') + QStringList(spalten.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                          QLatin1Char(')');
+    // One statement prepared for the full batches, used again and again.
+    QSqlQuery voll(db);
+    bool voll_bereit = false;
     for (std::size_t anfang = 0; anfang < zeilen.size(); anfang += Zentrale_Lieferung::kZeilenJeAnweisung) {
         const std::size_t ende = std::min(zeilen.size(), anfang + Zentrale_Lieferung::kZeilenJeAnweisung);
-        QSqlQuery q(db);
-        q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT DO NOTHING")
-                      .arg(tabelle, spalten.join(QLatin1Char(',')),
-                           QStringList(static_cast<int>(ende - anfang), eine).join(QLatin1Char(','))));
+        const bool ganz = ende - anfang == static_cast<std::size_t>(Zentrale_Lieferung::kZeilenJeAnweisung);
+        QSqlQuery rest(db);
+        QSqlQuery& q = ganz ? voll : rest;
+        if (!ganz || !voll_bereit) {
+            q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT DO NOTHING")
+                          .arg(tabelle, spalten.join(QLatin1Char(',')),
+                               QStringList(static_cast<int>(ende - anfang), eine).join(QLatin1Char(','))));
+            voll_bereit = voll_bereit || ganz;
+        }
+        int stelle = 0;
         for (std::size_t i = anfang; i < ende; ++i)
             for (const QVariant& wert : zeilen[i])
-                q.addBindValue(wert);
+                q.bindValue(stelle++, wert);
         if (!q.exec())
             scheitern(QStringLiteral("Schreiben in \"%1\" abgelehnt").arg(tabelle), q.lastError(), ort);
         neu += std::max(0, q.numRowsAffected());

@@ -44,7 +44,7 @@ public:
     void trennen();
 
     // How many rows one statement inserts.
-    static constexpr int kZeilenJeAnweisung = 100;
+    static constexpr int kZeilenJeAnweisung = 250;
     static constexpr int kJournalzeilenJeTransaktion = 500;
 
 private:
