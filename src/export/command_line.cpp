@@ -52,7 +52,7 @@ bool option_mit_wert(const std::string& name, int argc, char** argv, int& i, std
 // The output file, written as the rows come. A regular file (or a new one)
 // is written under a temporary name beside it and renamed at the end, so an
 // export that fails half-way leaves the old file as it was; anything else
-// (a pipe, /dev/stdout) is written directly.
+// (a pipe, /dev/stdout, a link) is written through directly.
 class Ausgabedatei {
 public:
     explicit Ausgabedatei(fs::path ziel) : ziel_(std::move(ziel)) {}
@@ -100,8 +100,14 @@ private:
     void oeffnen()
     {
         struct stat st;
-        if (::stat(ziel_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-            fd_ = ::open(ziel_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+        const bool da = ::stat(ziel_.c_str(), &st) == 0;
+        const bool regulaer = da && S_ISREG(st.st_mode);
+        struct stat lst;
+        const bool link = ::lstat(ziel_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+        if ((da && !regulaer) || link) {
+            // A device or pipe, or a link the user set up: written through.
+            fd_ = ::open(ziel_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regulaer ? O_TRUNC : 0) | (da ? 0 : O_CREAT),
+                         0644);
         } else {
             fs::path teil = ziel_;
             teil += ".teil-" + std::to_string(::getpid());

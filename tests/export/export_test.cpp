@@ -302,6 +302,31 @@ TEST_F(ExportOrdner, CommandLineExitCodes)
     EXPECT_FALSE(Export_Aufruf(3, mit_hilfe));
 }
 
+// --ausgabe replaces a file whole, writes through a link the user set up and
+// into a device such as /dev/null.
+TEST_F(ExportOrdner, OutputReplacesAFileWholeAndWritesThroughALink)
+{
+    schein("A 1", "Kunde", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
+    const fs::path datei = tmp_ / "aus.csv", ziel = tmp_ / "ziel.csv", link = tmp_ / "link.csv";
+    zeilen_schreiben(datei, {"alt", "alt", "alt"});
+    zeilen_schreiben(ziel, {"alt"});
+    fs::create_symlink(ziel, link);
+    const std::string erwartet = Export_Text(ordner(), 20261214, 20261214, Exportart::Export);
+    for (const fs::path& p : {datei, link, fs::path("/dev/null")}) {
+        std::string a0 = "fahrzeugwaage", a1 = "--export", a2 = "14.12.2026", a3 = "14.12.2026",
+                    a4 = "--arbeitsordner=" + tmp_.pfad().string(), a5 = "--ausgabe=" + p.string();
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
+        std::FILE* fehler = std::tmpfile();
+        EXPECT_EQ(Export_Aufruf(6, argv, stdout, fehler).value_or(-1), 0) << p;
+        std::fclose(fehler);
+    }
+    EXPECT_EQ(datei_lesen(datei), erwartet);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(datei_lesen(ziel), erwartet);
+    for (const auto& e : fs::directory_iterator(tmp_.pfad()))
+        EXPECT_EQ(e.path().filename().string().find(".teil-"), std::string::npos) << e.path();
+}
+
 TEST(Arbeitsordner, TildeMeansHome)
 {
     const fs::path heim = std::getenv("HOME") ? std::getenv("HOME") : "";
