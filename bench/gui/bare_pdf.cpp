@@ -1,20 +1,37 @@
 // The yardstick for `fahrzeugwaage --pdf`: the least a Qt program does to
 // write one page of text as a PDF (offscreen platform, QPdfWriter, one font).
-// Usage: bare_pdf ZIELDATEI
+// With --qprinter the same page goes through QPrinter's PDF output instead,
+// the way that loads the print system, for comparison.
+// Usage: bare_pdf [--qprinter] ZIELDATEI
 #include <QFont>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrinter>
+#include <cstring>
+#include <memory>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2)
+    const bool drucker = argc == 3 && std::strcmp(argv[1], "--qprinter") == 0;
+    if (argc != 2 && !drucker)
         return 2;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    QPdfWriter pdf(QString::fromLocal8Bit(argv[1]));
-    pdf.setResolution(600);
-    QPainter maler(&pdf);
+    const QString ziel = QString::fromLocal8Bit(argv[argc - 1]);
+    std::unique_ptr<QPagedPaintDevice> geraet;
+    if (drucker) {
+        auto p = std::make_unique<QPrinter>(QPrinter::HighResolution);
+        p->setOutputFormat(QPrinter::PdfFormat);
+        p->setOutputFileName(ziel);
+        p->setResolution(600);
+        geraet = std::move(p);
+    } else {
+        auto p = std::make_unique<QPdfWriter>(ziel);
+        p->setResolution(600);
+        geraet = std::move(p);
+    }
+    QPainter maler(geraet.get());
     QFont schrift(QStringLiteral("Courier New"));
     schrift.setPointSize(12);
     maler.setFont(schrift);
