@@ -47,6 +47,21 @@ std::uint64_t streuwert(std::string_view s)
     return h;
 }
 
+// Minutes since year 0 as the name tells them, for comparing stamps.
+std::int64_t zeitpunkt(const Wiegescheinname& n)
+{
+    return static_cast<std::int64_t>(n.tag) * 1440 + n.minute_des_tages;
+}
+
+constexpr std::int64_t kNie = INT64_MAX;
+
+// The stretch of time in which a plate's visits of the range can be closed.
+struct Kennzeichenfenster {
+    std::uint64_t kennzeichen;   // hash of the plate in the name
+    std::int64_t erst_min, erst_max; // its first weighings in the range
+    std::int64_t grenze;         // its first second weighing from erst_max on
+};
+
 bool enthalten(const std::vector<std::uint64_t>& sortiert, std::uint64_t wert)
 {
     return std::binary_search(sortiert.begin(), sortiert.end(), wert);
@@ -202,10 +217,10 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
                                         const std::function<void(const std::string&)>& warnung)
 {
     // First pass over the names: how many tickets each day of the range has
-    // (to cut the range into slices), and the plates of first-weighing
-    // tickets, to find the second-weighing tickets that may close them.
+    // (to cut the range into slices), and per plate of a first-weighing
+    // ticket the first and last time it was weighed in.
     std::map<Tag, std::size_t> je_tag;
-    std::vector<std::uint64_t> erst_kennzeichen;
+    std::vector<Kennzeichenfenster> fenster;
     bool art_unbekannt = false;  // a name that does not tell the kind or plate
     txt_namen(ordner, [&](std::string_view name) {
         const auto n = Wiegescheinname_lesen(name);
@@ -213,23 +228,56 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
             return;
         ++je_tag[n ? n->tag : kOhneTag];
         if (n && n->art == '1')
-            erst_kennzeichen.push_back(streuwert(n->kennzeichen));
+            fenster.push_back({streuwert(n->kennzeichen), zeitpunkt(*n), zeitpunkt(*n), kNie});
         else if (!n || n->art == 0)
             art_unbekannt = true;
     });
-    sortieren(erst_kennzeichen);
+    std::sort(fenster.begin(), fenster.end(), [](const auto& a, const auto& b) { return a.kennzeichen < b.kennzeichen; });
+    std::size_t zusammen = 0;
+    for (std::size_t i = 0; i < fenster.size(); ++i) {
+        if (zusammen > 0 && fenster[zusammen - 1].kennzeichen == fenster[i].kennzeichen) {
+            fenster[zusammen - 1].erst_min = std::min(fenster[zusammen - 1].erst_min, fenster[i].erst_min);
+            fenster[zusammen - 1].erst_max = std::max(fenster[zusammen - 1].erst_max, fenster[i].erst_max);
+        } else {
+            fenster[zusammen++] = fenster[i];
+        }
+    }
+    fenster.resize(zusammen);
+    fenster.shrink_to_fit();
+    const auto fenster_von = [&fenster](std::uint64_t k) -> Kennzeichenfenster* {
+        const auto it = std::lower_bound(fenster.begin(), fenster.end(), k,
+                                         [](const Kennzeichenfenster& f, std::uint64_t x) { return f.kennzeichen < x; });
+        return it != fenster.end() && it->kennzeichen == k ? &*it : nullptr;
+    };
 
-    // Second pass: the visits that a second-weighing ticket closes, read from
+    // A second weighing takes every record of its plate out of the yard, so
+    // the visits of a plate are closed at the latest by its first
+    // second-weighing ticket after its last first weighing of the range.
+    if (!fenster.empty() && !art_unbekannt) {
+        txt_namen(ordner, [&](std::string_view name) {
+            const auto n = Wiegescheinname_lesen(name);
+            if (!n || n->art != '2' || n->tag < von)
+                return;
+            if (Kennzeichenfenster* f = fenster_von(streuwert(n->kennzeichen)); f && zeitpunkt(*n) >= f->erst_max)
+                f->grenze = std::min(f->grenze, zeitpunkt(*n));
+        });
+    }
+
+    // Second pass: the visits that second-weighing tickets close, read from
     // the tickets that can close one of the range (same plate in the name,
-    // not before VON).
+    // within the plate's window). A name that does not tell its kind opens
+    // every window.
     std::vector<std::uint64_t> abgeschlossen;
-    if (!erst_kennzeichen.empty() || art_unbekannt) {
+    if (!fenster.empty() || art_unbekannt) {
         txt_namen(ordner, [&](std::string_view name) {
             const auto n = Wiegescheinname_lesen(name);
             if (n && (n->tag < von || n->art == '1'))
                 return;
-            if (n && n->art == '2' && !art_unbekannt && !enthalten(erst_kennzeichen, streuwert(n->kennzeichen)))
-                return;
+            if (n && n->art == '2' && !art_unbekannt) {
+                const Kennzeichenfenster* f = fenster_von(streuwert(n->kennzeichen));
+                if (!f || zeitpunkt(*n) < f->erst_min || zeitpunkt(*n) > f->grenze)
+                    return;
+            }
             try {
                 const Wiegeschein s = Wiegeschein_lesen(ordner / std::string(name));
                 if (s.gueltig() && s.zweit)
@@ -239,7 +287,7 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
             }
         });
     }
-    erst_kennzeichen = {};
+    fenster = {};
     sortieren(abgeschlossen);
 
     // Then the range slice by slice: a few days' names at a time, in order.

@@ -149,6 +149,24 @@ TEST_F(ExportOrdner, FirstWeighingRowOnlyWhileTheVisitIsOpen)
     }
 }
 
+// A plate that comes every day: each visit closed by its own second ticket,
+// also one after BIS; a later visit does not close an earlier open one.
+TEST_F(ExportOrdner, VisitsOfAPlateThatComesEveryDay)
+{
+    schein("A 1", "K", "Sand", "14.12.2026 07:00", "  20000 kg");
+    schein("A 1", "K", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 09:00", "   8000 kg");
+    schein("A 1", "K", "Sand", "15.12.2026 07:00", "  21000 kg");
+    schein("A 1", "K", "Sand", "15.12.2026 07:00", "  21000 kg", "16.12.2026 09:00", "   8000 kg");
+    schein("A 1", "K", "Sand", "17.12.2026 07:00", "  22000 kg", "17.12.2026 09:00", "   8000 kg");
+    schein("B 2", "K", "Sand", "15.12.2026 08:00", "  15000 kg");
+    schein("B 2", "K", "Sand", "17.12.2026 07:00", "  16000 kg");
+    schein("B 2", "K", "Sand", "17.12.2026 07:00", "  16000 kg", "17.12.2026 08:00", "   6000 kg");
+    EXPECT_EQ(export_text(ordner(), 20261214, 20261215),
+              kKopf
+                  + "Zweitwägung;14.12.2026;07:00;14.12.2026;09:00;A;B;A 1;Spedition Nord;K;Sand;;20000;8000;12000\r\n"
+                    "nur Erstwägung;15.12.2026;08:00;;;A;;B 2;Spedition Nord;K;Sand;;15000;;\r\n");
+}
+
 // A name taken in the same minute ("_2") and a renamed ticket still close their visit.
 TEST_F(ExportOrdner, RenamedSecondTicketsCloseTheirVisitToo)
 {
