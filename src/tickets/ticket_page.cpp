@@ -100,7 +100,7 @@ Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& d, const std
         int grenze = std::numeric_limits<int>::max();
         for (const Seitenelement& n : s.elemente)
             if (n.art == Seitenelement::Art::Text && n.y == e.y && n.x > e.x)
-                grenze = std::min(grenze, n.x);
+                grenze = std::min(grenze, n.x - kAbstand);
         if (grenze == std::numeric_limits<int>::max())
             grenze = rechter_rand;
         Eingepasst passend = Text_einpassen(e.text, e.groesse, grenze - e.x);

@@ -57,6 +57,10 @@ struct Eingepasst {
 // ends with the ellipsis and fits. A text that fits keeps size and bytes.
 Eingepasst Text_einpassen(const std::string& text, int punkt, int raum);
 
+// What a fitted text keeps clear before the next element of its row: the
+// gap the page table leaves after 17 characters at 12 pt.
+inline constexpr int kAbstand = 30;
+
 // Right edge of the printable area of an A4 page at 600 dpi as the PDF is
 // drawn: the page rectangle inside Qt's default margins of 3.5 mm.
 inline constexpr int kRechterRand = 4792;
@@ -67,8 +71,8 @@ std::string Druckzeit_Text(int tag, int monat, int jahr, int stunde, int minute,
 // The page of one ticket. `bediener` is the operator name under the signature
 // line, `druckzeit` the whole print-time text; the logo is `logo_breite` x
 // `logo_hoehe` pixels. Every element keeps its place; a passed text that
-// would reach the next element of its row, or `rechter_rand` where none
-// follows, is fitted into the room before it (Text_einpassen).
+// would come closer than kAbstand to the next element of its row, or pass
+// `rechter_rand` where none follows, is fitted into its room (Text_einpassen).
 Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& daten, const std::string& bediener,
                                            const std::string& druckzeit, int logo_breite = 129,
                                            int logo_hoehe = 63, int rechter_rand = kRechterRand);

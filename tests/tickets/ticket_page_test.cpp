@@ -200,8 +200,8 @@ TEST(TicketPage, TextsShrinkStepByStepThenAreCut)
 }
 
 // The names a plant really has: each passed text stays where the page table
-// puts it and gets the size (or cut) that keeps it clear of the next element
-// of its row, or of the right edge; every other element is as before.
+// puts it and gets the size (or cut) that keeps it 30 dots clear of the next
+// element of its row, or inside the right edge; every other element is as before.
 TEST(TicketPage, LongNamesFitTheirColumn)
 {
     Wiegeschein_Daten d = zweite_waegung();
@@ -218,9 +218,9 @@ TEST(TicketPage, LongNamesFitTheirColumn)
         int punkt;
         std::string text;
     } gepasst[] = {
-        {5, 9, d.kennzeichen},                                    // room 1050 before x 2500
+        {5, 8, d.kennzeichen},                                    // room 1020 before x 2500
         {7, 8, "Internationale Spedition M\xFCll" + e},           // room 1242 to the edge
-        {9, 10, d.kunde},                                         // room 1050 before x 2500
+        {9, 9, d.kunde},                                          // 945 of 1020 dots
         {11, 8, "Recycling-Betonbruch 0/45 gew" + e},             // room 1242
         {13, 9, d.erstwaegung},                                   // 3240 of 3242 dots at 9 pt
         {18, 8, "Lieferschein " + std::string(67, '9') + e},      // room 3292, 81 characters
