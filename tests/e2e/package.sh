@@ -26,8 +26,10 @@ done
 if [ -x "$build/waage-terminal" ]; then
     grep -qx /usr/bin/waage-terminal "$tmp/liste" && ok "enthält waage-terminal" || fail "fehlt: waage-terminal"
 fi
+# Whether this configuration packs the office server (a file left from an
+# earlier configuration does not count).
 buero=0
-[ -x "$build/waage-buero" ] && buero=1
+grep -q 'waage-buero' "$build/cmake_install.cmake" && buero=1
 if [ $buero = 1 ]; then
     for f in /usr/bin/waage-buero /usr/lib/systemd/system/waage-buero.service /etc/waage-buero.conf; do
         grep -qx "$f" "$tmp/liste" && ok "enthält $f" || fail "fehlt: $f"
