@@ -29,17 +29,19 @@ int Textbreite(const std::string& text, int punkt)
 
 Eingepasst Text_einpassen(const std::string& text, int punkt, int raum)
 {
-    for (int p = punkt; p >= kKleinsteGroesse; --p)
+    // A text that starts below the smallest size is never enlarged.
+    const int kleinste = std::min(punkt, kKleinsteGroesse);
+    for (int p = punkt; p >= kleinste; --p)
         if (Textbreite(text, p) <= raum)
             return {p, text};
     // Too wide even at the smallest size: as many characters as fit, the
     // last place taken by the ellipsis.
-    const long long zeichen = raum <= 0 ? 0 : raum * 10LL / (6 * em(kKleinsteGroesse));
+    const long long zeichen = raum <= 0 ? 0 : raum * 10LL / (6 * em(kleinste));
     if (zeichen == 0)
-        return {kKleinsteGroesse, {}};
+        return {kleinste, {}};
     std::string kurz = text.substr(0, ohne_blanks_am_ende(text, static_cast<std::size_t>(zeichen - 1)));
     kurz += kAuslassung;
-    return {kKleinsteGroesse, kurz};
+    return {kleinste, kurz};
 }
 
 std::string Druckzeit_Text(int tag, int monat, int jahr, int stunde, int minute, int sekunde)

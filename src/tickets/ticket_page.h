@@ -54,7 +54,8 @@ struct Eingepasst {
 
 // `text` at the largest size from `punkt` down to 8 pt at which it is at most
 // `raum` dots wide; a text too wide even at 8 pt is cut at 8 pt so that it
-// ends with the ellipsis and fits. A text that fits keeps size and bytes.
+// ends with the ellipsis and fits. A text that fits keeps size and bytes; one
+// that starts below 8 pt only keeps or loses characters.
 Eingepasst Text_einpassen(const std::string& text, int punkt, int raum);
 
 // What a fitted text keeps clear before the next element of its row: the

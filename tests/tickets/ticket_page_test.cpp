@@ -189,6 +189,8 @@ TEST(TicketPage, TextsShrinkStepByStepThenAreCut)
         {"room for the ellipsis alone", "Kunde", 12, 41, {8, e}},
         {"no room at all", "Kunde", 12, 40, {8, ""}},
         {"a room behind the text", "Kunde", 12, -100, {8, ""}},
+        {"a text below 8 pt is not enlarged", "Kunde", 6, 200, {6, "Kunde"}},
+        {"and is cut at its own size", "Kundenummer", 6, 200, {6, "Kunde" "\x85"}},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.name);
