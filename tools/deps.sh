@@ -1,5 +1,7 @@
 # Installs the Debian packages the build needs. Sourced by start.sh and test.sh.
 WAAGE_PAKETE="cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libsodium-dev libgtest-dev libbenchmark-dev fonts-liberation qt6-translations-l10n clang libclang-rt-14-dev dpkg-dev file poppler-utils libqt6sql6-sqlite libqt6sql6-psql postgresql"
+# The package test checks the menu entry and the .deb with these.
+WAAGE_PAKETE="$WAAGE_PAKETE desktop-file-utils lintian"
 
 waage_pakete_installieren() {
     local fehlend=""
