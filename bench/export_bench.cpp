@@ -1,5 +1,5 @@
 // The office export over a year of tickets: 100,000 ticket files, half of
-// them completed weighings, read, ordered and written as CSV.
+// them completed weighings, read in order and written as CSV rows.
 #include "export/export.h"
 #include "files/text_file.h"
 #include "weighing/recording.h"
@@ -48,10 +48,10 @@ void BM_Export_100000(benchmark::State& state)
     const auto& ordner = jahresordner();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        const Sammlung s = Wiegescheine_sammeln(ordner, 20260101, 20261231);
-        const std::string csv = Export_CSV(s.scheine);
-        bytes = csv.size();
-        benchmark::DoNotOptimize(csv.data());
+        bytes = 0;
+        Wiegescheine_exportieren(
+            ordner, 20260101, 20261231, Exportart::Export, [&bytes](std::string_view teil) { bytes += teil.size(); },
+            [](const std::string&) {});
     }
     state.counters["scheine"] = kScheine;
     state.counters["csv_bytes"] = static_cast<double>(bytes);
@@ -62,7 +62,7 @@ void BM_Tagessummen_100000(benchmark::State& state)
 {
     const auto& ordner = jahresordner();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Tagessummen_CSV(Wiegescheine_sammeln(ordner, 20260101, 20261231).scheine));
+        benchmark::DoNotOptimize(Export_Text(ordner, 20260101, 20261231, Exportart::Tagessummen));
 }
 BENCHMARK(BM_Tagessummen_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -71,7 +71,7 @@ void BM_Export_ein_Tag_von_100000(benchmark::State& state)
 {
     const auto& ordner = jahresordner();
     for (auto _ : state)
-        benchmark::DoNotOptimize(Export_CSV(Wiegescheine_sammeln(ordner, 20260614, 20260614).scheine));
+        benchmark::DoNotOptimize(Export_Text(ordner, 20260614, 20260614, Exportart::Export));
 }
 BENCHMARK(BM_Export_ein_Tag_von_100000)->Unit(benchmark::kMillisecond)->Iterations(3);
 

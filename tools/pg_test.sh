@@ -10,14 +10,17 @@ waage_pg_starten() {
     fi
     pg_ctlcluster 15 main status >/dev/null 2>&1 || pg_ctlcluster 15 main start || return 0
     local psql="runuser -u postgres -- psql -v ON_ERROR_STOP=1 -q -X"
-    $psql -c "DO \$\$BEGIN
-        IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'waage_test') THEN
-            CREATE ROLE waage_test LOGIN PASSWORD 'waage_test';
-        END IF;
-        IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'waage_test_lesen') THEN
-            CREATE ROLE waage_test_lesen LOGIN PASSWORD 'waage_test_lesen';
-        END IF;
-    END\$\$;" || return 0
+    # Passwords go through stdin, never onto a command line.
+    $psql <<'SQL' || return 0
+DO $$BEGIN
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'waage_test') THEN
+        CREATE ROLE waage_test LOGIN PASSWORD 'waage_test';
+    END IF;
+    IF NOT EXISTS (SELECT FROM pg_roles WHERE rolname = 'waage_test_lesen') THEN
+        CREATE ROLE waage_test_lesen LOGIN PASSWORD 'waage_test_lesen';
+    END IF;
+END$$;
+SQL
     $psql -tAc "SELECT 1 FROM pg_database WHERE datname = 'waage_test'" | grep -q 1 \
         || $psql -c "CREATE DATABASE waage_test OWNER waage_test" || return 0
     # The read-only role may write by its rights, but every transaction it

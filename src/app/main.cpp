@@ -15,6 +15,8 @@
 #include "platform/printer_qt.h"
 #include "platform/qt_dialogs.h"
 #include "gui/pdf_export.h"
+#include "platform/zentrale_aufruf.h"
+#include "store/zentrale_ort.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -52,12 +54,26 @@ constexpr const char* kHilfe =
     "                       genau wie gedruckt (Bediener \"?\" ohne --bediener), und\n"
     "                       endet; ohne Anzeige, ohne Fenster, ohne die Datenordner\n"
     "  --version            Version\n"
+    "  --zentrale URL       die zentrale Datenbank: postgresql://... (libpq-Adresse);\n"
+    "                       ohne sie die Datei Daten/Zentrale.sqlite. Ein Passwort\n"
+    "                       gehört nicht hierher (sichtbar für andere), sondern in\n"
+    "                       WAAGE_ZENTRALE oder ~/.pgpass\n"
+    "  --station NAME       Name dieser Waage in der Zentrale (sonst WAAGE_STATION,\n"
+    "                       sonst der Rechnername)\n"
+    "  --journal-pruefen [--arbeitsordner ORDNER]\n"
+    "                       prüft die Kette von Daten/Journal.txt und nennt die erste\n"
+    "                       Zeile, die sie bricht\n"
+    "  --abgleich [--zentrale URL] [--arbeitsordner ORDNER] [--station NAME]\n"
+    "                       liefert alle noch nicht gelieferten Journaleinträge und\n"
+    "                       alle Wiegescheine, die der Zentrale fehlen, ohne Fenster\n"
     "\n"
     "Umgebung:\n"
     "  WAAGE_ERSTBEDIENER   Name des ersten Bedieners\n"
     "  WAAGE_ERSTPASSWORT   Passwort des ersten Bedieners; ohne sie wird beim Anlegen\n"
     "                       der Passwortdatei ein Passwort erzeugt und einmal angezeigt\n"
     "  WAAGE_SCHNITTSTELLE  wie --schnittstelle\n"
+    "  WAAGE_ZENTRALE       wie --zentrale\n"
+    "  WAAGE_STATION        wie --station\n"
     "\n"
     "Die Tabellen sind UTF-8 mit Semikolon und CR LF, wie sie eine Tabellenkalkulation\n"
     "mit Doppelklick öffnet. Ein Programm je Arbeitsordner: ein zweiter Start im selben\n"
@@ -70,7 +86,9 @@ constexpr const char* kHilfe =
     "     Warnung auf der Fehlerausgabe)\n"
     "  2  falscher Aufruf\n"
     "  3  Arbeitsordner, Ordner \"Wiegescheine\" oder Ausgabedatei nicht nutzbar\n"
-    "  4  das Programm läuft in diesem Arbeitsordner schon\n";
+    "  4  das Programm läuft in diesem Arbeitsordner schon\n"
+    "  1  (--journal-pruefen) das Journal ist gebrochen\n"
+    "  5  (--abgleich) die Zentrale ist nicht erreichbar oder nimmt nichts an\n";
 
 int fehler(const QString& text)
 {
@@ -82,6 +100,10 @@ int fehler(const QString& text)
 
 int main(int argc, char** argv)
 {
+    // The journal check and the delivery to the store need no window either.
+    if (const auto rc = Zentrale_Aufruf(argc, argv))
+        return *rc;
+
     // The office exports need no window at all.
     if (const auto rc = Export_Aufruf(argc, argv))
         return *rc;
@@ -99,12 +121,16 @@ int main(int argc, char** argv)
     const QCommandLineOption erstbediener(QStringLiteral("erstbediener"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption schnittstelle(QStringLiteral("schnittstelle"), QString(), QStringLiteral("GERAET"));
     const QCommandLineOption arbeitsordner(QStringLiteral("arbeitsordner"), QString(), QStringLiteral("ORDNER"));
-    parser.addOptions({hilfe, version, erstbediener, schnittstelle, arbeitsordner});
+    const QCommandLineOption zentrale(QStringLiteral("zentrale"), QString(), QStringLiteral("URL"));
+    const QCommandLineOption station(QStringLiteral("station"), QString(), QStringLiteral("NAME"));
+    parser.addOptions({hilfe, version, erstbediener, schnittstelle, arbeitsordner, zentrale, station});
     if (!parser.parse(argumente)) {
         if (!parser.unknownOptionNames().isEmpty())
             return fehler(QStringLiteral("unbekannte Option \"%1\"").arg(parser.unknownOptionNames().first()));
         if (argumente.last() == QStringLiteral("--arbeitsordner"))
             return fehler(QStringLiteral("Option \"--arbeitsordner\" braucht einen Ordner"));
+        if (argumente.last() == QStringLiteral("--zentrale") || argumente.last() == QStringLiteral("--station"))
+            return fehler(QStringLiteral("Option \"%1\" braucht einen Wert").arg(argumente.last()));
         return fehler(parser.errorText().contains(QStringLiteral("schnittstelle"))
                           ? QStringLiteral("Option \"--schnittstelle\" braucht ein Gerät")
                           : QStringLiteral("Option \"--erstbediener\" braucht einen Namen"));
@@ -118,6 +144,15 @@ int main(int argc, char** argv)
     if (parser.isSet(version)) {
         std::printf("fahrzeugwaage %s\n", WAAGE_VERSION);
         return 0;
+    }
+
+    // A store address that cannot work is refused before any window opens.
+    const std::string zentrale_angabe = Zentrale_Angabe(
+        parser.isSet(zentrale) ? std::optional<std::string>(parser.value(zentrale).toStdString()) : std::nullopt, stderr);
+    try {
+        Zentrale_Ort_bestimmen(zentrale_angabe, ".");
+    } catch (const std::invalid_argument& e) {
+        return fehler(QString::fromUtf8(e.what()));
     }
 
     Instanzsperre sperre;  // held until the program ends; taken in the working folder, whose files
@@ -169,6 +204,9 @@ int main(int argc, char** argv)
     QtTicketPrinter drucker;
     umgebung.drucker = &drucker;
     umgebung.erstbediener = erst;
+    umgebung.zentrale = zentrale_angabe;
+    umgebung.station = utf8_nach_cp1252(Station_bestimmen(parser.value(station).toStdString()));
+    umgebung.zentrale_liefern = true;
     umgebung.konsole = [](const QString& text) {
         std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
         std::fflush(stdout);

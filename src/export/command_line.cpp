@@ -6,6 +6,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <string_view>
+#include <sys/stat.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -46,26 +49,98 @@ bool option_mit_wert(const std::string& name, int argc, char** argv, int& i, std
     return false;
 }
 
-void schreiben(const fs::path& p, const std::string& inhalt)
-{
-    const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw DateiFehler(p, "kann nicht zum Schreiben geöffnet werden", errno);
-    std::size_t fertig = 0;
-    while (fertig < inhalt.size()) {
-        const ssize_t n = ::write(fd, inhalt.data() + fertig, inhalt.size() - fertig);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
+// The output file, written as the rows come. A regular file (or a new one)
+// is written under a temporary name beside it and renamed at the end, so an
+// export that fails half-way leaves the old file as it was; anything else
+// (a pipe, /dev/stdout, a link) is written through directly.
+class Ausgabedatei {
+public:
+    explicit Ausgabedatei(fs::path ziel) : ziel_(std::move(ziel)) {}
+    ~Ausgabedatei()
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        if (!teil_.empty())
+            ::unlink(teil_.c_str());
+    }
+    Ausgabedatei(const Ausgabedatei&) = delete;
+    Ausgabedatei& operator=(const Ausgabedatei&) = delete;
+
+    void schreiben(std::string_view daten)
+    {
+        if (fd_ < 0)
+            oeffnen();
+        puffer_ += daten;
+        if (puffer_.size() >= 1 << 16)
+            leeren();
+    }
+
+    void fertig()
+    {
+        if (fd_ < 0)
+            oeffnen();
+        leeren();
+        const int fd = fd_;
+        fd_ = -1;
+        if (!teil_.empty() && ::fsync(fd) != 0) {
             const int nr = errno;
             ::close(fd);
-            throw DateiFehler(p, "kann nicht geschrieben werden", nr);
+            throw DateiFehler(ziel_, "kann nicht geschrieben werden", nr);
         }
-        fertig += static_cast<std::size_t>(n);
+        if (::close(fd) != 0)
+            throw DateiFehler(ziel_, "kann nicht geschrieben werden", errno);
+        if (!teil_.empty()) {
+            if (::rename(teil_.c_str(), ziel_.c_str()) != 0)
+                throw DateiFehler(ziel_, "kann nicht geschrieben werden", errno);
+            teil_.clear();
+        }
     }
-    if (::close(fd) != 0)
-        throw DateiFehler(p, "kann nicht geschrieben werden", errno);
-}
+
+private:
+    void oeffnen()
+    {
+        struct stat st;
+        const bool da = ::stat(ziel_.c_str(), &st) == 0;
+        const bool regulaer = da && S_ISREG(st.st_mode);
+        struct stat lst;
+        const bool link = ::lstat(ziel_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode);
+        if ((da && !regulaer) || link) {
+            // A device or pipe, or a link the user set up: written through.
+            fd_ = ::open(ziel_.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | (regulaer ? O_TRUNC : 0) | (da ? 0 : O_CREAT),
+                         0644);
+        } else {
+            fs::path teil = ziel_;
+            teil += ".teil-" + std::to_string(::getpid());
+            fd_ = ::open(teil.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            if (fd_ >= 0)
+                teil_ = teil;
+        }
+        if (fd_ < 0)
+            throw DateiFehler(ziel_, "kann nicht zum Schreiben geöffnet werden", errno);
+    }
+
+    void leeren()
+    {
+        std::size_t fertig = 0;
+        while (fertig < puffer_.size()) {
+            const ssize_t n = ::write(fd_, puffer_.data() + fertig, puffer_.size() - fertig);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                throw DateiFehler(ziel_, "kann nicht geschrieben werden", n < 0 ? errno : ENOSPC);
+            fertig += static_cast<std::size_t>(n);
+        }
+        puffer_.clear();
+    }
+
+    fs::path ziel_;
+    fs::path teil_;
+    int fd_ = -1;
+    std::string puffer_;
+};
+
+// stdout failed: told once, at the end.
+struct Ausgabefehler {};
 
 } // namespace
 
@@ -131,23 +206,38 @@ std::optional<int> Export_Aufruf(int argc, char** argv, std::FILE* aus, std::FIL
     const fs::path scheine = ordner / "Wiegescheine";
     if (!ordner_existiert(scheine)) {
         std::fprintf(fehler, "fahrzeugwaage: Ordner \"%s\" nicht gefunden: Ist \"%s\" der Arbeitsordner der Waage?\n",
-                     scheine.generic_string().c_str(), ordner.generic_string().c_str());
+                     pfad_anzeige(scheine).c_str(), pfad_anzeige(ordner).c_str());
         return rueckgabe::datei;
     }
+    const Exportart art = auftrag.funktion == "export" ? Exportart::Export : Exportart::Tagessummen;
+    const auto warnen = [fehler](const std::string& w) { std::fprintf(fehler, "fahrzeugwaage: %s\n", w.c_str()); };
     try {
-        const Sammlung s = Wiegescheine_sammeln(scheine, *von, *bis);
-        for (const auto& w : s.warnungen)
-            std::fprintf(fehler, "fahrzeugwaage: %s\n", w.c_str());
-        const std::string csv = auftrag.funktion == "export" ? Export_CSV(s.scheine) : Tagessummen_CSV(s.scheine);
+        Exportergebnis ergebnis;
         if (auftrag.ausgabe) {
-            schreiben(*auftrag.ausgabe, csv);
-        } else if (std::fwrite(csv.data(), 1, csv.size(), aus) != csv.size() || std::fflush(aus) != 0) {
-            std::fprintf(fehler, "fahrzeugwaage: Die Tabelle kann nicht ausgegeben werden.\n");
-            return rueckgabe::datei;
+            Ausgabedatei datei{fs::path(*auftrag.ausgabe)};
+            ergebnis = Wiegescheine_exportieren(scheine, *von, *bis, art,
+                                                [&datei](std::string_view teil) { datei.schreiben(teil); }, warnen);
+            datei.fertig();
+        } else {
+            ergebnis = Wiegescheine_exportieren(
+                scheine, *von, *bis, art,
+                [aus](std::string_view teil) {
+                    if (std::fwrite(teil.data(), 1, teil.size(), aus) != teil.size())
+                        throw Ausgabefehler{};
+                },
+                warnen);
+            if (std::fflush(aus) != 0)
+                throw Ausgabefehler{};
         }
-        return s.warnungen.empty() ? rueckgabe::ok : rueckgabe::uebersprungen;
+        return ergebnis.warnungen == 0 ? rueckgabe::ok : rueckgabe::uebersprungen;
     } catch (const DateiFehler& f) {
         std::fprintf(fehler, "fahrzeugwaage: %s\n", f.what());
+        return rueckgabe::datei;
+    } catch (const Ausgabefehler&) {
+        std::fprintf(fehler, "fahrzeugwaage: Die Tabelle kann nicht ausgegeben werden.\n");
+        return rueckgabe::datei;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(fehler, "fahrzeugwaage: Zu wenig Arbeitsspeicher f\xC3\xBCr die Tabelle.\n");
         return rueckgabe::datei;
     }
 }

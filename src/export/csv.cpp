@@ -22,7 +22,11 @@ std::string Csv_Feld(const std::string& utf8)
 std::string Csv_Text(const std::string& cp1252)
 {
     std::string text = cp1252_nach_utf8(Trim_beide(cp1252));
-    if (!text.empty() && std::string_view("=+-@\t").find(text[0]) != std::string_view::npos)
+    // A spreadsheet skips blanks, tabs and line ends before a formula sign,
+    // so they do not hide one.
+    const std::size_t erstes = text.find_first_not_of(" \t\r\n");
+    if (!text.empty() && (text[0] == '\t' || (erstes != std::string::npos
+                                                && std::string_view("=+-@").find(text[erstes]) != std::string_view::npos)))
         text.insert(0, 1, '\'');
     return text;
 }

@@ -11,8 +11,8 @@ std::string Csv_Feld(const std::string& utf8);
 
 // A text from the tickets (Windows-1252): converted to UTF-8 and blanks at
 // both ends dropped. A text that a spreadsheet would take as a formula
-// ("=", "+", "-", "@" first) gets a leading apostrophe, so an entry typed at
-// the gate can never run in the office.
+// ("=", "+", "-", "@" first, also after blanks, tabs or line ends) gets a
+// leading apostrophe, so an entry typed at the gate can never run in the office.
 std::string Csv_Text(const std::string& cp1252);
 
 // A weight in kg, with a decimal comma when it has decimals.

@@ -4,9 +4,11 @@
 #include "export/csv.h"
 
 #include <algorithm>
-#include <cctype>
-#include <map>
-#include <tuple>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <dirent.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,20 +27,83 @@ bool zahl(const std::string& s, int& wert)
     return true;
 }
 
-bool endet_auf_txt(const std::string& name)
+bool endet_auf_txt(std::string_view name)
 {
     if (name.size() < 4)
         return false;
-    std::string ende = name.substr(name.size() - 4);
+    std::string ende(name.substr(name.size() - 4));
     for (char& c : ende)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return ende == ".txt";
 }
 
-std::string art(const Exportschein& s)
+std::uint64_t streuwert(std::string_view s)
 {
-    return s.zweit ? "Zweitwägung" : "Erstwägung";
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
 }
+
+// Minutes since year 0 as the name tells them, for comparing stamps.
+std::int64_t zeitpunkt(const Wiegescheinname& n)
+{
+    return static_cast<std::int64_t>(n.tag) * 1440 + n.minute_des_tages;
+}
+
+constexpr std::int64_t kNie = INT64_MAX;
+
+// The stretch of time in which a plate's visits of the range can be closed.
+struct Kennzeichenfenster {
+    std::uint64_t kennzeichen;   // hash of the plate in the name
+    std::int64_t erst_min, erst_max; // its first weighings in the range
+    std::int64_t grenze;         // its first second weighing from erst_max on
+};
+
+bool enthalten(const std::vector<std::uint64_t>& sortiert, std::uint64_t wert)
+{
+    return std::binary_search(sortiert.begin(), sortiert.end(), wert);
+}
+
+void sortieren(std::vector<std::uint64_t>& werte)
+{
+    std::sort(werte.begin(), werte.end());
+    werte.erase(std::unique(werte.begin(), werte.end()), werte.end());
+    werte.shrink_to_fit();
+}
+
+// Calls `f` with every name in the folder that ends in ".txt".
+template <typename F>
+void txt_namen(const fs::path& ordner, F&& f)
+{
+    DIR* d = ::opendir(ordner.c_str());
+    if (!d)
+        throw DateiFehler(ordner, "kann nicht gelesen werden", errno);
+    struct Schliessen {
+        DIR* d;
+        ~Schliessen() { ::closedir(d); }
+    } schliessen{d};
+    for (;;) {
+        errno = 0;
+        const dirent* e = ::readdir(d);
+        if (!e) {
+            if (errno != 0)
+                throw DateiFehler(ordner, "kann nicht gelesen werden", errno);
+            return;
+        }
+        const std::string_view name(e->d_name);
+        if (endet_auf_txt(name))
+            f(name);
+    }
+}
+
+// The day a name sorts under: the day in it, or after every day.
+constexpr Tag kOhneTag = INT_MAX;
+
+// Names read per pass: bounds the memory of a pass, not the folder size.
+constexpr std::size_t kNamenJeDurchgang = 16384;
 
 } // namespace
 
@@ -65,94 +130,231 @@ std::optional<Tag> Tag_lesen(const std::string& text)
     return jahr * 10000 + monat * 100 + tag;
 }
 
-Sammlung Wiegescheine_sammeln(const fs::path& ordner, Tag von, Tag bis)
+std::string Besuch(const Wiegeschein& s)
 {
-    Sammlung r;
-    std::error_code ec;
-    fs::directory_iterator it(ordner, ec);
-    if (ec)
-        throw DateiFehler(ordner, "kann nicht gelesen werden", ec.value());
-    for (; it != fs::directory_iterator(); it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (!endet_auf_txt(name))
-            continue;
-        const auto tag_im_namen = Tag_aus_Dateiname(name);
-        if (tag_im_namen && (*tag_im_namen < von || *tag_im_namen > bis))
-            continue;
-        const auto anzeige = [&] { return (ordner.filename() / name).generic_string(); };
-        Zeilen zeilen;
-        try {
-            zeilen = zeilen_lesen(it->path());
-        } catch (const DateiFehler& f) {
-            r.warnungen.push_back("Wiegeschein \"" + anzeige() + "\" übersprungen: " + f.what());
-            continue;
-        }
-        Scheinergebnis gelesen = Exportschein_lesen(zeilen);
-        if (!gelesen.schein) {
-            r.warnungen.push_back("Wiegeschein \"" + anzeige() + "\" übersprungen: " + gelesen.fehler + ".");
-            continue;
-        }
-        const Tag tag = gelesen.schein->letzte().tag;
-        if (tag < von || tag > bis)
-            continue;
-        r.scheine.push_back({name, std::move(*gelesen.schein)});
-    }
-    if (ec)
-        throw DateiFehler(ordner, "kann nicht gelesen werden", ec.value());
-    std::sort(r.scheine.begin(), r.scheine.end(), [](const Eintrag& a, const Eintrag& b) {
-        const Waegung& x = a.schein.letzte();
-        const Waegung& y = b.schein.letzte();
-        return std::tie(x.tag, x.minute_des_tages, a.datei) < std::tie(y.tag, y.minute_des_tages, b.datei);
-    });
-    std::sort(r.warnungen.begin(), r.warnungen.end());
-    return r;
+    return Trim_beide(s.kennzeichen()) + '\n' + Trim_beide(s.zeile(kZeileErstwaegung));
 }
 
-std::string Export_CSV(const std::vector<Eintrag>& scheine)
+Exporttabelle::Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe)
+    : art_(art), von_(von), bis_(bis), ausgabe_(std::move(ausgabe))
 {
-    std::string csv = kCsvBom;
-    csv += Csv_Zeile({"Art", "Datum Erstwägung", "Zeit Erstwägung", "Datum Zweitwägung", "Zeit Zweitwägung",
-                      "Waage Erstwägung", "Nummer Erstwägung", "Waage Zweitwägung", "Nummer Zweitwägung",
-                      "Kennzeichen", "Spedition/Halter", "Kunde", "Material", "Zusatz", "Erstgewicht kg",
-                      "Zweitgewicht kg", "Netto kg"});
-    for (const auto& [datei, s] : scheine) {
-        const Waegung leer;
-        const Waegung& z = s.zweit ? *s.zweit : leer;
-        csv += Csv_Zeile({art(s), s.erst.datum, s.erst.zeit, z.datum, z.zeit, Csv_Text(s.erst.waage),
-                          Csv_Text(s.erst.nummer), Csv_Text(z.waage), Csv_Text(z.nummer), Csv_Text(s.kennzeichen),
-                          Csv_Text(s.halter), Csv_Text(s.kunde), Csv_Text(s.material), Csv_Text(s.zusatz),
-                          Csv_Zahl(s.erst.gewicht_kg), s.zweit ? Csv_Zahl(z.gewicht_kg) : std::string(),
-                          s.zweit ? std::to_string(s.netto_kg()) : std::string()});
-    }
-    return csv;
+    std::string kopf = kCsvBom;
+    if (art_ == Exportart::Export)
+        kopf += Csv_Zeile({"Art", "Datum Erstwägung", "Zeit Erstwägung", "Datum Zweitwägung", "Zeit Zweitwägung",
+                           "Waage/Nummer Erstwägung", "Waage/Nummer Zweitwägung", "Kennzeichen", "Spedition/Halter",
+                           "Kunde", "Material", "Zusatz", "Erstgewicht kg", "Zweitgewicht kg", "Netto kg"});
+    else
+        kopf += Csv_Zeile({"Datum", "Kunde", "Material", "Anzahl Wägungen", "Netto kg"});
+    ausgabe_(kopf);
 }
 
-std::string Tagessummen_CSV(const std::vector<Eintrag>& scheine)
+std::optional<std::string> Exporttabelle::schein(std::string_view name, Zeilen zeilen, bool besuch_abgeschlossen)
 {
-    struct Summe {
-        std::string datum, kunde, material;
-        long long anzahl = 0, netto = 0;
-    };
-    // Key: day, then customer and material in the order of the master lists.
-    using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
-    std::map<Schluessel, Summe> summen;
-    for (const auto& e : scheine) {
-        const Exportschein& s = e.schein;
+    return schein(Wiegeschein_aus_Zeilen(name, std::move(zeilen)), besuch_abgeschlossen);
+}
+
+std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besuch_abgeschlossen)
+{
+    if (!s.gueltig())
+        return s.fehler;
+    const Tag tag = s.letzte().tag;
+    if (tag < von_ || tag > bis_)
+        return std::nullopt;
+    if (!s.zweit && besuch_abgeschlossen)
+        return std::nullopt;
+    if (art_ == Exportart::Tagessummen) {
         if (!s.zweit)
-            continue;
-        const std::string kunde = Trim_beide(s.kunde);
-        const std::string material = Trim_beide(s.material);
-        Summe& z = summen[{s.zweit->tag, Sortierschluessel(kunde), kunde, Sortierschluessel(material), material}];
+            return std::nullopt;
+        const std::string kunde = Trim_beide(s.kunde());
+        const std::string material = Trim_beide(s.material());
+        Summe& z = summen_[{tag, Sortierschluessel(kunde), kunde, Sortierschluessel(material), material}];
         z.datum = s.zweit->datum;
         z.kunde = kunde;
         z.material = material;
         ++z.anzahl;
         z.netto += s.netto_kg();
+        return std::nullopt;
     }
-    std::string csv = kCsvBom;
-    csv += Csv_Zeile({"Datum", "Kunde", "Material", "Anzahl Wägungen", "Netto kg"});
-    for (const auto& [schluessel, z] : summen)
-        csv += Csv_Zeile({z.datum, Csv_Text(z.kunde), Csv_Text(z.material), std::to_string(z.anzahl),
-                          std::to_string(z.netto)});
-    return csv;
+    const Waegung& e = *s.erst;
+    const Waegung leer;
+    const Waegung& z = s.zweit ? *s.zweit : leer;
+    ausgabe_(Csv_Zeile({s.zweit ? "Zweitwägung" : "nur Erstwägung", e.datum, e.zeit, z.datum, z.zeit,
+                        Csv_Text(e.waage_nummer()), Csv_Text(z.waage_nummer()), Csv_Text(s.kennzeichen()),
+                        Csv_Text(s.halter()), Csv_Text(s.kunde()), Csv_Text(s.material()), Csv_Text(s.zusatz()),
+                        Csv_Zahl(e.gewicht_kg), s.zweit ? Csv_Zahl(z.gewicht_kg) : std::string(),
+                        s.zweit ? std::to_string(s.netto_kg()) : std::string()}));
+    return std::nullopt;
+}
+
+void Exporttabelle::abschliessen()
+{
+    if (art_ != Exportart::Tagessummen)
+        return;
+    long long anzahl = 0, netto = 0, tag_anzahl = 0, tag_netto = 0;
+    std::string text;
+    for (auto it = summen_.begin(); it != summen_.end(); ++it) {
+        const Summe& z = it->second;
+        text += Csv_Zeile({z.datum, Csv_Text(z.kunde), Csv_Text(z.material), std::to_string(z.anzahl),
+                           std::to_string(z.netto)});
+        tag_anzahl += z.anzahl;
+        tag_netto += z.netto;
+        const auto naechste = std::next(it);
+        if (naechste == summen_.end() || std::get<0>(naechste->first) != std::get<0>(it->first)) {
+            text += Csv_Zeile({z.datum, "Summe des Tages", "", std::to_string(tag_anzahl), std::to_string(tag_netto)});
+            anzahl += tag_anzahl;
+            netto += tag_netto;
+            tag_anzahl = tag_netto = 0;
+            ausgabe_(text);
+            text.clear();
+        }
+    }
+    ausgabe_(Csv_Zeile({"Gesamtsumme", "", "", std::to_string(anzahl), std::to_string(netto)}));
+    summen_.clear();
+}
+
+Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis, Exportart art,
+                                        const Exportausgabe& ausgabe,
+                                        const std::function<void(const std::string&)>& warnung)
+{
+    // First pass over the names: how many tickets each day of the range has
+    // (to cut the range into slices), and per plate of a first-weighing
+    // ticket the first and last time it was weighed in.
+    std::map<Tag, std::size_t> je_tag;
+    std::vector<Kennzeichenfenster> fenster;
+    bool art_unbekannt = false;  // a name that does not tell the kind or plate
+    txt_namen(ordner, [&](std::string_view name) {
+        const auto n = Wiegescheinname_lesen(name);
+        if (n && (n->tag < von || n->tag > bis))
+            return;
+        ++je_tag[n ? n->tag : kOhneTag];
+        if (n && n->art == '1')
+            fenster.push_back({streuwert(n->kennzeichen), zeitpunkt(*n), zeitpunkt(*n), kNie});
+        else if (!n || n->art == 0)
+            art_unbekannt = true;
+    });
+    std::sort(fenster.begin(), fenster.end(), [](const auto& a, const auto& b) { return a.kennzeichen < b.kennzeichen; });
+    std::size_t zusammen = 0;
+    for (std::size_t i = 0; i < fenster.size(); ++i) {
+        if (zusammen > 0 && fenster[zusammen - 1].kennzeichen == fenster[i].kennzeichen) {
+            fenster[zusammen - 1].erst_min = std::min(fenster[zusammen - 1].erst_min, fenster[i].erst_min);
+            fenster[zusammen - 1].erst_max = std::max(fenster[zusammen - 1].erst_max, fenster[i].erst_max);
+        } else {
+            fenster[zusammen++] = fenster[i];
+        }
+    }
+    fenster.resize(zusammen);
+    fenster.shrink_to_fit();
+    const auto fenster_von = [&fenster](std::uint64_t k) -> Kennzeichenfenster* {
+        const auto it = std::lower_bound(fenster.begin(), fenster.end(), k,
+                                         [](const Kennzeichenfenster& f, std::uint64_t x) { return f.kennzeichen < x; });
+        return it != fenster.end() && it->kennzeichen == k ? &*it : nullptr;
+    };
+
+    // A second weighing takes every record of its plate out of the yard, so
+    // the visits of a plate are closed at the latest by its first
+    // second-weighing ticket after its last first weighing of the range.
+    if (!fenster.empty() && !art_unbekannt) {
+        txt_namen(ordner, [&](std::string_view name) {
+            const auto n = Wiegescheinname_lesen(name);
+            if (!n || n->art != '2' || n->tag < von)
+                return;
+            if (Kennzeichenfenster* f = fenster_von(streuwert(n->kennzeichen)); f && zeitpunkt(*n) >= f->erst_max)
+                f->grenze = std::min(f->grenze, zeitpunkt(*n));
+        });
+    }
+
+    // Second pass: the visits that second-weighing tickets close, read from
+    // the tickets that can close one of the range (same plate in the name,
+    // within the plate's window). A name that does not tell its kind opens
+    // every window.
+    std::vector<std::uint64_t> abgeschlossen;
+    if (!fenster.empty() || art_unbekannt) {
+        txt_namen(ordner, [&](std::string_view name) {
+            const auto n = Wiegescheinname_lesen(name);
+            if (n && (n->tag < von || n->art == '1'))
+                return;
+            if (n && n->art == '2' && !art_unbekannt) {
+                const Kennzeichenfenster* f = fenster_von(streuwert(n->kennzeichen));
+                if (!f || zeitpunkt(*n) < f->erst_min || zeitpunkt(*n) > f->grenze)
+                    return;
+            }
+            try {
+                const Wiegeschein s = Wiegeschein_lesen(ordner / std::string(name));
+                if (s.gueltig() && s.zweit)
+                    abgeschlossen.push_back(streuwert(Besuch(s)));
+            } catch (const DateiFehler&) {
+                // Warned when the ticket itself is exported.
+            }
+        });
+    }
+    fenster = {};
+    sortieren(abgeschlossen);
+
+    // Then the range slice by slice: a few days' names at a time, in order.
+    Exportergebnis ergebnis;
+    Exporttabelle tabelle(art, von, bis, ausgabe);
+    const auto ueberspringen = [&](std::string_view name, const std::string& grund) {
+        ++ergebnis.warnungen;
+        std::string zeile = "Wiegeschein \"" + pfad_anzeige(ordner.filename() / std::string(name))
+                            + "\" übersprungen: " + grund;
+        if (zeile.back() != '.')
+            zeile += '.';
+        warnung(zeile);
+    };
+    struct Name {
+        Tag tag;
+        std::uint32_t anfang, laenge;
+    };
+    std::string puffer;
+    std::vector<Name> namen;
+    for (auto it = je_tag.begin(); it != je_tag.end();) {
+        const Tag erster = it->first;
+        std::size_t anzahl = 0;
+        Tag letzter = erster;
+        while (it != je_tag.end() && (anzahl == 0 || anzahl + it->second <= kNamenJeDurchgang)) {
+            anzahl += it->second;
+            letzter = it->first;
+            ++it;
+        }
+        puffer.clear();
+        namen.clear();
+        txt_namen(ordner, [&](std::string_view name) {
+            const Tag t = Tag_aus_Dateiname(name).value_or(kOhneTag);
+            if (t < erster || t > letzter || (t != kOhneTag && (t < von || t > bis)))
+                return;
+            namen.push_back({t, static_cast<std::uint32_t>(puffer.size()), static_cast<std::uint32_t>(name.size())});
+            puffer.append(name);
+        });
+        const auto text = [&puffer](const Name& n) { return std::string_view(puffer.data() + n.anfang, n.laenge); };
+        std::sort(namen.begin(), namen.end(), [&](const Name& a, const Name& b) {
+            return a.tag != b.tag ? a.tag < b.tag : text(a) < text(b);
+        });
+        for (const auto& n : namen) {
+            const std::string_view name = text(n);
+            Wiegeschein s;
+            try {
+                s = Wiegeschein_lesen(ordner / std::string(name));
+            } catch (const DateiFehler& f) {
+                ueberspringen(name, f.what());
+                continue;
+            }
+            const bool zu = s.gueltig() && !s.zweit && enthalten(abgeschlossen, streuwert(Besuch(s)));
+            if (const auto fehler = tabelle.schein(s, zu))
+                ueberspringen(name, *fehler);
+        }
+    }
+    tabelle.abschliessen();
+    return ergebnis;
+}
+
+std::string Export_Text(const fs::path& ordner, Tag von, Tag bis, Exportart art, std::vector<std::string>* warnungen)
+{
+    std::string text;
+    Wiegescheine_exportieren(
+        ordner, von, bis, art, [&text](std::string_view teil) { text += teil; },
+        [warnungen](const std::string& w) {
+            if (warnungen)
+                warnungen->push_back(w);
+        });
+    return text;
 }

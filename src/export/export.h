@@ -1,33 +1,92 @@
 #pragma once
-// The office exports over the folder "Wiegescheine": one row per ticket, and
-// the daily totals per customer and material. They only read.
-#include "export/ticket_reader.h"
+// The office exports over the folder "Wiegescheine": one row per vehicle
+// visit (--export) and the daily totals per customer and material
+// (--tagessummen). They only read, and they stream: the tickets are read a
+// slice of days at a time and each row is written as soon as it is known, so
+// memory does not grow with the number of tickets.
+//
+// A vehicle visit is the first-weighing ticket and, once the vehicle has
+// left, the second-weighing ticket of the same plate that repeats the same
+// first-weighing line. A second-weighing ticket gives the row of the
+// completed visit; a first-weighing ticket gives a row only when no
+// second-weighing ticket of its visit is in the folder (the vehicle is still
+// inside or was never weighed out).
+#include "tickets/ticket_file.h"
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <tuple>
 
 // "dd.mm.yyyy" (also d.m.yyyy) or "yyyy-mm-dd"; nullopt for anything else or
 // a day the calendar does not have.
 std::optional<Tag> Tag_lesen(const std::string& text);
 
-struct Eintrag {
-    std::string datei;  // file name inside the folder, as the file system spells it
-    Exportschein schein;
+enum class Exportart { Export, Tagessummen };
+
+// Receives the table piece by piece (UTF-8 bytes).
+using Exportausgabe = std::function<void(std::string_view)>;
+
+// The visit a ticket belongs to: its plate and its first-weighing line, both
+// trimmed. Equal for the two tickets of one visit.
+std::string Besuch(const Wiegeschein& schein);
+
+// The table of --export or --tagessummen, fed one ticket at a time. Another
+// program that holds tickets elsewhere (not in a folder) gets the same bytes
+// as the command line when it feeds the same tickets in the same order:
+// ascending day in the name (Tag_aus_Dateiname), then ascending byte order
+// of the name; names without a day last, in byte order.
+class Exporttabelle {
+public:
+    // Writes the byte-order mark and the head row at once.
+    Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe);
+
+    // One ticket. A ticket whose last weighing lies outside VON..BIS is left
+    // out. `besuch_abgeschlossen`: a second-weighing ticket of the same visit
+    // (same Besuch) exists; a first-weighing ticket then gives no row.
+    // Returns why the ticket was skipped when it is no ticket (German), else
+    // nullopt.
+    std::optional<std::string> schein(const Wiegeschein& schein, bool besuch_abgeschlossen);
+    std::optional<std::string> schein(std::string_view name, Zeilen zeilen, bool besuch_abgeschlossen);
+
+    // Ends the table: for --tagessummen the rows per day with a total line
+    // per day and the grand total; nothing more for --export.
+    void abschliessen();
+
+private:
+    struct Summe {
+        std::string datum, kunde, material;
+        long long anzahl = 0, netto = 0;
+    };
+    // Day, then customer and material in the order of the master lists.
+    using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
+
+    Exportart art_;
+    Tag von_, bis_;
+    Exportausgabe ausgabe_;
+    std::map<Schluessel, Summe> summen_;
 };
 
-struct Sammlung {
-    std::vector<Eintrag> scheine;       // ordered by the last weighing, then name
-    std::vector<std::string> warnungen; // one per ticket that could not be read
+struct Exportergebnis {
+    std::size_t warnungen = 0;  // tickets skipped with a warning
 };
 
 // Every ticket in `ordner` whose last weighing falls on a day from `von` to
-// `bis`. A ticket whose name carries a day outside the range is not opened.
-// Throws DateiFehler when the folder cannot be listed.
-Sammlung Wiegescheine_sammeln(const std::filesystem::path& ordner, Tag von, Tag bis);
+// `bis`, as the table of `art`, written to `ausgabe`; a ticket that cannot be
+// read or is no ticket is skipped with one warning line (without line end)
+// to `warnung`. A ticket whose name carries a day outside the range is not
+// opened, except a second-weighing ticket that may close a visit of the
+// range. Throws DateiFehler when the folder cannot be listed; then nothing
+// has been written to `ausgabe`.
+Exportergebnis Wiegescheine_exportieren(const std::filesystem::path& ordner, Tag von, Tag bis, Exportart art,
+                                        const Exportausgabe& ausgabe,
+                                        const std::function<void(const std::string&)>& warnung);
 
-std::string Export_CSV(const std::vector<Eintrag>& scheine);
-// Per day of the second weighing, customer and material: completed weighings
-// and the sum of their net weights.
-std::string Tagessummen_CSV(const std::vector<Eintrag>& scheine);
+// The whole table as one text, with the warnings collected (for tests and
+// small folders).
+std::string Export_Text(const std::filesystem::path& ordner, Tag von, Tag bis, Exportart art,
+                        std::vector<std::string>* warnungen = nullptr);

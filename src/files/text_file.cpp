@@ -1,6 +1,8 @@
 #include "files/text_file.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -41,7 +43,29 @@ std::string grund(int nr)
 
 std::string anzeige(const fs::path& p)
 {
-    return p.generic_string();
+    return pfad_anzeige(p);
+}
+
+std::string groesse_text(std::size_t bytes)
+{
+    if (bytes >= 1024 * 1024 && bytes % (1024 * 1024) == 0)
+        return std::to_string(bytes / (1024 * 1024)) + " MiB";
+    if (bytes >= 1024 && bytes % 1024 == 0)
+        return std::to_string(bytes / 1024) + " KiB";
+    return std::to_string(bytes) + " Bytes";
+}
+
+std::string art_text(mode_t m)
+{
+    if (S_ISDIR(m))
+        return "ist ein Ordner";
+    if (S_ISFIFO(m))
+        return "ist eine Pipe (FIFO)";
+    if (S_ISCHR(m) || S_ISBLK(m))
+        return "ist ein Gerät";
+    if (S_ISSOCK(m))
+        return "ist ein Socket";
+    return "ist keine gewöhnliche Datei";
 }
 
 ssize_t roh_schreiben(const fs::path& ziel, int fd, const char* daten, std::size_t laenge)
@@ -255,36 +279,83 @@ void inhalt_ersetzen(const fs::path& p, const std::string& inhalt)
     t.ersetzen();
 }
 
-std::string lesen(const fs::path& p, int flags)
+// Reads a regular file of at most `grenze` bytes. The type is checked before
+// the open, so a device is never opened (opening one can have effects of its
+// own), and again on the open file, since the name may have changed in
+// between; the open does not wait, so a FIFO cannot hang it.
+std::string lesen(const fs::path& p, int flags, std::size_t grenze)
 {
-    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | flags);
+    struct stat st;
+    const int vorher = (flags & O_NOFOLLOW) ? ::lstat(p.c_str(), &st) : ::stat(p.c_str(), &st);
+    if (vorher == 0 && !S_ISREG(st.st_mode) && !((flags & O_NOFOLLOW) && S_ISLNK(st.st_mode)))
+        throw DateiFehler(p, "wird nicht gelesen", art_text(st.st_mode));
+    const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags);
     if (fd < 0)
         throw DateiFehler(p, "kann nicht geöffnet werden", errno);
+    struct Schliessen {
+        int fd;
+        ~Schliessen() { ::close(fd); }
+    } schliessen{fd};
+    if (::fstat(fd, &st) != 0)
+        throw DateiFehler(p, "kann nicht gelesen werden", errno);
+    if (!S_ISREG(st.st_mode))
+        throw DateiFehler(p, "wird nicht gelesen", art_text(st.st_mode));
+    const auto zu_gross = [&] {
+        return DateiFehler(p, "wird nicht gelesen", "größer als " + groesse_text(grenze));
+    };
+    if (static_cast<std::uintmax_t>(st.st_size) > grenze)
+        throw zu_gross();
     std::string inhalt;
+    inhalt.reserve(static_cast<std::size_t>(st.st_size));
     char puffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, puffer, sizeof puffer);
+        // One byte beyond the cap tells a file that grew while being read.
+        const std::size_t rest = grenze + 1 - inhalt.size();
+        const ssize_t n = ::read(fd, puffer, std::min(sizeof puffer, rest));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int nr = errno;
-            ::close(fd);
-            throw DateiFehler(p, "kann nicht gelesen werden", nr);
+            throw DateiFehler(p, "kann nicht gelesen werden", errno);
         }
         if (n == 0)
             break;
         inhalt.append(puffer, static_cast<std::size_t>(n));
+        if (inhalt.size() > grenze)
+            throw zu_gross();
     }
-    ::close(fd);
     return inhalt;
 }
 
 } // namespace
 
 DateiFehler::DateiFehler(const fs::path& datei, const std::string& was, int fehlernummer)
-    : std::runtime_error("Datei \"" + anzeige(datei) + "\" " + was + ": " + grund(fehlernummer) + "."),
-      datei_(datei)
+    : DateiFehler(datei, was, grund(fehlernummer))
 {
+}
+
+DateiFehler::DateiFehler(const fs::path& datei, const std::string& was, const std::string& grund)
+    : std::runtime_error("Datei \"" + anzeige(datei) + "\" " + was + ": " + grund + "."), datei_(datei)
+{
+}
+
+std::string pfad_anzeige(const fs::path& p)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string r;
+    for (const char c : p.generic_string()) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '\n')
+            r += "\\n";
+        else if (c == '\r')
+            r += "\\r";
+        else if (c == '\t')
+            r += "\\t";
+        else if (u < 32 || u == 127)
+            r += std::string("\\x") + hex[u >> 4] + hex[u & 15];
+        else
+            r += c;
+    }
+    return r;
 }
 
 bool datei_existiert(const fs::path& p)
@@ -323,14 +394,14 @@ Zeilen zeilen_trennen(const std::string& inhalt)
     return zeilen;
 }
 
-std::string datei_lesen(const fs::path& p)
+std::string datei_lesen(const fs::path& p, std::size_t grenze)
 {
-    return lesen(p, 0);
+    return lesen(p, 0, grenze);
 }
 
-Zeilen zeilen_lesen(const fs::path& p)
+Zeilen zeilen_lesen(const fs::path& p, std::size_t grenze)
 {
-    return zeilen_trennen(datei_lesen(p));
+    return zeilen_trennen(datei_lesen(p, grenze));
 }
 
 void zeilen_schreiben(const fs::path& p, const Zeilen& zeilen)
@@ -420,7 +491,7 @@ fs::path alt_datei(const fs::path& p)
 
 void sicher_ersetzen(const fs::path& quelle, const fs::path& ziel)
 {
-    inhalt_ersetzen(ziel, lesen(quelle, O_NOFOLLOW));
+    inhalt_ersetzen(ziel, lesen(quelle, O_NOFOLLOW, kDatenGrenze));
 }
 
 void sicher_neu_schreiben(const fs::path& p, const Zeilen& zeilen)

@@ -17,6 +17,8 @@ class DateiFehler : public std::runtime_error {
 public:
     // `was` says what failed ("kann nicht gelesen werden"); the reason comes from errno.
     DateiFehler(const std::filesystem::path& datei, const std::string& was, int fehlernummer);
+    // The same with the reason in words ("keine gewöhnliche Datei").
+    DateiFehler(const std::filesystem::path& datei, const std::string& was, const std::string& grund);
     const std::filesystem::path& datei() const { return datei_; }
 
 private:
@@ -24,6 +26,15 @@ private:
 };
 
 using Zeilen = std::vector<std::string>;
+
+// A path as messages show it: control characters (a line break in a file
+// name, say) written as "\n", "\r", "\t" or "\xNN", so a message stays one line.
+std::string pfad_anzeige(const std::filesystem::path& p);
+
+// How much a reader takes from one file. A ticket has six or seven short
+// lines; every other data file gets a generous cap.
+inline constexpr std::size_t kScheinGrenze = 16 * 1024;
+inline constexpr std::size_t kDatenGrenze = 64 * 1024 * 1024;
 
 bool datei_existiert(const std::filesystem::path& p);
 bool ordner_existiert(const std::filesystem::path& p);
@@ -34,8 +45,11 @@ bool ordner_anlegen(const std::filesystem::path& p);
 // Splits at CR LF and at a lone LF; a last line without a line end counts,
 // the line end after the last line does not start another line.
 Zeilen zeilen_trennen(const std::string& inhalt);
-std::string datei_lesen(const std::filesystem::path& p);
-Zeilen zeilen_lesen(const std::filesystem::path& p);
+// Reads a regular file whole. Anything else at the name (a FIFO, a device, a
+// folder, also behind a link) is refused without waiting on it, and so is a
+// file of more than `grenze` bytes: DateiFehler in both cases.
+std::string datei_lesen(const std::filesystem::path& p, std::size_t grenze = kDatenGrenze);
+Zeilen zeilen_lesen(const std::filesystem::path& p, std::size_t grenze = kDatenGrenze);
 
 // Creates or replaces the file with these lines, each ended by CR LF. The
 // file keeps its old content until the new one is complete on disk.

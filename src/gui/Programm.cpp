@@ -6,6 +6,8 @@
 #include "gui/Unit_Bediener.h"
 #include "gui/Unit_WSchein.h"
 #include "gui/Unit_Hoflist.h"
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 
 Programm::Programm(Umgebung u) : umgebung(std::move(u))
 {
@@ -20,10 +22,17 @@ Programm::Programm(Umgebung u) : umgebung(std::move(u))
     Form_Hoflist = new TForm_Hoflist(*this);
     geschuetzt([this] { Form_Hoflist->FormCreate(); });
     Form_WSchein = new TForm_WSchein(*this);
+    geschuetzt([this] { ereignisbuch = std::make_unique<Ereignisbuch>(*this); });
+    ereignis(ereignis::Programmstart,
+             umgebung.schnittstelle.empty() ? std::string("simuliert") : "live an " + umgebung.schnittstelle);
+    if (ereignisbuch && umgebung.zentrale_liefern)
+        ereignisbuch->zentrale_starten();
 }
 
 Programm::~Programm()
 {
+    ereignis(ereignis::Programmende);
+    ereignisbuch.reset();  // ends the delivery thread, bounded
     delete Form_WSchein;
     delete Form_Hoflist;
     delete Form_Materialien;
@@ -36,6 +45,18 @@ Programm::~Programm()
 void Programm::geschuetzt(const std::function<void()>& handler) const
 {
     fehlergrenze(dialogs(), handler);
+}
+
+void Programm::ereignis(const char* art, const std::string& text) const
+{
+    if (ereignisbuch)
+        ereignisbuch->melden(art, text);
+}
+
+void Programm::leitung(bool da) const
+{
+    if (ereignisbuch)
+        ereignisbuch->leitung(da);
 }
 
 void fenster_zeigen(QWidget* fenster)

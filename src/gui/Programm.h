@@ -21,6 +21,7 @@ class TForm_Kunden;
 class TForm_Materialien;
 class TForm_Hoflist;
 class TForm_WSchein;
+class Ereignisbuch;
 
 struct Umgebung {
     std::filesystem::path basis; // working folder holding "Daten" and "Wiegescheine"
@@ -33,6 +34,11 @@ struct Umgebung {
     Erstbediener erstbediener;
     // Where a generated first password is told besides the notice box.
     std::function<void(const QString&)> konsole;
+    // The central store: --zentrale or WAAGE_ZENTRALE (empty: the SQLite file in
+    // "Daten"), this gate's name in Windows-1252, and whether a delivery thread runs.
+    std::string zentrale;
+    std::string station = "Waage";
+    bool zentrale_liefern = false;
 };
 
 class Programm {
@@ -57,6 +63,11 @@ public:
 
     // Runs a handler behind the error boundary.
     void geschuetzt(const std::function<void()>& handler) const;
+
+    // The journal; `ereignis` records one event (text in Windows-1252) and never throws.
+    std::unique_ptr<Ereignisbuch> ereignisbuch;
+    void ereignis(const char* art, const std::string& text = {}) const;
+    void leitung(bool da) const;
 };
 
 // Shows a modeless window, or brings it to the front when it is shown already.

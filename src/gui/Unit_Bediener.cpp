@@ -1,3 +1,5 @@
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 #include "gui/Unit_Bediener.h"
 
 #include "gui/Programm.h"
@@ -102,6 +104,7 @@ void TForm_Bediener::Button_PrNameClick()
             GespeicherteRechte = satz->rechte;
         } else {
             beschriften(ui.Label_Passw, QStringLiteral("unbekannt"));
+            p_.ereignis(ereignis::Anmeldung_fehlgeschlagen, Ereignis_text("unbekannter Name", name));
         }
     } else {
         beschriften(ui.Label_Passw, QStringLiteral("Datei fehlt"));
@@ -132,6 +135,7 @@ void TForm_Bediener::Button_PrPasswClick()
     if (!Passwort_pruefen(GespeichertesPasswort, nach_cp1252(ui.Edit_Passw->text()))) {
         beschriften(ui.Label_PasswWied, QStringLiteral("falsches Passwort"));
         ui.Label_PasswWied->setVisible(true);
+        p_.ereignis(ereignis::Anmeldung_fehlgeschlagen, Ereignis_text("falsches Passwort", nach_cp1252(ui.Edit_Name->text())));
         return;
     }
     if (Recht(GespeicherteRechte, 1)) {
@@ -154,6 +158,7 @@ void TForm_Bediener::Button_anmeldClick()
     haupt.ui.Label_Bediener->setVisible(true);
     beschriften(haupt.ui.Label_BedName, ui.Edit_Name->text());
     haupt.ui.Label_BedName->setVisible(true);
+    p_.ereignis(ereignis::Anmeldung);
     close();
 }
 
@@ -203,6 +208,7 @@ void TForm_Bediener::Bediener_loeschen()
     // The sealed content goes to the "_alt" sibling, which then replaces the
     // file in one step: a failure leaves the old, sealed file.
     sicher_neu_schreiben(datei, Datei_ohne_Bediener(alt, name, *p_.umgebung.zufall));
+    p_.ereignis(ereignis::Bediener_geaendert, Ereignis_text("gelöscht", name));
     ui.Button_loesch->setVisible(false);
 }
 
@@ -219,6 +225,7 @@ void TForm_Bediener::Passwort_speichern()
     const std::string hash = Passwort_hashen(passwort);
     sicher_neu_schreiben(datei,
                          Datei_mit_neuem_Passwort(alt, name, hash, GespeicherteRechte, *p_.umgebung.zufall));
+    p_.ereignis(ereignis::Bediener_geaendert, Ereignis_text("neues Passwort", name));
     zeigen({ui.Button_anmeld, ui.Button_neuesPW});
     ui.Button_loesch->setVisible(false);
 }
@@ -302,6 +309,7 @@ void TForm_Bediener::Button_nspeichernClick()
     // leave the password file unsealed or sealed twice.
     sicher_neu_schreiben(datei, Datei_mit_neuem_Bediener(alt, {name, hash, Rechte_aus_Haekchen()},
                                                          *p_.umgebung.zufall));
+    p_.ereignis(ereignis::Bediener_geaendert, Ereignis_text("neu", name + ", Rechte " + Rechte_aus_Haekchen()));
     verbergen({ui.Button_nPrName, ui.Label_nPassw, ui.Edit_nPassw, ui.Label_nPasswWied, ui.Edit_nPasswWied,
                ui.Button_nPrPasswWied, ui.Button_nspeichern});
 }

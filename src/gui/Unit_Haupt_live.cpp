@@ -1,5 +1,7 @@
 // The main window's live link to the weighing terminal: the serial line, the
 // poll in the tick with the simulation switch off, and the replies.
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/gui_text.h"
@@ -185,8 +187,10 @@ void TForm_Haupt::Wieder_verbinden()
     SerialLine* l = p_.umgebung.leitung;
     if (!l)
         return;
-    if (l->verloren())
+    if (l->verloren()) {
+        p_.leitung(false);
         l->schliessen();
+    }
     if (l->offen() && Ruhezaehler <= 30) {
         Wiederverbindung = 0;
         return;
@@ -196,6 +200,7 @@ void TForm_Haupt::Wieder_verbinden()
     Wiederverbindung = 0;
     if (Schnittstelle_oeffnen(p_.umgebung.schnittstelle))
         Schnittstelle_einstellen(9600);
+    p_.leitung(l->offen());
 }
 
 void TForm_Haupt::Antwort_verarbeiten(const std::string& nutzlast)

@@ -1,4 +1,6 @@
 // The main window's "anmelden" and "abmelden".
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "base/data_paths.h"
@@ -32,6 +34,7 @@ void TForm_Haupt::Button_AnmeldenClick()
 
 void TForm_Haupt::Button_abmeldenClick()
 {
+    p_.ereignis(ereignis::Abmeldung);
     ui.Button_Anmelden->setVisible(true);
     ui.Button_abmelden->setVisible(false);
     Rechte = "00000000";

@@ -1,4 +1,6 @@
 // The main window's print operation and its "JA" button.
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/gui_text.h"
@@ -18,6 +20,7 @@ void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString&
                                       const QString& zweitwaegung, const QString& netto, const QString& zusatz,
                                       bool wiederholen, bool zweitwaegung_zeigen)
 {
+    const bool nachdruck = !wiederholen || sichtbar(ui.Label_WKdru_2);  // archive, or the same ticket again
     // Before the dialog, so a cancelled dialog changes the question too.
     ui.Label_WKdrucken->setVisible(false);
     ui.Label_WKdru_2->setVisible(wiederholen);
@@ -48,6 +51,7 @@ void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString&
     drucker->drucken(Wiegeschein_Seite_bilden(d, nach_cp1252(ui.Label_BedName->text()), zeit, groesse.width(),
                                               groesse.height()),
                      logo);
+    p_.ereignis(nachdruck ? ereignis::Nachdruck : ereignis::Druck, d.kennzeichen);
 
     ui.Button_nein->setVisible(wiederholen);
 }

@@ -1,5 +1,7 @@
 // The main window's scales: active scale, zero buttons, the 200 ms tick and
 // the two simulated scales.
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/gui_text.h"
@@ -81,6 +83,7 @@ void TForm_Haupt::Nullstellen(char code)
         Kommando = std::string(1, code) + "0"; // replaces any pending command
     w.nullknopf->setVisible(false);
     w.sperre = 20;
+    p_.ereignis(ereignis::Nullstellung, std::string("Waage ") + code);
 }
 
 void TForm_Haupt::Button_Null_AClick()

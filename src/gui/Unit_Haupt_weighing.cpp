@@ -1,4 +1,6 @@
 // The plate check, the plate register update and the recording of a weighing.
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "base/cp1252.h"
@@ -246,7 +248,8 @@ void TForm_Haupt::Waegung_speichern(const std::string& daten)
     if (art == '2')
         schein.push_back(nach_cp1252(ui.Label_ZW_Dat_Gew->text()));
     const std::string name = Wiegeschein_Name(Waegestempel, art, kennzeichen);
-    Wiegeschein_anlegen(p_.datei(pfad::Wiegescheine) / std::filesystem::u8path(cp1252_nach_utf8(name)), schein);
+    const auto gespeichert = Wiegeschein_anlegen(p_.datei(pfad::Wiegescheine) / std::filesystem::u8path(cp1252_nach_utf8(name)), schein);
+    p_.ereignis(art == '1' ? ereignis::Erstwiegung : ereignis::Zweitwiegung, Wiegung_text(gespeichert, kennzeichen, AktiveWaage, zeile, daten, !Simulation));
 
     beschriften(ui.Label_IstGew, aus_cp1252(daten.substr(0, 10)));
     p_.Form_Hoflist->Liste_aktualisieren();

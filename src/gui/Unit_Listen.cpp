@@ -1,3 +1,5 @@
+#include "gui/Ereignisbuch.h"
+#include "store/journal.h"
 #include "gui/Unit_Listen.h"
 
 #include "gui/Programm.h"
@@ -75,7 +77,7 @@ void TForm_Liste::Liste_laden()
     ui.ListBox_alle->clear();
     const auto datei = p_.datei(art_.datei);
     if (datei_existiert(datei)) {
-        const Zeilen eintraege = Liste_einlesen(zeilen_lesen(datei));
+        const Zeilen eintraege = Liste_einlesen(Listendatei_lesen(datei));
         QStringList texte;
         texte.reserve(static_cast<qsizetype>(eintraege.size()));
         for (const auto& e : eintraege)
@@ -130,7 +132,8 @@ void TForm_Liste::SpeedButton_SpeichClick()
             return;
         zeilen_schreiben(datei, {});
     }
-    sicher_neu_schreiben(datei, Liste_mit_Eintrag(zeilen_lesen(datei), eintrag));
+    sicher_neu_schreiben(datei, Liste_mit_Eintrag(Listendatei_lesen(datei), eintrag));
+    p_.ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" neu", eintrag));
     Liste_laden();
 }
 
@@ -141,7 +144,8 @@ void TForm_Liste::SpeedButton_loeschClick()
     ui.SpeedButton_loesch->setVisible(false);
     const auto datei = p_.datei(art_.datei);
     // No existence test: a missing file ends here with the error box.
-    sicher_neu_schreiben(datei, Liste_ohne_Eintrag(zeilen_lesen(datei), nach_cp1252(ui.Edit_Zeile->text())));
+    sicher_neu_schreiben(datei, Liste_ohne_Eintrag(Listendatei_lesen(datei), nach_cp1252(ui.Edit_Zeile->text())));
+    p_.ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" gelöscht", nach_cp1252(ui.Edit_Zeile->text())));
     Liste_laden();
 }
 

@@ -1,13 +1,3 @@
 #pragma once
-#include <QPixmap>
-#include <QSize>
-#include <QString>
-
-// Our own logo bitmap: a weighbridge sign with a word under it.
-QPixmap Logo_erzeugen(QSize groesse, const QString& wort);
-
-// The main window's logo, which every printed ticket carries.
-inline QPixmap Waagenlogo()
-{
-    return Logo_erzeugen(QSize(129, 63), QStringLiteral("WAAGE"));
-}
+// The logo is drawn in the platform layer, shared with the PDF of a ticket.
+#include "platform/logo.h"

@@ -1,14 +1,11 @@
 #include "gui/pdf_export.h"
 
 #include "base/cp1252.h"
-#include "gui/logo.h"
 #include "platform/printer_qt.h"
 #include "tickets/ticket_file.h"
 
-#include <QFile>
 #include <QGuiApplication>
-#include <QPageSize>
-#include <QPrinter>
+#include <new>
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdio>
@@ -36,15 +33,14 @@ void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std
 {
     const Wiegeschein schein = Wiegeschein_lesen(ticket);
     if (schein.zeilen.size() < kZeileErstwaegung)
-        throw std::runtime_error("Datei \"" + ticket.string() + "\" ist kein Wiegeschein: sie hat weniger als "
+        throw std::runtime_error("Datei \"" + pfad_anzeige(ticket) + "\" ist kein Wiegeschein: sie hat weniger als "
                                  + std::to_string(kZeileErstwaegung) + " Zeilen.");
-
-    const QImage logo = Waagenlogo().toImage();
-    const Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(
-        schein.druckdaten(), bediener,
-        Druckzeit_Text(zeit.date().day(), zeit.date().month(), zeit.date().year(), zeit.time().hour(),
-                       zeit.time().minute(), zeit.time().second()),
-        logo.width(), logo.height());
+    QByteArray pdf;
+    try {
+        pdf = Wiegeschein_pdf(schein, bediener, zeit);
+    } catch (const DruckFehler&) {
+        throw DateiFehler(ziel, "kann nicht geschrieben werden", EIO);
+    }
 
     // Written beside the target and renamed over it, so a failure leaves no half file.
     fs::path teil = ziel;
@@ -52,29 +48,30 @@ void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std
     const int fd = ::open(teil.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0644);
     if (fd < 0)
         throw DateiFehler(ziel, "kann nicht geschrieben werden", errno);
-    ::close(fd);
-    const auto aufraeumen = [&teil] {
-        std::error_code ec;
-        fs::remove(teil, ec);
+    const auto abbrechen = [&](int nr) {
+        ::close(fd);
+        ::unlink(teil.c_str());
+        throw DateiFehler(ziel, "kann nicht geschrieben werden", nr);
     };
-    try {
-        QPrinter drucker(QPrinter::HighResolution);
-        drucker.setOutputFormat(QPrinter::PdfFormat);
-        drucker.setOutputFileName(QFile::decodeName(teil.c_str()));
-        drucker.setPageSize(QPageSize(QPageSize::A4));
-        drucker.setCreator(QStringLiteral("fahrzeugwaage"));
-        drucker.setDocName(QFile::decodeName(ticket.filename().c_str()));
-        Drucker_einrichten(drucker);
-        Wiegeschein_ausgeben(drucker, seite, logo);
-    } catch (const DruckFehler&) {
-        aufraeumen();
-        throw DateiFehler(ziel, "kann nicht geschrieben werden", EIO);
+    for (qsizetype fertig = 0; fertig < pdf.size();) {
+        const ssize_t n = ::write(fd, pdf.constData() + fertig, static_cast<std::size_t>(pdf.size() - fertig));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            abbrechen(n < 0 ? errno : ENOSPC);
+        fertig += n;
     }
-    std::error_code ec;
-    fs::rename(teil, ziel, ec);
-    if (ec) {
-        aufraeumen();
-        throw DateiFehler(ziel, "kann nicht geschrieben werden", ec.value());
+    if (::fsync(fd) != 0)
+        abbrechen(errno);
+    if (::close(fd) != 0) {
+        const int nr = errno;
+        ::unlink(teil.c_str());
+        throw DateiFehler(ziel, "kann nicht geschrieben werden", nr);
+    }
+    if (::rename(teil.c_str(), ziel.c_str()) != 0) {
+        const int nr = errno;
+        ::unlink(teil.c_str());
+        throw DateiFehler(ziel, "kann nicht geschrieben werden", nr);
     }
 }
 
@@ -121,6 +118,9 @@ std::optional<int> pdf_befehl(int argc, char** argv)
         bediener ? u32_nach_cp1252(QString::fromLocal8Bit(bediener->c_str()).toStdU32String()) : std::string("?");
     try {
         Wiegeschein_als_pdf(fs::path(dateien[0]), fs::path(dateien[1]), name, QDateTime::currentDateTime());
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "fahrzeugwaage: Zu wenig Arbeitsspeicher f\xC3\xBCr die PDF-Datei.\n");
+        return 1;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "fahrzeugwaage: %s\n", e.what());
         return 1;

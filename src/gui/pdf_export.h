@@ -10,8 +10,9 @@
 // Runs without a display and opens no window.
 std::optional<int> pdf_befehl(int argc, char** argv);
 
-// The ticket file, read as the archive reads it, printed into a one-page PDF.
-// The target appears whole or not at all. A file that cannot be read or
+// The ticket file, read as the archive reads it, as a one-page PDF drawn
+// like the print (no print system involved). The target appears whole or
+// not at all. A file that cannot be read or
 // written throws DateiFehler, a file of fewer than six lines std::runtime_error.
 void Wiegeschein_als_pdf(const std::filesystem::path& ticket, const std::filesystem::path& ziel,
                          const std::string& bediener, const QDateTime& zeit);

@@ -2,6 +2,17 @@
 
 #include "base/text_lines.h"
 
+Zeilen Listendatei_lesen(const std::filesystem::path& datei)
+{
+    Zeilen zeilen = zeilen_lesen(datei, kListenGrenze);
+    for (std::size_t i = 0; i < zeilen.size(); ++i)
+        if (zeilen[i].size() > kListenZeileGrenze)
+            throw DateiFehler(datei, "wird nicht gelesen",
+                              "Zeile " + std::to_string(i + 1) + " ist länger als "
+                                  + std::to_string(kListenZeileGrenze) + " Zeichen");
+    return zeilen;
+}
+
 Zeilen Liste_einlesen(const Zeilen& datei)
 {
     Zeilen r;

@@ -3,7 +3,18 @@
 // as functions from the old lines of a list file to its new lines.
 #include "files/text_file.h"
 
+#include <filesystem>
 #include <string>
+
+// A master-data list holds some thousand short entries; a file beyond these
+// bounds is no list and is refused before any window shows it.
+inline constexpr std::size_t kListenGrenze = 4 * 1024 * 1024;
+inline constexpr std::size_t kListenZeileGrenze = 4096;
+
+// Reads a list file: a regular file of at most kListenGrenze bytes whose
+// lines have at most kListenZeileGrenze bytes. Anything else throws
+// DateiFehler naming the file.
+Zeilen Listendatei_lesen(const std::filesystem::path& datei);
 
 // The entries to show, in file order: every line trimmed, empty lines kept.
 Zeilen Liste_einlesen(const Zeilen& datei);

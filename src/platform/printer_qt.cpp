@@ -1,11 +1,17 @@
 #include "platform/printer_qt.h"
 
 #include "base/cp1252.h"
+#include "platform/logo.h"
+#include "tickets/ticket_file.h"
 
+#include <QBuffer>
 #include <QPainter>
 #include <QPageLayout>
+#include <QPageSize>
+#include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <stdexcept>
 
 namespace {
 
@@ -75,6 +81,48 @@ void Wiegeschein_ausgeben(QPrinter& drucker, const Wiegeschein_Seite& seite, con
     Wiegeschein_malen(maler, seite, logo);
     if (!maler.end() || drucker.printerState() == QPrinter::Error)
         throw DruckFehler(utf8(QStringLiteral("Der Druckauftrag an %1 ist fehlgeschlagen.").arg(ziel(drucker))));
+}
+
+QPageLayout Wiegeschein_Seitenlayout()
+{
+    return QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(10, 10, 10, 10),
+                       QPageLayout::Point);
+}
+
+void Wiegeschein_pdf_schreiben(QIODevice& ziel, const Wiegeschein_Seite& seite, const QImage& logo,
+                               const QString& titel)
+{
+    if (!ziel.isWritable())
+        throw DruckFehler("Das Ziel der PDF-Datei ist nicht zum Schreiben ge\xC3\xB6" "ffnet.");
+    QPdfWriter pdf(&ziel);
+    pdf.setResolution(600);
+    pdf.setPageLayout(Wiegeschein_Seitenlayout());
+    pdf.setCreator(QStringLiteral("fahrzeugwaage"));
+    pdf.setTitle(titel);
+    QPainter maler;
+    if (!maler.begin(&pdf))
+        throw DruckFehler("Die PDF-Seite kann nicht angelegt werden.");
+    Wiegeschein_malen(maler, seite, logo);
+    if (!maler.end())
+        throw DruckFehler("Die PDF-Seite kann nicht geschrieben werden.");
+}
+
+QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit)
+{
+    if (schein.zeilen.size() < kZeileErstwaegung)
+        throw std::invalid_argument("Wiegeschein \"" + schein.name + "\" hat weniger als "
+                                    + std::to_string(kZeileErstwaegung) + " Zeilen.");
+    const QImage logo = Waagenlogo().toImage();
+    const Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(
+        schein.druckdaten(), bediener,
+        Druckzeit_Text(zeit.date().day(), zeit.date().month(), zeit.date().year(), zeit.time().hour(),
+                       zeit.time().minute(), zeit.time().second()),
+        logo.width(), logo.height());
+    QByteArray daten;
+    QBuffer puffer(&daten);
+    puffer.open(QIODevice::WriteOnly);
+    Wiegeschein_pdf_schreiben(puffer, seite, logo, text(schein.name));
+    return daten;
 }
 
 QtTicketPrinter::QtTicketPrinter() = default;

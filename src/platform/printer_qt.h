@@ -1,11 +1,19 @@
 #pragma once
-// Printing with Qt: QPrintDialog, QPrinter at 600 dpi, QPainter.
+// Printing with Qt: QPrintDialog, QPrinter at 600 dpi, QPainter; and the
+// same page as a PDF through QPdfWriter, which needs no print system.
 #include "platform/printer.h"
 
+#include <QByteArray>
+#include <QDateTime>
+#include <QPageLayout>
+#include <QString>
 #include <memory>
+#include <string>
 
+class QIODevice;
 class QPainter;
 class QPrinter;
+struct Wiegeschein;
 
 // 600 dots per inch, portrait, origin at the printable area.
 void Drucker_einrichten(QPrinter& drucker);
@@ -13,6 +21,24 @@ void Drucker_einrichten(QPrinter& drucker);
 void Wiegeschein_malen(QPainter& maler, const Wiegeschein_Seite& seite, const QImage& logo);
 // One job of one page on a set-up printer. Throws DruckFehler.
 void Wiegeschein_ausgeben(QPrinter& drucker, const Wiegeschein_Seite& seite, const QImage& logo);
+
+// The page of a PDF ticket: A4 portrait with the margins a printer set up
+// for PDF has, so the PDF and the print put everything at the same place.
+QPageLayout Wiegeschein_Seitenlayout();
+
+// Writes the page as a one-page PDF at 600 dpi into `ziel`, which must be
+// open for writing (a QFile, a QBuffer, a socket). Needs only a
+// QGuiApplication (the offscreen platform is enough): it loads no print
+// plugin and contacts no print server. `titel` becomes the document title.
+// Throws DruckFehler.
+void Wiegeschein_pdf_schreiben(QIODevice& ziel, const Wiegeschein_Seite& seite, const QImage& logo,
+                               const QString& titel);
+
+// One ticket of the model as a PDF in memory: the page that printing it from
+// the archive gives, with `bediener` (Windows-1252) under the signature line,
+// `zeit` as the print time and the program's logo. A ticket of fewer than six
+// lines throws std::invalid_argument (German), a failed page DruckFehler.
+QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit);
 
 class QtTicketPrinter : public TicketPrinter {
 public:

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+// The kinds of event, in Windows-1252 like the journal.
 namespace ereignis {
 inline constexpr const char* Programmstart = "Programmstart";
 inline constexpr const char* Programmende = "Programmende";
@@ -29,9 +30,9 @@ inline constexpr const char* Druck = "Druck";
 inline constexpr const char* Nachdruck = "Nachdruck";
 inline constexpr const char* Nullstellung = "Nullstellung";
 inline constexpr const char* Leitung_verloren = "Leitung verloren";
-inline constexpr const char* Leitung_zurueck = "Leitung zurück";
-inline constexpr const char* Liste_geaendert = "Liste geändert";
-inline constexpr const char* Bediener_geaendert = "Bediener geändert";
+inline constexpr const char* Leitung_zurueck = "Leitung zur\xFC" "ck";
+inline constexpr const char* Liste_geaendert = "Liste ge\xE4" "ndert";
+inline constexpr const char* Bediener_geaendert = "Bediener ge\xE4" "ndert";
 } // namespace ereignis
 
 inline constexpr const char* kJournalDatei = "Daten/Journal.txt";

@@ -1,6 +1,6 @@
 #include "store/schein_felder.h"
 
-#include "export/ticket_reader.h"
+#include "tickets/ticket_file.h"
 
 #include <cmath>
 
@@ -19,19 +19,26 @@ Scheinwaegung waegung(const Waegung& w)
 
 } // namespace
 
+std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile)
+{
+    const auto w = Waegezeile_lesen(zeile);
+    if (!w)
+        return std::nullopt;
+    return std::llround(w->gewicht_kg);
+}
+
 std::optional<Scheinfelder> Scheinfelder_lesen(const Zeilen& zeilen)
 {
-    const Scheinergebnis e = Exportschein_lesen(zeilen);
-    if (!e.schein || e.schein->erst.datum.size() != 10 || e.schein->erst.zeit.size() != 5)
+    const Wiegeschein s = Wiegeschein_aus_Zeilen(zeilen);
+    if (!s.gueltig() || !s.erst || s.erst->datum.size() != 10 || s.erst->zeit.size() != 5)
         return std::nullopt;
-    const Exportschein& s = *e.schein;
     Scheinfelder f;
-    f.kennzeichen = s.kennzeichen;
-    f.halter = s.halter;
-    f.kunde = s.kunde;
-    f.material = s.material;
-    f.zusatz = s.zusatz;
-    f.erst = waegung(s.erst);
+    f.kennzeichen = s.kennzeichen();
+    f.halter = s.halter();
+    f.kunde = s.kunde();
+    f.material = s.material();
+    f.zusatz = s.zusatz();
+    f.erst = waegung(*s.erst);
     if (s.zweit) {
         if (s.zweit->datum.size() != 10 || s.zweit->zeit.size() != 5)
             return std::nullopt;

@@ -1,17 +1,124 @@
 #include "tickets/ticket_file.h"
 
+#include "base/text_lines.h"
 #include "weighing/recording.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
-#include <string_view>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <string_view>
+
+namespace {
+
+bool ziffern(std::string_view s, std::size_t von, std::size_t n, int& wert)
+{
+    if (s.size() < von + n)
+        return false;
+    wert = 0;
+    for (std::size_t i = von; i < von + n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        wert = wert * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// The weight text: blanks, a number with an optional sign and decimals, a
+// blank and the unit "kg" or "t". A number of more than seven places is not
+// cut when written, so it is read from wherever it starts.
+std::optional<double> gewicht_lesen(std::string_view z, std::size_t& i)
+{
+    while (i < z.size() && z[i] == ' ')
+        ++i;
+    const std::size_t anfang = i;
+    if (i < z.size() && (z[i] == '-' || z[i] == '+'))
+        ++i;
+    bool ziffer = false;
+    while (i < z.size() && ((z[i] >= '0' && z[i] <= '9') || z[i] == '.')) {
+        ziffer = ziffer || z[i] != '.';
+        ++i;
+    }
+    if (!ziffer)
+        return std::nullopt;
+    const std::string zahl(z.substr(anfang, i - anfang));
+    if (zahl.find('.') != zahl.rfind('.'))
+        return std::nullopt;
+    double wert = std::strtod(zahl.c_str(), nullptr);
+    if (z.substr(i, 3) == " kg") {
+        i += 3;
+    } else if (z.substr(i, 2) == " t") {
+        i += 2;
+        wert *= 1000;
+    } else {
+        return std::nullopt;
+    }
+    return wert;
+}
+
+bool leer(std::string_view s)
+{
+    return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+} // namespace
+
+bool Tag_gueltig(int jahr, int monat, int tag)
+{
+    static constexpr int tage[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (jahr < 1 || monat < 1 || monat > 12 || tag < 1)
+        return false;
+    const bool schalt = (jahr % 4 == 0 && jahr % 100 != 0) || jahr % 400 == 0;
+    return tag <= tage[monat - 1] + (monat == 2 && schalt ? 1 : 0);
+}
+
+std::optional<Waegung> Waegezeile_lesen(std::string_view zeile)
+{
+    // The yard list keeps a leading blank; a ticket line has none, but
+    // accepting it costs nothing.
+    const std::size_t anfang = zeile.find_first_not_of(' ');
+    const std::string_view z = anfang == std::string_view::npos ? std::string_view() : zeile.substr(anfang);
+    int tag, monat, jahr, stunde, minute;
+    if (z.size() < 16 || !ziffern(z, 0, 2, tag) || z[2] != '.' || !ziffern(z, 3, 2, monat) || z[5] != '.'
+        || !ziffern(z, 6, 4, jahr) || z[10] != ' ' || !ziffern(z, 11, 2, stunde) || z[13] != ':' || !ziffern(z, 14, 2, minute))
+        return std::nullopt;
+    if (!Tag_gueltig(jahr, monat, tag) || stunde > 23 || minute > 59)
+        return std::nullopt;
+    std::size_t i = 16;
+    const auto gewicht = gewicht_lesen(z, i);
+    if (!gewicht)
+        return std::nullopt;
+    Waegung w;
+    w.tag = jahr * 10000 + monat * 100 + tag;
+    w.minute_des_tages = stunde * 60 + minute;
+    w.datum = z.substr(0, 10);
+    w.zeit = z.substr(11, 5);
+    w.gewicht_kg = *gewicht;
+    // "(", scale code, weighing number, ")": read when present.
+    while (i < z.size() && z[i] == ' ')
+        ++i;
+    if (i + 1 < z.size() && z[i] == '(' && z[i + 1] != ')') {
+        w.waage = z.substr(i + 1, 1);
+        const std::size_t zu = z.rfind(')');
+        if (zu != std::string_view::npos && zu > i + 2)
+            w.nummer = Trim_beide(std::string(z.substr(i + 2, zu - i - 2)));
+    }
+    return w;
+}
 
 std::string Wiegeschein::netto_text() const
 {
     return Netto_Text(zeile(kZeileErstwaegung), zeile(kZeileZweitwaegung));
+}
+
+long long Wiegeschein::netto_kg() const
+{
+    if (!erst || !zweit)
+        return 0;
+    return std::llround(std::fabs(erst->gewicht_kg - zweit->gewicht_kg));
 }
 
 Wiegeschein_Daten Wiegeschein::druckdaten() const
@@ -33,14 +140,102 @@ Wiegeschein_Daten Wiegeschein::druckdaten() const
 
 Wiegeschein Wiegeschein_aus_Zeilen(Zeilen zeilen)
 {
+    return Wiegeschein_aus_Zeilen({}, std::move(zeilen));
+}
+
+Wiegeschein Wiegeschein_aus_Zeilen(std::string_view name, Zeilen zeilen)
+{
     if (zeilen.size() > kZeileZweitwaegung)
         zeilen.resize(kZeileZweitwaegung);
-    return Wiegeschein{std::move(zeilen)};
+    Wiegeschein s;
+    s.name = name;
+    s.zeilen = std::move(zeilen);
+    const std::size_t n = s.zeilen.size();
+    if (n < kZeileErstwaegung) {
+        s.fehler = "nur " + std::to_string(n) + (n == 1 ? " Zeile" : " Zeilen") + ", ein Wiegeschein hat 6 oder 7";
+        return s;
+    }
+    s.erst = Waegezeile_lesen(s.zeilen[kZeileErstwaegung - 1]);
+    if (n >= kZeileZweitwaegung && !leer(s.zeilen[kZeileZweitwaegung - 1]))
+        s.zweit = Waegezeile_lesen(s.zeilen[kZeileZweitwaegung - 1]);
+    if (!s.erst)
+        s.fehler = "Zeile 6 ist keine W\xC3\xA4gezeile mit Datum, Zeit und Gewicht";
+    else if (n >= kZeileZweitwaegung && !leer(s.zeilen[kZeileZweitwaegung - 1]) && !s.zweit)
+        s.fehler = "Zeile 7 ist keine W\xC3\xA4gezeile mit Datum, Zeit und Gewicht";
+    return s;
+}
+
+Wiegeschein Wiegeschein_aus_Text(std::string_view name, std::string_view inhalt)
+{
+    return Wiegeschein_aus_Zeilen(name, zeilen_trennen(std::string(inhalt)));
 }
 
 Wiegeschein Wiegeschein_lesen(const std::filesystem::path& datei)
 {
-    return Wiegeschein_aus_Zeilen(zeilen_lesen(datei));
+    return Wiegeschein_aus_Zeilen(datei.filename().string(), zeilen_lesen(datei, kScheinGrenze));
+}
+
+std::optional<Wiegescheinname> Wiegescheinname_lesen(std::string_view name)
+{
+    const auto t = Tag_aus_Dateiname(name);
+    if (!t)
+        return std::nullopt;
+    int stunde, minute;
+    Wiegescheinname r;
+    r.tag = *t;
+    if (name.size() >= 16 && name[10] == ' ' && ziffern(name, 11, 2, stunde) && name[13] == '-'
+        && ziffern(name, 14, 2, minute) && stunde <= 23 && minute <= 59)
+        r.minute_des_tages = stunde * 60 + minute;
+    // " (1) " or " (2) ", then the plate up to ".txt" and an optional "_n".
+    if (name.size() >= 21 && name.substr(16, 2) == " (" && (name[18] == '1' || name[18] == '2')
+        && name.substr(19, 2) == ") ") {
+        r.art = name[18];
+        std::string_view rest = name.substr(21);
+        if (rest.size() >= 4 && rest.substr(rest.size() - 4) == ".txt")
+            rest.remove_suffix(4);
+        const std::size_t strich = rest.rfind('_');
+        if (strich != std::string_view::npos && strich + 1 < rest.size()
+            && rest.find_first_not_of("0123456789", strich + 1) == std::string_view::npos)
+            rest = rest.substr(0, strich);
+        r.kennzeichen = rest;
+    }
+    return r;
+}
+
+std::optional<Tag> Tag_aus_Dateiname(std::string_view name)
+{
+    int jahr, monat, tag;
+    if (name.size() < 10 || !ziffern(name, 0, 4, jahr) || name[4] != '.' || !ziffern(name, 5, 2, monat)
+        || name[7] != '.' || !ziffern(name, 8, 2, tag) || !Tag_gueltig(jahr, monat, tag))
+        return std::nullopt;
+    return jahr * 10000 + monat * 100 + tag;
+}
+
+std::string Dateiname_sicher(const std::string& name)
+{
+    std::string r = name;
+    for (char& c : r) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 32 || u == 127 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
+            c = '_';
+    }
+    if (r.find_first_not_of('.') == std::string::npos)
+        for (char& c : r)
+            c = '_';
+    return r;
+}
+
+std::string Wiegeschein_Name(const std::string& stempel, char art, const std::string& kennzeichen)
+{
+    const std::string s = stempel + std::string(stempel.size() < 16 ? 16 - stempel.size() : 0, ' ');
+    const std::string name = s.substr(6, 4) + s.substr(2, 4) + s.substr(0, 2) + s.substr(10, 3) + "-"
+                             + s.substr(14, 2) + " (" + art + ") " + kennzeichen + ".txt";
+    return Dateiname_sicher(name);
+}
+
+std::filesystem::path Wiegeschein_anlegen(const std::filesystem::path& datei, const Zeilen& zeilen)
+{
+    return zeilen_anlegen_frei(datei, zeilen);
 }
 
 namespace {

@@ -1,6 +1,48 @@
 #include "tickets/ticket_page.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <limits>
+
+namespace {
+
+std::size_t ohne_blanks_am_ende(const std::string& text, std::size_t laenge)
+{
+    while (laenge > 0 && text[laenge - 1] == ' ')
+        --laenge;
+    return laenge;
+}
+
+// The font's em in whole dots at 600 dpi.
+long long em(int punkt)
+{
+    return (static_cast<long long>(punkt) * 600 + 36) / 72;
+}
+
+} // namespace
+
+int Textbreite(const std::string& text, int punkt)
+{
+    const long long zeichen = static_cast<long long>(ohne_blanks_am_ende(text, text.size()));
+    return static_cast<int>((zeichen * 6 * em(punkt) + 9) / 10);
+}
+
+Eingepasst Text_einpassen(const std::string& text, int punkt, int raum)
+{
+    // A text that starts below the smallest size is never enlarged.
+    const int kleinste = std::min(punkt, kKleinsteGroesse);
+    for (int p = punkt; p >= kleinste; --p)
+        if (Textbreite(text, p) <= raum)
+            return {p, text};
+    // Too wide even at the smallest size: as many characters as fit, the
+    // last place taken by the ellipsis.
+    const long long zeichen = raum <= 0 ? 0 : raum * 10LL / (6 * em(kleinste));
+    if (zeichen == 0)
+        return {kleinste, {}};
+    std::string kurz = text.substr(0, ohne_blanks_am_ende(text, static_cast<std::size_t>(zeichen - 1)));
+    kurz += kAuslassung;
+    return {kleinste, kurz};
+}
 
 std::string Druckzeit_Text(int tag, int monat, int jahr, int stunde, int minute, int sekunde)
 {
@@ -11,7 +53,8 @@ std::string Druckzeit_Text(int tag, int monat, int jahr, int stunde, int minute,
 }
 
 Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& d, const std::string& bediener,
-                                           const std::string& druckzeit, int logo_breite, int logo_hoehe)
+                                           const std::string& druckzeit, int logo_breite, int logo_hoehe,
+                                           int rechter_rand)
 {
     Wiegeschein_Seite s;
     s.logo = {3400, 100, 3400 + kLogoFaktor * logo_breite, 100 + kLogoFaktor * logo_hoehe};
@@ -21,31 +64,50 @@ Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& d, const std
     auto linie = [&s](int stift, int x, int y, int x2, int y2) {
         s.elemente.push_back({Seitenelement::Art::Linie, x, y, x2, y2, stift, {}});
     };
+    // The passed texts are fitted once the page is complete.
+    std::vector<std::size_t> felder;
+    auto feld = [&](int punkt, int x, int y, std::string inhalt) {
+        felder.push_back(s.elemente.size());
+        text(punkt, x, y, std::move(inhalt));
+    };
 
     text(28, 1450, 700, "Fahrzeugwaage");
     text(16, 1800, 1000, "Wiegeschein");
     linie(16, 1700, 1150, 2750, 1150);
     text(12, 1300, 1250, druckzeit);
     text(12, 700, 1470, "Kennzeichen:");
-    text(12, 1450, 1470, d.kennzeichen);
+    feld(12, 1450, 1470, d.kennzeichen);
     text(12, 2500, 1470, "Spedition/Halter:");
-    text(12, 3550, 1470, d.halter);
+    feld(12, 3550, 1470, d.halter);
     text(12, 700, 1600, "Kunde:");
-    text(12, 1450, 1600, d.kunde);
+    feld(12, 1450, 1600, d.kunde);
     text(12, 2500, 1600, "Material:");
-    text(12, 3550, 1600, d.material);
+    feld(12, 3550, 1600, d.material);
     text(14, 700, 1900, "Erstw\xE4gung:");
-    text(14, 1550, 1900, d.erstwaegung);
+    feld(14, 1550, 1900, d.erstwaegung);
     if (d.mit_zweitwaegung) {
         text(14, 700, 2050, "Zweitw\xE4gung:");
-        text(14, 1550, 2050, d.zweitwaegung);
+        feld(14, 1550, 2050, d.zweitwaegung);
         text(14, 700, 2200, "Netto:");
-        text(14, 2950, 2200, d.netto);
+        feld(14, 2950, 2200, d.netto);
     }
-    text(12, 1500, 2400, d.zusatz);
+    feld(12, 1500, 2400, d.zusatz);
     text(10, 800, 2700, "Messwerte aus frei programmierbarer Zusatzeinrichtung.");
     text(10, 850, 2850, "Die geeichten Messwerte k\xF6nnen eingesehen werden.");
     linie(2, 2500, 3400, 3200 + 60 * static_cast<int>(bediener.size()), 3400);
     text(10, 2800, 3450, "(" + bediener + ")");
+
+    for (const std::size_t i : felder) {
+        Seitenelement& e = s.elemente[i];
+        int grenze = std::numeric_limits<int>::max();
+        for (const Seitenelement& n : s.elemente)
+            if (n.art == Seitenelement::Art::Text && n.y == e.y && n.x > e.x)
+                grenze = std::min(grenze, n.x - kAbstand);
+        if (grenze == std::numeric_limits<int>::max())
+            grenze = rechter_rand;
+        Eingepasst passend = Text_einpassen(e.text, e.groesse, grenze - e.x);
+        e.groesse = passend.groesse;
+        e.text = std::move(passend.text);
+    }
     return s;
 }

@@ -36,12 +36,44 @@ struct Wiegeschein_Daten {
 inline constexpr const char* kSchriftart = "Courier New";
 inline constexpr int kLogoFaktor = 8;
 
+// Fitting a text into its room. The font is monospaced with an advance of
+// 0.6 em; the em is the point size at 600 dpi in whole dots, as the painter
+// sets it (12 pt: 100 dots, a character 60 dots wide; 8 pt: 67 and 40.2).
+inline constexpr int kKleinsteGroesse = 8;  // texts shrink no further
+inline constexpr char kAuslassung = '\x85'; // the ellipsis in Windows-1252
+
+// Width in dots of `text` at `punkt` points, rounded up; blanks at its end
+// draw nothing and are not counted.
+int Textbreite(const std::string& text, int punkt);
+
+struct Eingepasst {
+    int groesse = 0;  // points
+    std::string text; // the text, or its cut start ending with the ellipsis
+    bool operator==(const Eingepasst&) const = default;
+};
+
+// `text` at the largest size from `punkt` down to 8 pt at which it is at most
+// `raum` dots wide; a text too wide even at 8 pt is cut at 8 pt so that it
+// ends with the ellipsis and fits. A text that fits keeps size and bytes; one
+// that starts below 8 pt only keeps or loses characters.
+Eingepasst Text_einpassen(const std::string& text, int punkt, int raum);
+
+// What a fitted text keeps clear before the next element of its row: the
+// gap the page table leaves after 17 characters at 12 pt.
+inline constexpr int kAbstand = 30;
+
+// Right edge of the printable area of an A4 page at 600 dpi as the PDF is
+// drawn: the page rectangle inside Qt's default margins of 3.5 mm.
+inline constexpr int kRechterRand = 4792;
+
 // "Gedruckt am: dd.mm.yyyy hh:mm:ss".
 std::string Druckzeit_Text(int tag, int monat, int jahr, int stunde, int minute, int sekunde);
 
 // The page of one ticket. `bediener` is the operator name under the signature
 // line, `druckzeit` the whole print-time text; the logo is `logo_breite` x
-// `logo_hoehe` pixels.
+// `logo_hoehe` pixels. Every element keeps its place; a passed text that
+// would come closer than kAbstand to the next element of its row, or pass
+// `rechter_rand` where none follows, is fitted into its room (Text_einpassen).
 Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& daten, const std::string& bediener,
                                            const std::string& druckzeit, int logo_breite = 129,
-                                           int logo_hoehe = 63);
+                                           int logo_hoehe = 63, int rechter_rand = kRechterRand);

@@ -50,30 +50,3 @@ std::string Netto_Text(const std::string& erste, const std::string& zweite)
         zahl.insert(0, 6 - zahl.size(), ' ');
     return zahl + " kg E";
 }
-
-std::string Dateiname_sicher(const std::string& name)
-{
-    std::string r = name;
-    for (char& c : r) {
-        const auto u = static_cast<unsigned char>(c);
-        if (u < 32 || u == 127 || std::string_view("/\\:*?\"<>|").find(c) != std::string_view::npos)
-            c = '_';
-    }
-    if (r.find_first_not_of('.') == std::string::npos)
-        for (char& c : r)
-            c = '_';
-    return r;
-}
-
-std::string Wiegeschein_Name(const std::string& stempel, char art, const std::string& kennzeichen)
-{
-    const std::string s = stempel + std::string(stempel.size() < 16 ? 16 - stempel.size() : 0, ' ');
-    const std::string name = s.substr(6, 4) + s.substr(2, 4) + s.substr(0, 2) + s.substr(10, 3) + "-"
-                             + s.substr(14, 2) + " (" + art + ") " + kennzeichen + ".txt";
-    return Dateiname_sicher(name);
-}
-
-std::filesystem::path Wiegeschein_anlegen(const std::filesystem::path& datei, const Zeilen& zeilen)
-{
-    return zeilen_anlegen_frei(datei, zeilen);
-}

@@ -1,6 +1,8 @@
 #pragma once
 // The recorded weighing: stamp, weighing line, net weight and ticket file.
 #include "files/text_file.h"
+// Naming and storing the ticket file live with the ticket model.
+#include "tickets/ticket_file.h"
 
 #include <string>
 
@@ -18,18 +20,3 @@ double Gewicht_aus_Waegezeile(const std::string& zeile);
 
 // The net weight of two weighing lines, whole kg right-aligned in 6, " kg E".
 std::string Netto_Text(const std::string& erste, const std::string& zweite);
-
-// "Wiegescheine" file name: year.month.day, hour-minute, the kind (1 or 2)
-// and the plate. Characters a file name cannot hold become "_", so every
-// ticket lands inside the folder.
-std::string Wiegeschein_Name(const std::string& stempel, char art, const std::string& kennzeichen);
-
-// Makes a text usable as one file name: no separators, no characters that
-// Windows forbids, no control characters, never only dots.
-std::string Dateiname_sicher(const std::string& name);
-
-// Stores a ticket file under `datei` (a path built from Wiegeschein_Name). It
-// appears complete or not at all, and a stored ticket is never replaced: when
-// the name is taken (same plate and kind in the same minute) the ticket goes
-// to "<name>_2.txt", "<name>_3.txt", ... Returns the path used.
-std::filesystem::path Wiegeschein_anlegen(const std::filesystem::path& datei, const Zeilen& zeilen);

@@ -22,6 +22,19 @@ pdftotext zwei.pdf - | grep -qF "(X)" || { echo "FAIL bediener vor --pdf"; fehle
 pruefe fragezeichen 0 "" ohne_anzeige "$prog" --pdf schein.txt drei.pdf
 pdftotext drei.pdf - | grep -qF "(?)" || { echo "FAIL bediener ?"; fehler=1; }
 [ "$(pdfinfo schein.pdf | awk '/^Pages:/ {print $2}')" = 1 ] || { echo "FAIL pages"; fehler=1; }
+# No print system: the print-support plugin is never loaded.
+LD_DEBUG=files ohne_anzeige "$prog" --pdf schein.txt vier.pdf 2>ld.txt
+if grep -q 'plugins/printsupport' ld.txt || ! grep -q 'plugins/platforms' ld.txt; then
+    echo "FAIL print plugin loaded: $(grep -o '[^ ]*plugins/[^ ]*' ld.txt | sort -u)"; fehler=1
+fi
+rm -f ld.txt
+# A FIFO or a device link named as the ticket: refused at once, exit code 1, German.
+mkfifo fifo.txt
+ln -s /dev/zero null.txt
+pruefe fifo 1 'Datei "fifo.txt" wird nicht gelesen: ist eine Pipe (FIFO).' timeout 20 env -u DISPLAY "$prog" --pdf fifo.txt x.pdf
+pruefe geraet 1 'Datei "null.txt" wird nicht gelesen: ist ein Gerät.' timeout 20 env -u DISPLAY "$prog" --pdf null.txt x.pdf
+head -c 100000 /dev/zero | tr '\0' x >gross.txt
+pruefe gross 1 'Datei "gross.txt" wird nicht gelesen: größer als 16 KiB.' ohne_anzeige "$prog" --pdf gross.txt x.pdf
 
 pruefe fehlt 1 'Datei "fehlt.txt" kann nicht' ohne_anzeige "$prog" --pdf fehlt.txt x.pdf
 pruefe ziel 1 'Datei "kein/ordner.pdf" kann nicht geschrieben werden' ohne_anzeige "$prog" --pdf schein.txt kein/ordner.pdf

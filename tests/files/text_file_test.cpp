@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -350,6 +351,45 @@ TEST(CrashSafeFiles, TemporaryFilesAKilledRunLeftAreSweptAwayOnceTheyAreOld)
     zeilen_schreiben(dir / "Hofliste.txt", {"AB 1"});
     for (const auto& f : faelle)
         EXPECT_EQ(std::filesystem::exists(dir / f.name), f.bleibt) << f.name;
+}
+
+// Readers never wait on or flood themselves from what is not a regular file,
+// and a file beyond the cap is refused, also one that grows while read.
+TEST(TextFile, ReadsOnlyRegularFilesWithinTheCap)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+    std::filesystem::create_symlink("/dev/zero", dir / "null.txt");
+    std::filesystem::create_directory(dir / "ordner.txt");
+    roh_schreiben(dir / "zehn.txt", "0123456789");
+    const struct {
+        std::filesystem::path datei;
+        std::size_t grenze;
+        const char* grund;  // nullptr: read
+    } faelle[] = {
+        {dir / "fifo.txt", kDatenGrenze, "wird nicht gelesen: ist eine Pipe (FIFO)."},
+        {dir / "null.txt", kDatenGrenze, "wird nicht gelesen: ist ein Gerät."},
+        {dir / "ordner.txt", kDatenGrenze, "wird nicht gelesen: ist ein Ordner."},
+        {dir / "zehn.txt", 9, "wird nicht gelesen: größer als 9 Bytes."},
+        {dir / "zehn.txt", 10, nullptr},
+    };
+    for (const auto& f : faelle) {
+        try {
+            EXPECT_EQ(datei_lesen(f.datei, f.grenze), "0123456789");
+            EXPECT_FALSE(f.grund) << f.datei << " was read";
+        } catch (const DateiFehler& e) {
+            ASSERT_TRUE(f.grund) << e.what();
+            EXPECT_EQ(std::string(e.what()), "Datei \"" + f.datei.string() + "\" " + f.grund);
+        }
+    }
+}
+
+TEST(TextFile, ControlCharactersInNamesAreShownEscaped)
+{
+    EXPECT_EQ(pfad_anzeige("Wiegescheine/A\nB\r\t\x01\x7F.txt"), "Wiegescheine/A\\nB\\r\\t\\x01\\x7F.txt");
+    EXPECT_EQ(pfad_anzeige("Daten/M\xC3\xBCller.txt"), "Daten/M\xC3\xBCller.txt");
+    const DateiFehler f("Wiegescheine/A\nB.txt", "kann nicht geöffnet werden", ENOENT);
+    EXPECT_EQ(std::string(f.what()).find('\n'), std::string::npos) << f.what();
 }
 
 } // namespace

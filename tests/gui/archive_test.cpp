@@ -3,6 +3,8 @@
 #include "gui/Unit_Hoflist.h"
 
 #include <QDialog>
+#include <fstream>
+#include <sys/stat.h>
 #include <QTest>
 #include <QTimer>
 
@@ -281,6 +283,26 @@ TEST_F(Archiv, BackFromTheDialogTheTicketStaysAndBackFromAnotherWindowTheListIsN
     ASSERT_TRUE(QTest::qWaitForWindowActive(&archiv()));
     EXPECT_EQ(eintraege().size(), 2);
     EXPECT_FALSE(a_zu_sehen("Panel_WSchein"));
+}
+
+// Entries named like tickets that are none: each ends in the error box at
+// once (no wait on a FIFO, no endless read of a device, no giant line shown).
+TEST_F(Archiv, FifoDeviceAndGiantFileAreRefusedAtOnce)
+{
+    schein("a gut", {"G", "H", "K", "M", "Z", kEW});
+    ASSERT_EQ(::mkfifo((dir / "Wiegescheine/b fifo.txt").c_str(), 0644), 0);
+    fs::create_symlink("/dev/zero", dir / "Wiegescheine/c null.txt");
+    std::ofstream(dir / "Wiegescheine/d gross.txt", std::ios::binary) << std::string(8 << 20, 'x');
+    klick(&archiv(), "Button_aktuall");
+    waehlen("a gut");
+    for (const char* n : {"b fifo", "c null", "d gross"})
+        waehlen(n);
+    const auto fehler = boxtexte("fehler");
+    ASSERT_EQ(fehler.size(), 3u);
+    EXPECT_TRUE(fehler[0].contains("b fifo.txt\" wird nicht gelesen: ist eine Pipe (FIFO)")) << fehler[0].toStdString();
+    EXPECT_TRUE(fehler[1].contains("c null.txt\" wird nicht gelesen: ist ein Gerät")) << fehler[1].toStdString();
+    EXPECT_TRUE(fehler[2].contains("d gross.txt\" wird nicht gelesen: größer als 16 KiB")) << fehler[2].toStdString();
+    EXPECT_EQ(a_text("Label_KennZ_V"), "G") << "the ticket shown before stays";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "files/text_file.h"
 #include "platform/printer_qt.h"
 #include "gui/pdf_export.h"
+#include "tickets/ticket_file.h"
 #include "../temp_dir.h"
 
 #include <QPageSize>
@@ -8,6 +9,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -49,11 +51,36 @@ std::multimap<QString, Wort> woerter(const fs::path& pdf)
 // Origin of the device: the top left of the printable area, in points.
 QPointF ursprung()
 {
+    return Wiegeschein_Seitenlayout().paintRectPoints().topLeft();
+}
+
+// The PDF page puts its origin where a printer set up for PDF has it, so the
+// PDF and the print of a ticket match.
+TEST(PdfExport, PageLayoutIsThatOfThePrint)
+{
     QPrinter drucker(QPrinter::HighResolution);
     drucker.setOutputFormat(QPrinter::PdfFormat);
     drucker.setPageSize(QPageSize(QPageSize::A4));
     Drucker_einrichten(drucker);
-    return drucker.pageRect(QPrinter::Point).topLeft();
+    EXPECT_EQ(drucker.pageRect(QPrinter::Point).topLeft(), ursprung());
+    EXPECT_EQ(Wiegeschein_Seitenlayout().pageSize().id(), QPageSize::A4);
+}
+
+// Another program gets the same page as bytes: no file, no print system.
+TEST(PdfExport, TicketOfTheModelIntoMemory)
+{
+    TempDir dir;
+    const QByteArray pdf = Wiegeschein_pdf(Wiegeschein_aus_Zeilen("x.txt", kSchein), "Meier", kZeit);
+    ASSERT_TRUE(pdf.startsWith("%PDF-"));
+    {
+        std::ofstream f(dir / "mem.pdf", std::ios::binary);
+        f.write(pdf.constData(), pdf.size());
+    }
+    const QString text = ausfuehren(QStringLiteral("pdftotext"),
+                                    {QString::fromStdString((dir / "mem.pdf").string()), QStringLiteral("-")});
+    for (const char* t : {"Gedruckt am: 14.12.2026 13:42:07", "(Meier)", "520 kg E", "Spedition Müller"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(t))) << t << "\n" << text.toStdString();
+    EXPECT_THROW(Wiegeschein_pdf(Wiegeschein_aus_Zeilen({"AB 1", "H"}), "?", kZeit), std::invalid_argument);
 }
 
 TEST(PdfExport, OnePageWithEveryTextWhereThePageTablePutsIt)

@@ -1,6 +1,10 @@
 #include "lists/master_list.h"
 
+#include "../temp_dir.h"
+
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +92,38 @@ TEST(MasterList, TakeOverNeedsATextThatBeginsAboveBlank)
     EXPECT_TRUE(uebernehmbar("  a  "));
     EXPECT_TRUE(uebernehmbar("!"));
     EXPECT_TRUE(uebernehmbar("\xDC" "bel")) << "bytes above 127 count as above blank";
+}
+
+// A list file that is no list (a giant line, a giant file, a FIFO) is
+// refused at once with a German message naming the file and the reason.
+TEST(MasterList, ListFilesAreReadWithinBounds)
+{
+    TempDir dir;
+    const auto schreiben = [&dir](const char* name, const std::string& inhalt) {
+        std::ofstream(dir / name, std::ios::binary) << inhalt;
+        return dir / name;
+    };
+    const std::string lang(kListenZeileGrenze, 'x');
+    EXPECT_EQ(Listendatei_lesen(schreiben("gut.txt", "Kies\r\n" + lang + "\r\n")), (Zeilen{"Kies", lang}));
+    ASSERT_EQ(::mkfifo((dir / "fifo.txt").c_str(), 0644), 0);
+    const struct {
+        std::filesystem::path datei;
+        const char* grund;
+    } faelle[] = {
+        {schreiben("zeile.txt", "Kies\r\n" + lang + "x\r\n"), "Zeile 2 ist länger als 4096 Zeichen"},
+        {schreiben("riesig.txt", std::string(kListenGrenze + 1, '\n')), "größer als 4 MiB"},
+        {dir / "fifo.txt", "ist eine Pipe (FIFO)"},
+    };
+    for (const auto& f : faelle) {
+        try {
+            Listendatei_lesen(f.datei);
+            ADD_FAILURE() << f.datei << " was read";
+        } catch (const DateiFehler& e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(f.datei.filename().string()), std::string::npos) << m;
+            EXPECT_NE(m.find(f.grund), std::string::npos) << m;
+        }
+    }
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "gui/logo.h"
+#include "platform/logo.h"
 
 #include <QFont>
 #include <QPainter>
