@@ -346,15 +346,17 @@ std::optional<Schein> Speicherquelle::schein(long long id)
     return Schein{kopf_lesen(q), text(q.value(13))};
 }
 
-void Speicherquelle::scheine_im_zeitraum(Tag von, Tag bis,
-                                         const std::function<void(const std::string&, const std::string&)>& je)
+void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je)
 {
-    const QString name = verbindung();
-    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT datei, inhalt FROM wiegescheine WHERE ") + zeitraum_sql(ist_pg(name)));
+    // Last weighing in the period, or a second weighing whose first one is:
+    // every ticket with either weighing in the period, two index ranges.
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
+        "SELECT station, datei, inhalt FROM wiegescheine "
+        "WHERE (erst_zeit >= :a1 AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
     zeitraum_binden(q, von, bis);
     ausfuehren(q);
     while (q.next())
-        je(text(q.value(0)), text(q.value(1)));
+        je({text(q.value(0)), text(q.value(1)), text(q.value(2))});
 }
 
 Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station)

@@ -24,8 +24,7 @@ public:
     std::vector<Hofeintrag> hofliste() override;
     Suchergebnis suchen(const Suche& suche) override;
     std::optional<Schein> schein(long long id) override;
-    void scheine_im_zeitraum(Tag von, Tag bis,
-                             const std::function<void(const std::string&, const std::string&)>& je) override;
+    void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
     Journalauszug journal(Tag von, Tag bis, const std::string& station) override;
 
 private:

@@ -1,11 +1,11 @@
 // The office server: German pages of the central store for a browser.
 #include "base/cp1252.h"
-#include "gui/logo.h"
-#include "gui/pdf_export.h"
 #include "office/buero.h"
 #include "operators/password_hash.h"
 #include "store/zentrale_ort.h"
 #include "office/kette.h"
+#include "platform/logo.h"
+#include "platform/printer_qt.h"
 #include "waage-buero-speicher.h"
 
 #include <QBuffer>
@@ -21,7 +21,6 @@
 #include <fstream>
 #include <iostream>
 #include <mutex>
-#include <sstream>
 #include <sys/socket.h>
 #include <termios.h>
 #include <unistd.h>
@@ -149,56 +148,20 @@ bool loopback(const std::string& adresse)
     return adresse == "localhost" || adresse == "::1" || adresse.rfind("127.", 0) == 0;
 }
 
-// The PDF of the command line, made from the stored text in a private folder.
+// The PDF of the command line (--pdf), made in memory from the stored text.
 class Pdfwerkstatt {
 public:
-    Pdfwerkstatt()
-    {
-        std::string vorlage = (fs::temp_directory_path() / "waage-buero-XXXXXX").string();
-        if (!::mkdtemp(vorlage.data()))
-            throw std::runtime_error("Kein Arbeitsordner für PDF-Dateien anlegbar.");
-        ordner_ = vorlage;
-    }
-    ~Pdfwerkstatt()
-    {
-        std::error_code ec;
-        fs::remove_all(ordner_, ec);
-    }
-
     std::string erzeugen(const Schein& schein)
     {
+        const Wiegeschein w = Wiegeschein_aus_Text(utf8_nach_cp1252(schein.kopf.datei), utf8_nach_cp1252(schein.inhalt));
+        const std::string bediener = schein.kopf.bediener.empty() ? "?" : utf8_nach_cp1252(schein.kopf.bediener);
         // Qt's painting of one document at a time; the page is small.
         std::lock_guard lock(mutex_);
-        std::string name = schein.kopf.datei;
-        if (name.empty() || name.find('/') != std::string::npos || name == "." || name == ".." || name.size() > 200)
-            name = "Wiegeschein.txt";
-        const fs::path ticket = ordner_ / name;
-        const fs::path ziel = ordner_ / "schein.pdf";
-        {
-            std::ofstream aus(ticket, std::ios::binary | std::ios::trunc);
-            aus << utf8_nach_cp1252(schein.inhalt);
-            if (!aus)
-                throw std::runtime_error("Wiegeschein kann nicht zwischengespeichert werden.");
-        }
-        const std::string bediener = schein.kopf.bediener.empty() ? "?" : utf8_nach_cp1252(schein.kopf.bediener);
-        struct Aufraeumen {
-            fs::path a, b;
-            ~Aufraeumen()
-            {
-                std::error_code ec;
-                fs::remove(a, ec);
-                fs::remove(b, ec);
-            }
-        } aufraeumen{ticket, ziel};
-        Wiegeschein_als_pdf(ticket, ziel, bediener, QDateTime::currentDateTime());
-        std::ifstream ein(ziel, std::ios::binary);
-        std::ostringstream puffer;
-        puffer << ein.rdbuf();
-        return puffer.str();
+        const QByteArray pdf = Wiegeschein_pdf(w, bediener, QDateTime::currentDateTime());
+        return pdf.toStdString();
     }
 
 private:
-    fs::path ordner_;
     std::mutex mutex_;
 };
 

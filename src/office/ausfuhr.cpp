@@ -5,53 +5,89 @@
 #include "files/text_file.h"
 
 #include <algorithm>
+#include <climits>
+#include <functional>
 #include <map>
+#include <set>
 #include <tuple>
 
-Scheinergebnis Exportschein_aus_Inhalt(const std::string& inhalt_utf8)
+namespace {
+
+struct Gelesen {
+    Tag tag_im_namen;    // INT_MAX without one: such names come last, as in the folder
+    std::string datei;   // UTF-8, as the folder names the file
+    std::string station; // UTF-8
+    Wiegeschein schein;  // lines in Windows-1252, as the file holds them
+};
+
+std::string warnung(const Gelesen& g, const std::string& grund)
 {
-    return Exportschein_lesen(zeilen_trennen(utf8_nach_cp1252(inhalt_utf8)));
+    std::string zeile = "Wiegeschein \"Wiegescheine/" + g.datei + "\" (Station " + g.station
+                        + ") übersprungen: " + grund;
+    if (zeile.back() != '.')
+        zeile += '.';
+    return zeile;
 }
 
-Sammlung Scheine_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
+// Walks the tickets of the period in the folder export's order and tells for
+// each whether a second-weighing ticket closes its visit, by the rule of the
+// folder export: a closing ticket is a second-weighing ticket whose name is
+// not that of a first weighing and carries no day before the period.
+void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
+                        const std::function<void(const Gelesen&, bool abgeschlossen)>& je)
 {
-    Sammlung r;
-    quelle.scheine_im_zeitraum(von, bis, [&](const std::string& datei, const std::string& inhalt) {
-        const std::string name = utf8_nach_cp1252(datei);
-        const auto tag_im_namen = Tag_aus_Dateiname(name);
-        if (tag_im_namen && (*tag_im_namen < von || *tag_im_namen > bis))
+    std::vector<Gelesen> scheine;
+    std::set<std::string> abgeschlossen; // station, then Besuch
+    quelle.scheine_fuer_ausfuhr(von, bis, [&](const Gespeicherter_Schein& g) {
+        const std::string name = utf8_nach_cp1252(g.datei);
+        Wiegeschein s = Wiegeschein_aus_Text(name, utf8_nach_cp1252(g.inhalt));
+        const auto n = Wiegescheinname_lesen(name);
+        if (s.gueltig() && s.zweit && !(n && (n->tag < von || n->art == '1')))
+            abgeschlossen.insert(g.station + '\n' + Besuch(s));
+        // Only what the folder export opens: a day in the name within the period, or none.
+        const auto tag = Tag_aus_Dateiname(name);
+        if (tag && (*tag < von || *tag > bis))
             return;
-        Scheinergebnis gelesen = Exportschein_aus_Inhalt(inhalt);
-        if (!gelesen.schein) {
-            r.warnungen.push_back("Wiegeschein \"Wiegescheine/" + datei + "\" übersprungen: " + gelesen.fehler + ".");
-            return;
-        }
-        const Tag tag = gelesen.schein->letzte().tag;
-        if (tag < von || tag > bis)
-            return;
-        r.scheine.push_back({name, std::move(*gelesen.schein)});
+        scheine.push_back({tag.value_or(INT_MAX), g.datei, g.station, std::move(s)});
     });
-    std::sort(r.scheine.begin(), r.scheine.end(), [](const Eintrag& a, const Eintrag& b) {
-        const Waegung& x = a.schein.letzte();
-        const Waegung& y = b.schein.letzte();
-        return std::tie(x.tag, x.minute_des_tages, a.datei) < std::tie(y.tag, y.minute_des_tages, b.datei);
+    std::sort(scheine.begin(), scheine.end(), [](const Gelesen& a, const Gelesen& b) {
+        return std::tie(a.tag_im_namen, a.datei, a.station) < std::tie(b.tag_im_namen, b.datei, b.station);
     });
-    std::sort(r.warnungen.begin(), r.warnungen.end());
+    for (const auto& g : scheine)
+        je(g, g.schein.gueltig() && !g.schein.zweit && abgeschlossen.count(g.station + '\n' + Besuch(g.schein)) > 0);
+}
+
+} // namespace
+
+Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis)
+{
+    Ausfuhr r;
+    Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; });
+    besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, bool abgeschlossen) {
+        if (const auto fehler = tabelle.schein(g.schein, abgeschlossen))
+            r.warnungen.push_back(warnung(g, *fehler));
+    });
+    tabelle.abschliessen();
     return r;
 }
 
-std::vector<Tagessumme> Tagessummen(const std::vector<Eintrag>& scheine)
+Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
 {
     // The key of --tagessummen: day, then customer and material in the
-    // order of the master lists.
+    // order of the master lists. Only completed weighings count.
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
     std::map<Schluessel, Tagessumme> summen;
-    for (const auto& e : scheine) {
-        const Exportschein& s = e.schein;
-        if (!s.zweit)
-            continue;
-        const std::string kunde = Trim_beide(s.kunde);
-        const std::string material = Trim_beide(s.material);
+    Tagessummen r;
+    besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, bool) {
+        const Wiegeschein& s = g.schein;
+        if (!s.gueltig()) {
+            r.warnungen.push_back(warnung(g, s.fehler));
+            return;
+        }
+        if (!s.zweit || s.zweit->tag < von || s.zweit->tag > bis)
+            return;
+        const std::string kunde = Trim_beide(s.kunde());
+        const std::string material = Trim_beide(s.material());
         Tagessumme& z = summen[{s.zweit->tag, Sortierschluessel(kunde), kunde, Sortierschluessel(material), material}];
         z.tag = s.zweit->tag;
         z.datum = s.zweit->datum;
@@ -59,9 +95,8 @@ std::vector<Tagessumme> Tagessummen(const std::vector<Eintrag>& scheine)
         z.material = cp1252_nach_utf8(material);
         ++z.anzahl;
         z.netto += s.netto_kg();
-    }
-    std::vector<Tagessumme> r;
+    });
     for (auto& [k, z] : summen)
-        r.push_back(std::move(z));
+        r.summen.push_back(std::move(z));
     return r;
 }

@@ -7,18 +7,25 @@
 #include <string>
 #include <vector>
 
-// The tickets of the period as --export collects them from a folder: a
-// ticket whose name carries a day outside the period is left out, the rest
-// by the day of the last weighing, ordered by that weighing, then name.
-Sammlung Scheine_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis);
+struct Ausfuhr {
+    std::string text;                   // the CSV file, UTF-8
+    std::vector<std::string> warnungen; // tickets skipped, German
+};
 
-// One ticket's text as stored (UTF-8) into the export's ticket.
-Scheinergebnis Exportschein_aus_Inhalt(const std::string& inhalt_utf8);
+// The table of --export or --tagessummen over the stored tickets of the
+// period: the bytes the command line writes for a folder holding the same
+// tickets of one station. A first-weighing ticket gives no row when a
+// second-weighing ticket of its visit at the same station is stored, even
+// one weighed out after the period.
+Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis);
 
 struct Tagessumme {
     Tag tag = 0;
     std::string datum, kunde, material; // UTF-8
     long long anzahl = 0, netto = 0;
 };
-// The rows of --tagessummen, in its order.
-std::vector<Tagessumme> Tagessummen(const std::vector<Eintrag>& scheine);
+struct Tagessummen {
+    std::vector<Tagessumme> summen; // the rows of --tagessummen, in its order, without the totals
+    std::vector<std::string> warnungen;
+};
+Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis);

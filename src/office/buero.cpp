@@ -1,6 +1,8 @@
 #include "office/buero.h"
 
+#include "base/cp1252.h"
 #include "export/export.h"
+#include "files/text_file.h"
 #include "office/ausfuhr.h"
 #include "office/html.h"
 #include "office/seiten.h"
@@ -313,6 +315,10 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         if (!schein)
             throw Ungueltig{404, "Wiegeschein nicht gefunden", "Diesen Wiegeschein gibt es nicht."};
         if (als_pdf) {
+            if (zeilen_trennen(utf8_nach_cp1252(schein->inhalt)).size() < kZeileErstwaegung)
+                throw Ungueltig{404, "Kein PDF",
+                                "Der gespeicherte Wiegeschein ist unvollständig (weniger als "
+                                    + std::to_string(kZeileErstwaegung) + " Zeilen); ein PDF gibt es dafür nicht."};
             Antwort r;
             r.typ = "application/pdf";
             r.koerper = pdf_(*schein);
@@ -327,12 +333,14 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     }
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
-        const Sammlung sammlung = Scheine_aus_Speicher(quelle_, von, bis);
         if (p == "/export.csv")
-            return csv_antwort(Export_CSV(sammlung.scheine), csv_name("export", von, bis));
+            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Export, von, bis).text,
+                               csv_name("export", von, bis));
         if (p == "/tagessummen.csv")
-            return csv_antwort(Tagessummen_CSV(sammlung.scheine), csv_name("tagessummen", von, bis));
-        return html_antwort(200, Tagessummenseite(von, bis, Tagessummen(sammlung.scheine), sammlung.warnungen, benutzer));
+            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Tagessummen, von, bis).text,
+                               csv_name("tagessummen", von, bis));
+        const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis);
+        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

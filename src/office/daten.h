@@ -2,7 +2,7 @@
 // What the office pages show, and the one interface through which they get
 // it from the central store. Texts are UTF-8; times are local times as the
 // store keeps them, "JJJJ-MM-TT HH:MM[:SS]".
-#include "export/ticket_reader.h" // Tag
+#include "tickets/ticket_file.h" // Tag
 
 #include <functional>
 #include <optional>
@@ -44,6 +44,11 @@ struct Schein {
     std::string inhalt; // the ticket file's text, CR LF line ends
 };
 
+// A ticket as the exports need it.
+struct Gespeicherter_Schein {
+    std::string station, datei, inhalt;
+};
+
 struct Ereignis {
     std::string station;
     long long nr = 0;
@@ -79,8 +84,9 @@ public:
     virtual std::vector<Hofeintrag> hofliste() = 0;
     virtual Suchergebnis suchen(const Suche& suche) = 0;
     virtual std::optional<Schein> schein(long long id) = 0;
-    // Every ticket of the period (by its last weighing), in no particular order.
-    virtual void scheine_im_zeitraum(Tag von, Tag bis,
-                                     const std::function<void(const std::string& datei, const std::string& inhalt)>& je) = 0;
+    // Every ticket whose last weighing falls in the period, and every
+    // second-weighing ticket whose first weighing does (it may close a visit
+    // of the period after its end); each once, in no particular order.
+    virtual void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) = 0;
     virtual Journalauszug journal(Tag von, Tag bis, const std::string& station) = 0;
 };

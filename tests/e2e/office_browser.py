@@ -304,7 +304,10 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         export = list(csv.DictReader(io.StringIO(laden("/export.csv?von=%s&bis=%s" % (tag, tag)).decode("utf-8-sig")),
                                      delimiter=";"))
         eigene = [z for z in export if z["Kennzeichen"] in ("HH-AB 123", "OD-X 7", BOESE)]
-        pruefe(len(eigene) == 5, "Export: %d eigene Zeilen" % len(eigene))
+        # One row per visit: two weighed out, one still inside.
+        pruefe(len(eigene) == 3, "Export: %d eigene Zeilen" % len(eigene))
+        pruefe(sorted(z["Art"] for z in eigene) == ["Zweitwägung", "Zweitwägung", "nur Erstwägung"],
+               "Export-Arten: %r" % [z["Art"] for z in eigene])
         pruefe(sum(int(z["Netto kg"] or 0) for z in eigene) == 36220, "Export-Netto")
 
         # Daily totals and the chart.

@@ -204,11 +204,11 @@ public:
                 return s;
         return std::nullopt;
     }
-    void scheine_im_zeitraum(Tag, Tag, const std::function<void(const std::string&, const std::string&)>& je) override
+    void scheine_fuer_ausfuhr(Tag, Tag, const std::function<void(const Gespeicherter_Schein&)>& je) override
     {
         pruefen();
         for (const auto& s : scheine)
-            je(s.kopf.datei, s.inhalt);
+            je({s.kopf.station, s.kopf.datei, s.inhalt});
     }
     Journalauszug journal(Tag, Tag, const std::string& station) override
     {
@@ -368,6 +368,9 @@ TEST_F(Server, BadIdsDatesAndParametersGetGermanPagesNeverA500)
 {
     const std::string cookie = anmelden();
     quelle.scheine.push_back(schein(7, "HH-AB 1", "Kunde", "Sand", "14.12.2026 07:00", "   1000 kg"));
+    Schein kurz = schein(9, "HH-AB 2", "Kunde", "Sand", "14.12.2026 08:00", "   1000 kg");
+    kurz.inhalt = "HH-AB 2\r\nnur zwei Zeilen\r\n";
+    quelle.scheine.push_back(kurz);
     const struct {
         const char* pfad;
         int status;
@@ -377,6 +380,7 @@ TEST_F(Server, BadIdsDatesAndParametersGetGermanPagesNeverA500)
         {"/wiegeschein/8", 404, "Wiegeschein nicht gefunden"},
         {"/wiegeschein/-7", 404, "Wiegeschein nicht gefunden"},
         {"/wiegeschein/7.pdf.pdf", 404, "Wiegeschein nicht gefunden"},
+        {"/wiegeschein/9.pdf", 404, "unvollständig"},
         {"/wiegeschein/99999999999999999999999", 404, "Wiegeschein nicht gefunden"},
         {"/wiegeschein/", 404, "Wiegeschein nicht gefunden"},
         {"/wiegescheine?von=31.02.2026", 400, "kein gültiges Datum"},
@@ -479,6 +483,11 @@ TEST_F(Server, CsvDownloadsEqualTheCommandLineFiles)
         schein(3, "HH-A 3", "=1+1", "Sand", "13.12.2026 23:00", "  11000 kg", "14.12.2026 00:05", "   3000 kg"),
         schein(4, "HH-A 4", "Kunde", "Kies", "01.12.2026 10:00", "  11000 kg"), // outside the period
         schein(5, "HH-A 5", "Kunde", "Sand", "15.12.2026 08:00", "  21000 kg", "15.12.2026 09:00", "   1000 kg"),
+        // A visit of the period weighed out after it: its first ticket gives no row.
+        schein(7, "HH-A 7", "Kunde", "Kies", "15.12.2026 22:00", "  15000 kg"),
+        schein(8, "HH-A 7", "Kunde", "Kies", "15.12.2026 22:00", "  15000 kg", "16.12.2026 01:00", "   5000 kg"),
+        // The same plate again later, still inside: its first ticket gives a row.
+        schein(9, "HH-A 5", "Kunde", "Sand", "15.12.2026 10:00", "  21000 kg"),
     };
     for (const auto& s : faelle) {
         quelle.scheine.push_back(s);
@@ -490,16 +499,28 @@ TEST_F(Server, CsvDownloadsEqualTheCommandLineFiles)
     quelle.scheine.push_back(kaputt);
     zeilen_schreiben(ordner / kaputt.kopf.datei, {"HH-X 9", "nur zwei Zeilen"});
 
-    const Sammlung ordnersammlung = Wiegescheine_sammeln(ordner, 20261214, 20261215);
-    ASSERT_EQ(ordnersammlung.scheine.size(), 4u);
+    const std::string ordner_export = Export_Text(ordner, 20261214, 20261215, Exportart::Export);
+    ASSERT_NE(ordner_export.find("nur Erstwägung;15.12.2026;10:00"), std::string::npos);
+    ASSERT_EQ(ordner_export.find("15.12.2026;22:00"), std::string::npos);
     const std::string cookie = anmelden();
     const Antwort export_csv = get("/export.csv?von=14.12.2026&bis=15.12.2026", cookie);
     ASSERT_EQ(export_csv.status, 200);
     EXPECT_EQ(export_csv.typ, "text/csv; charset=utf-8");
-    EXPECT_EQ(export_csv.koerper, Export_CSV(ordnersammlung.scheine));
+    EXPECT_EQ(export_csv.koerper, ordner_export);
     EXPECT_NE(export_csv.kopf("Content-Disposition").find("attachment"), std::string::npos);
     const Antwort summen = get("/tagessummen.csv?von=14.12.2026&bis=15.12.2026", cookie);
-    EXPECT_EQ(summen.koerper, Tagessummen_CSV(ordnersammlung.scheine));
+    EXPECT_EQ(summen.koerper, Export_Text(ordner, 20261214, 20261215, Exportart::Tagessummen));
+
+    // A visit belongs to its gate: the same lines weighed out at another
+    // station close nothing here.
+    Schein anderswo = schein(10, "HH-A 2", "Kunde", "Sand", "14.12.2026 09:00", "  11000 kg", "14.12.2026 11:00",
+                             "   1000 kg");
+    anderswo.kopf.station = "Tor 2";
+    quelle.scheine.push_back(anderswo);
+    const std::string mit_tor2 = get("/export.csv?von=14.12.2026&bis=15.12.2026", cookie).koerper;
+    EXPECT_NE(mit_tor2.find("nur Erstwägung;14.12.2026;09:00"), std::string::npos);
+    EXPECT_NE(mit_tor2.find("Zweitwägung;14.12.2026;09:00;14.12.2026;11:00"), std::string::npos);
+    quelle.scheine.pop_back();
 
     // The page shows the same sums and a bar per material.
     const std::string seite = get("/tagessummen?von=14.12.2026&bis=15.12.2026", cookie).koerper;

@@ -1,9 +1,14 @@
 // The office's store queries on SQLite and, with WAAGE_TEST_PG, on PostgreSQL.
 #include "../../store/pg_test_ort.h"
 #include "../../temp_dir.h"
+#include "base/cp1252.h"
+#include "export/export.h"
+#include "office/ausfuhr.h"
 #include "office/kette.h"
 #include "platform/zentrale_db.h"
+#include "platform/zentrale_lieferung.h"
 #include "store/journal.h"
+#include "weighing/recording.h"
 #include "waage-buero-speicher.h"
 
 #include <QCoreApplication>
@@ -193,6 +198,46 @@ TEST_P(Speicher, JournalOfThePeriodAndTheChainOfEachStation)
     const Journalauszug tor2 = q.journal(20261201, 20261231, "Tor 2");
     ASSERT_EQ(tor2.ketten.size(), 1u);
     EXPECT_EQ(tor2.ketten[0].station, "Tor 2");
+}
+
+// The office's CSV files of tickets a gate delivered are the command line's
+// over the gate's folder, also for visits weighed out after the period.
+TEST_P(Speicher, ExportsOfDeliveredTicketsEqualTheCommandLine)
+{
+    const auto ordner = tmp / "Wiegescheine";
+    std::filesystem::create_directories(ordner);
+    const auto ablegen = [&](const std::string& kennzeichen, const std::string& kunde, const std::string& erst,
+                             const std::string& erst_kg, const std::string& zweit = {},
+                             const std::string& zweit_kg = {}) {
+        Zeilen z = {kennzeichen, "Spedition", kunde, "Kies", "", Waegezeile(erst, erst_kg + "00041", 'A')};
+        if (!zweit.empty())
+            z.push_back(Waegezeile(zweit, zweit_kg + "00042", 'B'));
+        const std::string name = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
+        zeilen_schreiben(ordner / std::filesystem::u8path(cp1252_nach_utf8(name)), z);
+    };
+    ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg");
+    ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg", "14.12.2026 08:00", "   2000 kg");
+    ablegen("HH-B 2", "Bau", "14.12.2026 23:50", "  15000 kg"); // weighed out the next day
+    ablegen("HH-B 2", "Bau", "14.12.2026 23:50", "  15000 kg", "15.12.2026 00:10", "   5000 kg");
+    ablegen("HH-C 3", "M\xFCller", "14.12.2026 10:00", "  11000 kg"); // still inside
+    ablegen("K\xD6-\xDC 4", "Bau", "13.12.2026 23:00", "  20000 kg");
+    ablegen("K\xD6-\xDC 4", "Bau", "13.12.2026 23:00", "  20000 kg", "14.12.2026 00:30", "   4000 kg");
+    ablegen("HH-D 5", "Bau", "16.12.2026 09:00", "  20000 kg"); // after
+    {
+        Zentrale_Lieferung lieferung(ort, tmp.pfad(), "Tor 1", QStringLiteral("lieferer"));
+        ASSERT_EQ(lieferung.scheine_abgleichen(), 8);
+    }
+    Zentrale_schliessen(QStringLiteral("lieferer"));
+    Speicherquelle q(ort, Journalkette_pruefen);
+    for (const auto art : {Exportart::Export, Exportart::Tagessummen})
+        for (const auto& [von, bis] : {std::pair{20261214, 20261214}, std::pair{20261213, 20261215}}) {
+            const Ausfuhr a = Ausfuhr_aus_Speicher(q, art, von, bis);
+            EXPECT_EQ(a.text, Export_Text(ordner, von, bis, art)) << von << "-" << bis;
+            EXPECT_TRUE(a.warnungen.empty());
+        }
+    const std::string tag = Ausfuhr_aus_Speicher(q, Exportart::Export, 20261214, 20261214).text;
+    EXPECT_EQ(tag.find("HH-B 2"), std::string::npos) << "closed after the period: no row";
+    EXPECT_NE(tag.find("HH-C 3"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Speicher, ::testing::Values(false, true),
