@@ -17,7 +17,7 @@ struct Gelesen {
     Tag tag_im_namen;    // INT_MAX without one: such names come last, as in the folder
     std::string datei;   // UTF-8, as the folder names the file
     std::string station; // UTF-8
-    Wiegeschein schein;  // lines in Windows-1252, as the file holds them
+    std::string inhalt;  // Windows-1252, as the file holds it; read again when walked, which keeps a long period small
 };
 
 std::string warnung(const Gelesen& g, const std::string& grund)
@@ -34,13 +34,14 @@ std::string warnung(const Gelesen& g, const std::string& grund)
 // folder export: a closing ticket is a second-weighing ticket whose name is
 // not that of a first weighing and carries no day before the period.
 void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
-                        const std::function<void(const Gelesen&, bool abgeschlossen)>& je)
+                        const std::function<void(const Gelesen&, const Wiegeschein&, bool abgeschlossen)>& je)
 {
     std::vector<Gelesen> scheine;
     std::set<std::string> abgeschlossen; // station, then Besuch
     quelle.scheine_fuer_ausfuhr(von, bis, [&](const Gespeicherter_Schein& g) {
         const std::string name = utf8_nach_cp1252(g.datei);
-        Wiegeschein s = Wiegeschein_aus_Text(name, utf8_nach_cp1252(g.inhalt));
+        std::string inhalt = utf8_nach_cp1252(g.inhalt);
+        const Wiegeschein s = Wiegeschein_aus_Text(name, inhalt);
         const auto n = Wiegescheinname_lesen(name);
         if (s.gueltig() && s.zweit && !(n && (n->tag < von || n->art == '1')))
             abgeschlossen.insert(g.station + '\n' + Besuch(s));
@@ -48,13 +49,16 @@ void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
         const auto tag = Tag_aus_Dateiname(name);
         if (tag && (*tag < von || *tag > bis))
             return;
-        scheine.push_back({tag.value_or(INT_MAX), g.datei, g.station, std::move(s)});
+        scheine.push_back({tag.value_or(INT_MAX), g.datei, g.station, std::move(inhalt)});
     });
     std::sort(scheine.begin(), scheine.end(), [](const Gelesen& a, const Gelesen& b) {
         return std::tie(a.tag_im_namen, a.datei, a.station) < std::tie(b.tag_im_namen, b.datei, b.station);
     });
-    for (const auto& g : scheine)
-        je(g, g.schein.gueltig() && !g.schein.zweit && abgeschlossen.count(g.station + '\n' + Besuch(g.schein)) > 0);
+    for (auto& g : scheine) {
+        const Wiegeschein s = Wiegeschein_aus_Text(utf8_nach_cp1252(g.datei), g.inhalt);
+        je(g, s, s.gueltig() && !s.zweit && abgeschlossen.count(g.station + '\n' + Besuch(s)) > 0);
+        g.inhalt = {};
+    }
 }
 
 } // namespace
@@ -63,8 +67,8 @@ Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bi
 {
     Ausfuhr r;
     Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; });
-    besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, bool abgeschlossen) {
-        if (const auto fehler = tabelle.schein(g.schein, abgeschlossen))
+    besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
+        if (const auto fehler = tabelle.schein(s, abgeschlossen))
             r.warnungen.push_back(warnung(g, *fehler));
     });
     tabelle.abschliessen();
@@ -78,8 +82,7 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
     std::map<Schluessel, Tagessumme> summen;
     Tagessummen r;
-    besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, bool) {
-        const Wiegeschein& s = g.schein;
+    besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool) {
         if (!s.gueltig()) {
             r.warnungen.push_back(warnung(g, s.fehler));
             return;
