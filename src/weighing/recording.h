@@ -2,6 +2,7 @@
 // The recorded weighing: stamp, weighing line, net weight and ticket file.
 #include "files/text_file.h"
 
+#include <optional>
 #include <string>
 
 // "dd.mm.yyyy hh:mm", 16 characters.
@@ -33,3 +34,20 @@ std::string Dateiname_sicher(const std::string& name);
 // the name is taken (same plate and kind in the same minute) the ticket goes
 // to "<name>_2.txt", "<name>_3.txt", ... Returns the path used.
 std::filesystem::path Wiegeschein_anlegen(const std::filesystem::path& datei, const Zeilen& zeilen);
+
+// The files one weighing changes. They are changed together or not at all.
+struct Aufzeichnung {
+    std::filesystem::path schein;        // ticket, named by Wiegeschein_Name
+    Zeilen schein_zeilen;
+    std::filesystem::path kennzeichen;   // plate register; empty: no register update
+    Zeilen kennzeichen_neu;
+    std::filesystem::path hofliste;
+    Zeilen hofliste_anhaengen;           // first weighing: the vehicle's two lines
+    std::optional<Zeilen> hofliste_neu;  // second weighing: the list without the vehicle
+};
+
+// Stores a weighing whole: the ticket, then the plate register, then the
+// yard list. When a write fails, the ones done before are undone and the
+// failure is thrown on (DateiFehler, naming the file; if an undo fails as
+// well, a std::runtime_error that names both files). Returns the ticket's path.
+std::filesystem::path Waegung_aufzeichnen(const Aufzeichnung& a);
