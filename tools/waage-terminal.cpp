@@ -53,7 +53,7 @@ constexpr const char* kHilfe =
     "  as TEXT       beantwortet \"ABS\" mit \"AS\" + TEXT statt mit dem Gewicht von A,\n"
     "                z. B. \"as  -12340 kg00017\" oder \"as 9999999 kg00001\"; \"as\" allein\n"
     "                schaltet zurück\n"
-    "  doppelt an|aus  jede \"AS\"-Antwort kommt zweimal\n"
+    "  doppelt an|aus  jede \"AS\"-Antwort kommt 1,5 s später noch einmal\n"
     "  spaet SEK     \"AS\"/\"AU\" kommen erst SEK Sekunden nach \"ABS\" (0: sofort)\n"
     "  ende          beendet das Terminal\n"
     "\n"
@@ -169,14 +169,15 @@ struct Terminal {
                 std::snprintf(n, sizeof n, "%05d", nummer);
                 antwort = "AS" + Gewicht_Text(static_cast<double>(a.netto()), "kg", 0) + n;
             }
-            const int mal = doppelt && antwort.rfind("AS", 0) == 0 ? 2 : 1;
-            for (int i = 0; i < mal; ++i) {
-                if (spaet > 0)
-                    spaeter.emplace_back(Uhr::now() + std::chrono::milliseconds(static_cast<long>(spaet * 1000)),
-                                         antwort);
-                else
-                    senden({antwort});
-            }
+            const auto ms = static_cast<long>(spaet * 1000);
+            if (ms > 0)
+                spaeter.emplace_back(Uhr::now() + std::chrono::milliseconds(ms), antwort);
+            else
+                senden({antwort});
+            // The repeat comes as a transmission of its own, as a terminal
+            // that did not see the poll's next command would send it.
+            if (doppelt && antwort.rfind("AS", 0) == 0)
+                spaeter.emplace_back(Uhr::now() + std::chrono::milliseconds(ms + 1500), antwort);
         }
     }
     // Late replies that are due, and the rubbish of "muell".

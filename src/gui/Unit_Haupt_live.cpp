@@ -112,7 +112,7 @@ void TForm_Haupt::Live_Abfrage()
                 beschriften(ui.Label_ComFehlerA, QStringLiteral("Schnittstelle geöffnet"));
             else
                 melden(ui.Label_ComFehlerA, Oeffnungsfehler().isEmpty()
-                                                ? QStringLiteral("Schnittstelle %1: kann nicht geöffnet werden")
+                                                ? QStringLiteral("Schnittstelle %1:\nkann nicht geöffnet werden")
                                                       .arg(QString::fromLocal8Bit(p_.umgebung.schnittstelle.c_str()))
                                                 : Oeffnungsfehler());
         }
@@ -263,7 +263,11 @@ void TForm_Haupt::Speicherantwort(const std::string& daten)
     const bool passt = auftrag && feldtext(ui.Edit_Kennzeichen) == auftrag->kennzeichen
                        && Erstwaegung_aktiv() == auftrag->erstwaegung && !sichtbar(ui.Button_Ja);
     if (!passt) {
-        const std::string kennzeichen = auftrag ? auftrag->kennzeichen : Auftrag_zuletzt;
+        // The vehicle the reply was meant for: the one asked for last, else
+        // (nothing asked yet) the one on the screen.
+        std::string kennzeichen = auftrag ? auftrag->kennzeichen : Auftrag_zuletzt;
+        if (kennzeichen.empty())
+            kennzeichen = feldtext(ui.Edit_Kennzeichen);
         const QString nummer = aus_cp1252(daten.size() > 10 ? daten.substr(10) : std::string()).trimmed();
         p_.dialogs().hinweis(
             QStringLiteral("Die Waage meldet eine gespeicherte Wägung, die zu keinem offenen Wiegeauftrag passt "
@@ -302,7 +306,8 @@ QString TForm_Haupt::Oeffnungsfehler() const
     const std::string grund = l->oeffnungsfehler();
     if (grund.empty())
         return {};
-    return QStringLiteral("Schnittstelle %1: %2")
+    // Two lines, so the text stays under scale A's panel.
+    return QStringLiteral("Schnittstelle %1:\n%2")
         .arg(QString::fromLocal8Bit(p_.umgebung.schnittstelle.c_str()), QString::fromUtf8(grund.c_str()));
 }
 

@@ -12,11 +12,11 @@ std::string grund(QSerialPort::SerialPortError fehler, const QString& text)
 {
     switch (fehler) {
     case QSerialPort::DeviceNotFoundError:
-        return "Datei oder Verzeichnis nicht gefunden";
+        return "Gerät nicht gefunden";
     case QSerialPort::PermissionError:
-        return "Keine Berechtigung oder von einem anderen Programm belegt";
+        return "keine Berechtigung";
     case QSerialPort::OpenError:
-        return "schon geöffnet";
+        return "schon belegt";
     case QSerialPort::UnsupportedOperationError:
         return "keine serielle Schnittstelle";
     default:

@@ -93,8 +93,8 @@ TEST_F(Live, StartUpTicksOpenAndSetTheLineAndSendNothing)
 TEST_F(Live, PortThatDoesNotOpenNamesTheDeviceAndTheReason)
 {
     leitung.oeffnen_geht = false;
-    leitung.grund = "Datei oder Verzeichnis nicht gefunden";
-    const QString meldung = QStringLiteral("Schnittstelle /dev/ttyUSB0: Datei oder Verzeichnis nicht gefunden");
+    leitung.grund = "Gerät nicht gefunden";
+    const QString meldung = QStringLiteral("Schnittstelle /dev/ttyUSB0:\nGerät nicht gefunden");
     tick(3);
     EXPECT_EQ(text("Label_ComFehlerA"), "Schnittstelle");
     tick();
@@ -442,6 +442,7 @@ TEST_F(LiveWaegung, ReplyWithoutAStoreCommandRecordsNothing)
     ASSERT_FALSE(h.empty());
     EXPECT_TRUE(h[0].contains("12340 kg")) << h[0].toStdString();
     EXPECT_TRUE(h[0].contains("nichts gespeichert")) << h[0].toStdString();
+    EXPECT_TRUE(h[0].contains("\"AB-CD 123\"")) << "the plate on the screen: " << h[0].toStdString();
 }
 
 TEST_F(LiveWaegung, RepeatedReplyRecordsOnce)
