@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,11 @@
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace steuerzeichen;
+using Uhr = std::chrono::steady_clock;
 
 namespace {
 
@@ -43,6 +47,14 @@ constexpr const char* kHilfe =
     "  bcc an|aus    Antworten tragen ein falsches BCC\n"
     "  teilen an|aus jeder Antwortrahmen wird in zwei Teilen mit 300 ms Pause geschrieben\n"
     "  stumm an|aus  keine Antworten (Leitung still)\n"
+    "  muell an|aus  schickt laufend Bytes, die keinen Rahmen bilden (alle 100 ms)\n"
+    "  schicke TEXT  schickt sofort einen Antwortrahmen mit TEXT als Nutzdaten, ungefragt,\n"
+    "                z. B. \"schicke AS  12340 kg00017\" (Rest der Zeile unverändert)\n"
+    "  as TEXT       beantwortet \"ABS\" mit \"AS\" + TEXT statt mit dem Gewicht von A,\n"
+    "                z. B. \"as  -12340 kg00017\" oder \"as 9999999 kg00001\"; \"as\" allein\n"
+    "                schaltet zurück\n"
+    "  doppelt an|aus  jede \"AS\"-Antwort kommt 1,5 s später noch einmal\n"
+    "  spaet SEK     \"AS\"/\"AU\" kommen erst SEK Sekunden nach \"ABS\" (0: sofort)\n"
     "  ende          beendet das Terminal\n"
     "\n"
     "Antworten: \"S\", \"A0\", \"B0\" mit \"AB\" und \"BB\", \"AN\" mit \"AN\", \"ABS\" + Stempel\n"
@@ -68,6 +80,12 @@ struct Terminal {
     Waage a, b;
     int nummer = 0;
     bool af = false, bf = false, cc = false, falsches_bcc = false, teilen = false, stumm = false;
+    // Replies a hostile or broken terminal gives: rubbish, repeated, late or absurd.
+    bool muell = false, doppelt = false;
+    bool as_fest = false;
+    std::string as_daten;
+    double spaet = 0;
+    std::vector<std::pair<Uhr::time_point, std::string>> spaeter;
 
     std::string rahmen(const std::string& nutzlast) const
     {
@@ -140,15 +158,42 @@ struct Terminal {
             w.null = w.last;
             senden(gewichte());
         } else if (k.rfind("ABS", 0) == 0) {
-            if (af || a.bewegt || a.last != a.gemeldet) {
-                senden({"AU"});
+            std::string antwort;
+            if (as_fest) {
+                antwort = "AS" + as_daten;
+            } else if (af || a.bewegt || a.last != a.gemeldet) {
+                antwort = "AU";
             } else {
                 nummer = nummer % 99999 + 1;
                 char n[8];
                 std::snprintf(n, sizeof n, "%05d", nummer);
-                senden({"AS" + Gewicht_Text(static_cast<double>(a.netto()), "kg", 0) + n});
+                antwort = "AS" + Gewicht_Text(static_cast<double>(a.netto()), "kg", 0) + n;
+            }
+            const auto ms = static_cast<long>(spaet * 1000);
+            if (ms > 0)
+                spaeter.emplace_back(Uhr::now() + std::chrono::milliseconds(ms), antwort);
+            else
+                senden({antwort});
+            // The repeat comes as a transmission of its own, as a terminal
+            // that did not see the poll's next command would send it.
+            if (doppelt && antwort.rfind("AS", 0) == 0)
+                spaeter.emplace_back(Uhr::now() + std::chrono::milliseconds(ms + 1500), antwort);
+        }
+    }
+    // Late replies that are due, and the rubbish of "muell".
+    void nebenher()
+    {
+        const auto jetzt = Uhr::now();
+        for (auto it = spaeter.begin(); it != spaeter.end();) {
+            if (it->first <= jetzt) {
+                senden({it->second});
+                it = spaeter.erase(it);
+            } else {
+                ++it;
             }
         }
+        if (muell)
+            schreiben("\x7f\x7fxyz\x05");
     }
 };
 
@@ -213,6 +258,25 @@ bool zeile_ausfuehren(Terminal& t, const std::string& zeile)
         beenden = 1;
         return true;
     }
+    // The rest of the line after one blank, blanks included.
+    const std::string text = zeile.size() > wort.size() + 1 ? zeile.substr(wort.size() + 1) : std::string();
+    if (wort == "schicke" && !text.empty()) {
+        t.senden({text});
+        return true;
+    }
+    if (wort == "as") {
+        t.as_fest = !text.empty();
+        t.as_daten = text;
+        return true;
+    }
+    if (wort == "spaet" && !wert.empty()) {
+        char* ende = nullptr;
+        const double sek = std::strtod(wert.c_str(), &ende);
+        if (*ende != '\0' || !(sek >= 0 && sek <= 3600))
+            return false;
+        t.spaet = sek;
+        return true;
+    }
     if ((wort == "A" || wort == "a" || wort == "B" || wort == "b") && !wert.empty()) {
         char* ende = nullptr;
         errno = 0;
@@ -223,7 +287,8 @@ bool zeile_ausfuehren(Terminal& t, const std::string& zeile)
         return true;
     }
     bool* ziel = wort == "AF" ? &t.af : wort == "BF" ? &t.bf : wort == "CC" ? &t.cc
-               : wort == "bcc" ? &t.falsches_bcc : wort == "teilen" ? &t.teilen : wort == "stumm" ? &t.stumm : nullptr;
+               : wort == "bcc" ? &t.falsches_bcc : wort == "teilen" ? &t.teilen : wort == "stumm" ? &t.stumm
+               : wort == "muell" ? &t.muell : wort == "doppelt" ? &t.doppelt : nullptr;
     return ziel && schalter(wert, *ziel);
 }
 
@@ -292,7 +357,8 @@ int main(int argc, char** argv)
     bool stdin_offen = true;
     while (!beenden) {
         pollfd fds[2] = {{t.master, POLLIN, 0}, {stdin_offen ? 0 : -1, POLLIN, 0}};
-        if (::poll(fds, 2, 500) < 0) {
+        t.nebenher();
+        if (::poll(fds, 2, 100) < 0) {
             if (errno == EINTR)
                 continue;
             break;

@@ -107,3 +107,11 @@ std::string utf8_nach_cp1252(const std::string& utf8)
     }
     return r;
 }
+
+std::size_t fremdes_zeichen(const std::u32string& text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (text[i] != U'?' && unicode_zu_cp1252(text[i]) == '?')
+            return i;
+    return std::u32string::npos;
+}

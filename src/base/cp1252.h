@@ -6,6 +6,9 @@
 char32_t cp1252_zu_unicode(unsigned char byte);
 char unicode_zu_cp1252(char32_t code);
 
+// Position of the first character that Windows-1252 cannot hold, or npos.
+std::size_t fremdes_zeichen(const std::u32string& text);
+
 std::u32string cp1252_nach_u32(const std::string& text);
 std::string u32_nach_cp1252(const std::u32string& text);
 

@@ -8,8 +8,10 @@
 #include "gui/Unit_Hoflist.h"
 #include "gui/Ereignisbuch.h"
 #include "store/journal.h"
+#include "platform/dialogs.h"
 
-Programm::Programm(Umgebung u) : umgebung(std::move(u))
+Programm::Programm(Umgebung u)
+    : umgebung(std::move(u)), ohne_warten_(std::make_unique<DialogsOhneWarten>(*umgebung.dialogs))
 {
     // The main window's creation handler runs first and alone, so the
     // first-start set-up has made the files before the others read them.

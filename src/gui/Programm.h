@@ -59,7 +59,21 @@ public:
     TForm_WSchein* Form_WSchein = nullptr;
 
     std::filesystem::path datei(const char* relativ) const { return umgebung.basis / relativ; }
-    Dialogs& dialogs() const { return *umgebung.dialogs; }
+    // Inside the live poll every box goes out without waiting.
+    Dialogs& dialogs() const { return im_takt_ ? *ohne_warten_ : *umgebung.dialogs; }
+
+    // Marks the running live poll for as long as it lives.
+    class Takt {
+    public:
+        explicit Takt(Programm& p) : p_(p), vorher_(p.im_takt_) { p.im_takt_ = true; }
+        ~Takt() { p_.im_takt_ = vorher_; }
+        Takt(const Takt&) = delete;
+        Takt& operator=(const Takt&) = delete;
+
+    private:
+        Programm& p_;
+        bool vorher_;
+    };
 
     // Runs a handler behind the error boundary.
     void geschuetzt(const std::function<void()>& handler) const;
@@ -68,6 +82,9 @@ public:
     std::unique_ptr<Ereignisbuch> ereignisbuch;
     void ereignis(const char* art, const std::string& text = {}) const;
     void leitung(bool da) const;
+private:
+    bool im_takt_ = false;
+    std::unique_ptr<Dialogs> ohne_warten_;
 };
 
 // Shows a modeless window, or brings it to the front when it is shown already.

@@ -11,6 +11,7 @@
 #include "operators/password_hash.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 
 namespace {
 
@@ -70,6 +71,47 @@ TForm_Bediener::TForm_Bediener(Programm& programm) : p_(programm)
     binden(ui.Edit_nPasswWied, &QLineEdit::textChanged, &TForm_Bediener::Edit_nPasswWiedChange);
     binden(ui.Button_nPrPasswWied, &QPushButton::clicked, &TForm_Bediener::Button_nPrPasswWiedClick);
     binden(ui.Button_nspeichern, &QPushButton::clicked, &TForm_Bediener::Button_nspeichernClick);
+
+    // Keyboard only: Return goes on to the next step, a focused button takes
+    // Return too, and no typed blank can tick a right.
+    for (QLineEdit* e : {ui.Edit_Name, ui.Edit_Passw, ui.Edit_PasswWied, ui.Edit_nName, ui.Edit_nPassw,
+                         ui.Edit_nPasswWied})
+        connect(e, &QLineEdit::returnPressed, this, [this, e] { Eingabe_weiter(e); });
+    for (QPushButton* b : findChildren<QPushButton*>())
+        b->setAutoDefault(true);
+}
+
+void TForm_Bediener::Fokus(std::initializer_list<QWidget*> kandidaten)
+{
+    for (QWidget* w : kandidaten)
+        if (sichtbar(w) && w->isEnabled()) {
+            w->setFocus(Qt::OtherFocusReason);
+            if (auto* e = qobject_cast<QLineEdit*>(w))
+                e->selectAll();
+            return;
+        }
+}
+
+void TForm_Bediener::Eingabe_weiter(QLineEdit* feld)
+{
+    const auto druecken = [](QPushButton* b) {
+        if (sichtbar(b) && b->isEnabled())
+            b->click();
+    };
+    if (feld == ui.Edit_Name)
+        druecken(ui.Button_PrName);
+    else if (feld == ui.Edit_Passw && Anmeldemodus == 0)
+        druecken(ui.Button_PrPassw);
+    else if (feld == ui.Edit_Passw)
+        Fokus({ui.Edit_PasswWied});
+    else if (feld == ui.Edit_PasswWied)
+        druecken(ui.Button_PrPasswWied);
+    else if (feld == ui.Edit_nName)
+        druecken(ui.Button_nPrName);
+    else if (feld == ui.Edit_nPassw)
+        Fokus({ui.Edit_nPasswWied});
+    else if (feld == ui.Edit_nPasswWied)
+        druecken(ui.Button_nPrPasswWied);
 }
 
 void TForm_Bediener::Anmeldung_zuruecksetzen()
@@ -110,6 +152,8 @@ void TForm_Bediener::Button_PrNameClick()
         beschriften(ui.Label_Passw, QStringLiteral("Datei fehlt"));
     }
     ui.Label_Passw->setVisible(true);
+    // The password must never be typed into the name field.
+    Fokus({ui.Edit_Passw, ui.Edit_Name});
 }
 
 void TForm_Bediener::Edit_PasswChange()
@@ -136,6 +180,7 @@ void TForm_Bediener::Button_PrPasswClick()
         beschriften(ui.Label_PasswWied, QStringLiteral("falsches Passwort"));
         ui.Label_PasswWied->setVisible(true);
         p_.ereignis(ereignis::Anmeldung_fehlgeschlagen, Ereignis_text("falsches Passwort", nach_cp1252(ui.Edit_Name->text())));
+        Fokus({ui.Edit_Passw});
         return;
     }
     if (Recht(GespeicherteRechte, 1)) {
@@ -146,6 +191,7 @@ void TForm_Bediener::Button_PrPasswClick()
     }
     ui.Button_loesch->setText(QStringLiteral("löschen"));
     zeigen({ui.Button_anmeld, ui.Button_loesch, ui.Button_neuesPW, ui.Label_nName, ui.Edit_nName});
+    Fokus({ui.Button_anmeld});
 }
 
 void TForm_Bediener::Button_anmeldClick()
@@ -171,6 +217,7 @@ void TForm_Bediener::Button_neuesPWClick()
     ui.Edit_PasswWied->clear();
     verbergen({ui.Label_PasswWied, ui.Edit_PasswWied, ui.Button_loesch, ui.Button_anmeld, ui.Button_PrPasswWied,
                ui.Button_neuesPW});
+    Fokus({ui.Edit_Passw});
 }
 
 void TForm_Bediener::Edit_PasswWiedChange()
@@ -185,8 +232,10 @@ void TForm_Bediener::Button_PrPasswWiedClick()
     if (ui.Edit_Passw->text() == ui.Edit_PasswWied->text()) {
         ui.Button_loesch->setText(QStringLiteral("speichern"));
         ui.Button_loesch->setVisible(true);
+        Fokus({ui.Button_loesch});
     } else {
         ui.Label_PWungleich->setVisible(true);
+        Fokus({ui.Edit_PasswWied});
     }
 }
 
@@ -203,6 +252,16 @@ void TForm_Bediener::Bediener_loeschen()
     const auto datei = p_.datei(pfad::Passworte);
     const Zeilen alt = zeilen_lesen(datei);
     const std::string name = Trim_beide(nach_cp1252(ui.Edit_Name->text()));
+    // Nobody could create or repair an operator afterwards.
+    if (Loeschen_sperrt_aus(alt, name)) {
+        p_.dialogs().hinweis(QStringLiteral("Der Bediener \"%1\" ist der letzte, der neue Bediener anlegen darf, "
+                                            "und kann nicht gelöscht werden.\nZuerst einem anderen Bediener "
+                                            "dieses Recht geben.")
+                                 .arg(aus_cp1252(name)));
+        return;
+    }
+    if (!p_.dialogs().frage(QStringLiteral("Bediener \"%1\" wirklich löschen?").arg(aus_cp1252(name))))
+        return;
     ui.Edit_Name->setText(aus_cp1252(name));
     verbergen({ui.Button_neuesPW, ui.Button_anmeld});
     // The sealed content goes to the "_alt" sibling, which then replaces the
@@ -260,6 +319,8 @@ void TForm_Bediener::Button_nPrNameClick()
     }
     if (sichtbar(ui.Label_nPassw))
         ui.Edit_nPassw->setVisible(true);
+    // Never onto the rights: a blank typed there would tick one.
+    Fokus({ui.Edit_nPassw, ui.Edit_nName});
 }
 
 void TForm_Bediener::Edit_nPasswChange()
@@ -286,6 +347,10 @@ void TForm_Bediener::Button_nPrPasswWiedClick()
     const bool gleich = ui.Edit_nPassw->text() == ui.Edit_nPasswWied->text();
     ui.Button_nspeichern->setVisible(gleich);
     ui.Label_nPWungleich->setVisible(!gleich);
+    if (gleich)
+        Fokus({ui.Button_nspeichern});
+    else
+        Fokus({ui.Edit_nPasswWied});
 }
 
 std::string TForm_Bediener::Rechte_aus_Haekchen() const
@@ -312,4 +377,5 @@ void TForm_Bediener::Button_nspeichernClick()
     p_.ereignis(ereignis::Bediener_geaendert, Ereignis_text("neu", name + ", Rechte " + Rechte_aus_Haekchen()));
     verbergen({ui.Button_nPrName, ui.Label_nPassw, ui.Edit_nPassw, ui.Label_nPasswWied, ui.Edit_nPasswWied,
                ui.Button_nPrPasswWied, ui.Button_nspeichern});
+    Fokus({ui.Edit_nName});
 }

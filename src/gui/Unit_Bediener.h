@@ -3,6 +3,7 @@
 #include "ui_Unit_Bediener.h"
 
 #include <QWidget>
+#include <initializer_list>
 #include <string>
 
 class Programm;
@@ -45,6 +46,10 @@ private:
     template <class Sender, class Signal>
     void binden(Sender* sender, Signal signal, void (TForm_Bediener::*handler)());
     void Bediener_loeschen();
+    // Return in a field does what the operator would do next there.
+    void Eingabe_weiter(QLineEdit* feld);
+    // Gives the focus to the first of these that is shown.
+    void Fokus(std::initializer_list<QWidget*> kandidaten);
     void Passwort_speichern();
 
     Programm& p_;

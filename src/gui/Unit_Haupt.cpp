@@ -67,7 +67,7 @@ void TForm_Haupt::FormCreate()
     Simulation = p_.umgebung.schnittstelle.empty(); // a terminal device means live operation
     SimGewichtA = SimGewichtB = 0;
     NullSperreA = NullSperreB = 0;
-    Startzaehler = Ruhezaehler = 0;
+    Startzaehler = Ruhezaehler = Ohne_Antwort = 0;
     Sendefach.clear();
     LetzteSekunde = -1;
     Empfang = Rahmenleser();

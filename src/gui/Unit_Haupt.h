@@ -11,9 +11,11 @@
 #include <QWidget>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 
 class Programm;
+struct Aufzeichnung;
 
 class TForm_Haupt : public QWidget {
     Q_OBJECT
@@ -39,11 +41,21 @@ public:
     double SimZiel = 0;          // simulation target
     std::string Waegestempel;    // weighing stamp
     int Startzaehler = 0;        // live terminal link
-    int Ruhezaehler = 0;
+    int Ruhezaehler = 0;         // ticks since bytes arrived (ends a transmission)
+    int Ohne_Antwort = 0;        // ticks since a valid frame arrived (the line check)
     std::string Sendefach;       // the command the next send cycle sends
     int LetzteSekunde = -1;      // last digit of the seconds at the last send cycle, -1 before the first
     Rahmenleser Empfang;         // receive buffer and reply payload
     bool Oeffnungsversuch = false;
+    // The store command of "wiegen" in live operation and the screen it was
+    // sent from: an "AS" reply records only for it, and only once.
+    struct Speicherauftrag {
+        std::string kennzeichen;
+        bool erstwaegung = true;
+        std::string stempel;
+    };
+    std::optional<Speicherauftrag> Auftrag;
+    std::string Auftrag_zuletzt; // plate of the last store command, for notices
     int Wiederverbindung = 0;    // ticks since the last attempt to open the port again
 
     void FormCreate();
@@ -91,7 +103,8 @@ public:
     void Button_KennzPClick();
     void ComboBox_KennZChange();
     void ComboBox_KennZSelect();
-    void Kennzeichen_eintragen();
+    // Adds the plate register's new content to the weighing's files.
+    void Kennzeichen_eintragen(Aufzeichnung& a);
     void Button_wiegenClick();
     void Waegung_speichern(const std::string& daten);
 
@@ -136,6 +149,12 @@ private:
     std::string Kennzeichen_trimmen();
     // The plate may be weighed in the current mode; otherwise a notice says why.
     bool Waegung_zulaessig();
+    // Back to the details with "wiegen": nothing of a weighing is on the screen.
+    void Wiegen_wieder_anbieten();
+    // The terminal's "AS" reply: recorded only for the pending store command.
+    void Speicherantwort(const std::string& daten);
+    // Drops a store command that has not been answered yet.
+    void Auftrag_verwerfen();
     struct Waage;
     Waage waage(char code);
     void Waage_aktiv(char code);
@@ -147,6 +166,11 @@ private:
     void Live_Abfrage();
     void Sendezyklus(int sekunde);
     void Wieder_verbinden();
+    // The terminal has not answered for too long: no weight on screen is current.
+    bool Leitung_verloren() const { return Ohne_Antwort > 30; }
+    void Gewichte_ungueltig();
+    // "Schnittstelle <device>: <reason>" after a failed open, else empty.
+    QString Oeffnungsfehler() const;
 
     QHash<QObject*, std::function<void()>> klicks_;
 

@@ -12,6 +12,7 @@
 
 #include <QRegularExpression>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -103,38 +104,55 @@ unsigned TForm_Haupt::Schnittstelle_lesen(std::string& text)
 
 void TForm_Haupt::Live_Abfrage()
 {
+    // No box opened from here may hold up the next tick.
+    Programm::Takt takt(p_);
     if (Startzaehler < 10) {
         ++Startzaehler;
         Sendefach = "AN";
-        if (Startzaehler == 4 && Schnittstelle_oeffnen(p_.umgebung.schnittstelle))
-            beschriften(ui.Label_ComFehlerA, QStringLiteral("Schnittstelle geöffnet"));
+        if (Startzaehler == 4) {
+            if (Schnittstelle_oeffnen(p_.umgebung.schnittstelle))
+                beschriften(ui.Label_ComFehlerA, QStringLiteral("Schnittstelle geöffnet"));
+            else
+                melden(ui.Label_ComFehlerA, Oeffnungsfehler().isEmpty()
+                                                ? QStringLiteral("Schnittstelle %1:\nkann nicht geöffnet werden")
+                                                      .arg(QString::fromLocal8Bit(p_.umgebung.schnittstelle.c_str()))
+                                                : Oeffnungsfehler());
+        }
         if (Startzaehler == 6 && Schnittstelle_einstellen(9600))
             beschriften(ui.Label_ComFehlerA, QStringLiteral("Schnittstelle initialisiert"));
-        if (Startzaehler == 9)
+        // A port that did not open keeps saying why.
+        if (Startzaehler == 9 && Oeffnungsfehler().isEmpty())
             ui.Label_ComFehlerA->setVisible(false);
         return;
     }
 
     Wieder_verbinden();
 
-    // Line check: both error labels report a silent line, and only then.
-    if (Ruhezaehler > 30) {
-        melden(ui.Label_ComFehlerA, QStringLiteral("Kommunikationsfehler"));
+    // Line check: both error labels report a line without valid frames, and
+    // only then; bytes that form no frame do not keep it alive.
+    if (Leitung_verloren()) {
+        const QString grund = Oeffnungsfehler();
+        melden(ui.Label_ComFehlerA, grund.isEmpty() ? QStringLiteral("Kommunikationsfehler") : grund);
         melden(ui.Label_ComFehlerB, QStringLiteral("Kommunikationsfehler"));
+        Gewichte_ungueltig();
         Sendefach = "AN";
     } else {
-        ++Ruhezaehler;
+        ++Ohne_Antwort;
         // A weight error stays on the label as long as the display shows it.
         if (sichtbar(ui.Label_ComFehlerA) && ui.Label_GewichtA->text() != kGewichtsfehlerA)
             ui.Label_ComFehlerA->setVisible(false);
         if (sichtbar(ui.Label_ComFehlerB) && ui.Label_GewichtB->text() != kGewichtsfehlerB)
             ui.Label_ComFehlerB->setVisible(false);
     }
+    if (Ruhezaehler <= 30)
+        ++Ruhezaehler;
 
     // The last digit of the seconds: one send cycle a second.
     const int sekunde = p_.umgebung.uhr->jetzt().time().second() % 10;
     if (sekunde != LetzteSekunde)
         Sendezyklus(sekunde);
+    // The store command names no scale, so "wiegen" is locked with B active: say so.
+    ui.Label_nurWaageA->setVisible(AktiveWaage == 'B' && sichtbar(ui.Button_wiegen));
 
     std::string gelesen;
     const unsigned anzahl = Schnittstelle_lesen(gelesen);
@@ -142,8 +160,10 @@ void TForm_Haupt::Live_Abfrage()
     if (anzahl > 0) {
         Ruhezaehler = 0;
         for (const Rahmenereignis& e : Empfang.lesen(gelesen)) {
-            if (e.art == Rahmenereignis::Antwort)
+            if (e.art == Rahmenereignis::Antwort) {
+                Ohne_Antwort = 0;
                 p_.geschuetzt([&] { Antwort_verarbeiten(e.nutzlast); });
+            }
             else if (e.art == Rahmenereignis::BCC_Fehler)
                 melden(ui.Label_ComFehlerA, QStringLiteral("BCC-Fehler"));
         }
@@ -191,7 +211,7 @@ void TForm_Haupt::Wieder_verbinden()
         p_.leitung(false);
         l->schliessen();
     }
-    if (l->offen() && Ruhezaehler <= 30) {
+    if (l->offen() && !Leitung_verloren()) {
         Wiederverbindung = 0;
         return;
     }
@@ -233,14 +253,67 @@ void TForm_Haupt::Antwort_verarbeiten(const std::string& nutzlast)
     } else if (code == "CC") {
         melden(ui.Label_ComFehlerA, QStringLiteral("Übertragungsfehler (BCC)"));
     } else if (code == "AS") {
-        // Garbled weighing data is not recorded; "wiegen" comes back as after "AU".
-        if (Waegedaten_gueltig(daten))
-            Waegung_speichern(daten);
-        else
-            ui.Button_wiegen->setVisible(true);
+        Speicherantwort(daten);
     } else if (code == "AU") {
+        Auftrag.reset();
         ui.Button_wiegen->setVisible(true);
     }
+}
+
+void TForm_Haupt::Speicherantwort(const std::string& daten)
+{
+    // One reply per store command, and only while the screen still shows the
+    // vehicle it was sent for; anything else would record the wrong truck.
+    const std::optional<Speicherauftrag> auftrag = std::exchange(Auftrag, std::nullopt);
+    const bool passt = auftrag && feldtext(ui.Edit_Kennzeichen) == auftrag->kennzeichen
+                       && Erstwaegung_aktiv() == auftrag->erstwaegung && !sichtbar(ui.Button_Ja);
+    if (!passt) {
+        // The vehicle the reply was meant for: the one asked for last, else
+        // (nothing asked yet) the one on the screen.
+        std::string kennzeichen = auftrag ? auftrag->kennzeichen : Auftrag_zuletzt;
+        if (kennzeichen.empty())
+            kennzeichen = feldtext(ui.Edit_Kennzeichen);
+        const QString nummer = aus_cp1252(daten.size() > 10 ? daten.substr(10) : std::string()).trimmed();
+        p_.dialogs().hinweis(
+            QStringLiteral("Die Waage meldet eine gespeicherte Wägung, die zu keinem offenen Wiegeauftrag passt "
+                           "(Kennzeichen \"%1\", Gewicht %2, Nr. %3).\nEs wurde nichts gespeichert.")
+                .arg(kennzeichen.empty() ? QStringLiteral("-") : aus_cp1252(kennzeichen),
+                     aus_cp1252(daten.substr(0, 10)).trimmed(), nummer.isEmpty() ? QStringLiteral("-") : nummer));
+        return;
+    }
+    Waegestempel = auftrag->stempel;
+    Waegung_speichern(daten);
+}
+
+void TForm_Haupt::Auftrag_verwerfen()
+{
+    Auftrag.reset();
+    // A store command that has not gone out yet goes with it.
+    if (Kommando.rfind("ABS", 0) == 0)
+        Kommando.clear();
+    if (Sendefach.rfind("ABS", 0) == 0)
+        Sendefach.clear();
+}
+
+void TForm_Haupt::Gewichte_ungueltig()
+{
+    // The placeholder of window creation; no mark may vouch for an old weight.
+    for (QLabel* l : {ui.Label_GewichtA, ui.Label_GewichtB})
+        l->setText(QStringLiteral("  ????? kg"));
+    verbergen({ui.Label_Null_A, ui.Label_Still_A, ui.Label_Null_B, ui.Label_Still_B});
+}
+
+QString TForm_Haupt::Oeffnungsfehler() const
+{
+    const SerialLine* l = p_.umgebung.leitung;
+    if (!l || l->offen() || !Oeffnungsversuch)
+        return {};
+    const std::string grund = l->oeffnungsfehler();
+    if (grund.empty())
+        return {};
+    // Two lines, so the text stays under scale A's panel.
+    return QStringLiteral("Schnittstelle %1:\n%2")
+        .arg(QString::fromLocal8Bit(p_.umgebung.schnittstelle.c_str()), QString::fromUtf8(grund.c_str()));
 }
 
 void TForm_Haupt::Button_NeuStartClick()

@@ -30,6 +30,9 @@ void TForm_Haupt::Button_AnmeldenClick()
     bediener.Anmeldemodus = 0;
     bediener.Anmeldung_zuruecksetzen();
     fenster_zeigen(&bediener);
+    // The name is typed first, over the "?".
+    bediener.ui.Edit_Name->setFocus(Qt::OtherFocusReason);
+    bediener.ui.Edit_Name->selectAll();
 }
 
 void TForm_Haupt::Button_abmeldenClick()

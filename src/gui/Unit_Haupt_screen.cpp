@@ -34,6 +34,7 @@ bool TForm_Haupt::Erstwaegung_aktiv() const
 
 void TForm_Haupt::Grundstellung()
 {
+    Auftrag_verwerfen();
     Simziel_setzen(9);
     beschriften(ui.Label_Unterprogramm, QString());
     ui.Button_Erstw->setVisible(Recht(Rechte, 2));

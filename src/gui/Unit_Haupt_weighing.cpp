@@ -12,6 +12,7 @@
 #include "weighing/plate_register.h"
 #include "weighing/recording.h"
 #include "weighing/yard_list.h"
+#include "scale/terminal_protocol.h"
 
 namespace {
 
@@ -71,6 +72,12 @@ std::string TForm_Haupt::Kennzeichen_trimmen()
 
 void TForm_Haupt::Kennzeichen_pruefen()
 {
+    // "?" in place of such a character would make it another vehicle's plate.
+    if (const QString m = nicht_speicherbar(ui.Edit_Kennzeichen->text(), QStringLiteral("im Kennzeichen"));
+        !m.isEmpty()) {
+        p_.dialogs().hinweis(m);
+        return;
+    }
     const std::string kennzeichen = Kennzeichen_trimmen();
     const auto register_datei = p_.datei(pfad::Kennzeichen);
     if (!datei_existiert(register_datei)) {
@@ -156,6 +163,18 @@ bool TForm_Haupt::Waegung_zulaessig()
         if (!drin)
             grund = QStringLiteral("Das Fahrzeug \"%1\" steht nicht in der Hofliste.").arg(aus_cp1252(kennzeichen));
     }
+    const std::pair<QLineEdit*, const char*> felder[] = {
+        {ui.Edit_Kennzeichen, "im Kennzeichen"}, {ui.Edit_Halter, "bei Spedition/Halter"},
+        {ui.Edit_Kunde, "beim Kunden"},          {ui.Edit_Material, "beim Material"},
+        {ui.Edit_Zusatz, "im Zusatz"}};
+    for (const auto& [feld, wo] : felder)
+        if (grund.isEmpty()) {
+            grund = nicht_speicherbar(feld->text(), QString::fromUtf8(wo));
+            if (!grund.isEmpty()) {
+                p_.dialogs().hinweis(grund);
+                return false;
+            }
+        }
     if (grund.isEmpty() && !Scheinname_passt(kennzeichen))
         grund = QStringLiteral("Das Kennzeichen ist zu lang für den Namen des Wiegescheins.");
     if (grund.isEmpty())
@@ -164,20 +183,19 @@ bool TForm_Haupt::Waegung_zulaessig()
     return false;
 }
 
-void TForm_Haupt::Kennzeichen_eintragen()
+void TForm_Haupt::Kennzeichen_eintragen(Aufzeichnung& a)
 {
+    // "wiegen" has offered to create a missing register; without it the
+    // weighing goes on without a register update.
     const auto datei = p_.datei(pfad::Kennzeichen);
-    if (!datei_existiert(datei)) {
-        if (!p_.dialogs().frage(
-                QStringLiteral("Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden! Neue Datei anlagen?")))
-            return;
-        zeilen_schreiben(datei, {});
-    }
+    if (!datei_existiert(datei))
+        return;
     Registerwerte werte;
     const auto felder = Detailfelder();
     for (std::size_t i = 0; i < werte.size(); ++i)
         werte[i] = feldtext(felder[i]);
-    sicher_neu_schreiben(datei, Register_eintragen(zeilen_lesen(datei), feldtext(ui.Edit_Kennzeichen), werte));
+    a.kennzeichen = datei;
+    a.kennzeichen_neu = Register_eintragen(zeilen_lesen(datei), feldtext(ui.Edit_Kennzeichen), werte);
 }
 
 void TForm_Haupt::Button_wiegenClick()
@@ -187,70 +205,111 @@ void TForm_Haupt::Button_wiegenClick()
     const QDateTime jetzt = p_.umgebung.uhr->jetzt();
     Waegestempel = Waegestempel_bilden(jetzt.date().day(), jetzt.date().month(), jetzt.date().year(),
                                        jetzt.time().hour(), jetzt.time().minute());
-    if (Simulation)
-        Waegung_speichern(nach_cp1252(ui.Label_IstGew->text()));
-    else
-        Kommando = "ABS" + Waegestempel;
-    ui.Button_wiegen->setVisible(false);
-    Kennzeichen_trimmen();
-    Kennzeichen_eintragen();
-    Detailfelder_freigeben(false);
-    verbergen({ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW});
+    const std::string kennzeichen = Kennzeichen_trimmen();
+    // Both questions come before anything is recorded: the recording is one
+    // step and, in live operation, runs later inside the poll.
+    const auto register_datei = p_.datei(pfad::Kennzeichen);
+    if (!datei_existiert(register_datei)
+        && p_.dialogs().frage(
+            QStringLiteral("Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden! Neue Datei anlagen?")))
+        zeilen_schreiben(register_datei, {});
     const auto hofliste = p_.datei(pfad::Hofliste);
     if (Erstwaegung_aktiv() && !datei_existiert(hofliste)
         && p_.dialogs().frage(QStringLiteral("Datei \"Daten\\Hofliste.txt\" nicht vorhanden! Neue Datei anlagen?")))
         zeilen_schreiben(hofliste, {});
+
+    ui.Button_wiegen->setVisible(false);
+    Detailfelder_freigeben(false);
+    verbergen({ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW});
+    if (Simulation) {
+        Waegung_speichern(nach_cp1252(ui.Label_IstGew->text()));
+    } else {
+        Kommando = "ABS" + Waegestempel;
+        Auftrag = Speicherauftrag{kennzeichen, Erstwaegung_aktiv(), Waegestempel};
+        Auftrag_zuletzt = kennzeichen;
+    }
+}
+
+void TForm_Haupt::Wiegen_wieder_anbieten()
+{
+    verbergen({ui.Button_Ja, ui.Button_nein, ui.Label_WKdrucken, ui.Label_WKdru_2, ui.Label_ZW, ui.Label_ZW_Dat_Gew,
+               ui.Label_Netto, ui.Label_NettoGew});
+    zeigen({ui.Button_wiegen, ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW});
+    Detailfelder_freigeben(true);
 }
 
 void TForm_Haupt::Waegung_speichern(const std::string& daten)
 {
     const auto hofliste = p_.datei(pfad::Hofliste);
     if (!datei_existiert(hofliste)) {
-        ui.Button_wiegen->setVisible(true);
+        Wiegen_wieder_anbieten();
         return;
     }
     // In live operation the screen may have changed since "wiegen".
     if (!Waegung_zulaessig()) {
-        ui.Button_wiegen->setVisible(true);
+        Wiegen_wieder_anbieten();
         return;
     }
+    if (const auto mangel = Waegedaten_pruefen(daten, !Simulation); mangel != Waegedatenfehler::keiner) {
+        p_.dialogs().hinweis(QStringLiteral("Wägung nicht gespeichert: %1\nBitte erneut wiegen.")
+                                 .arg(Waegedaten_Mangeltext(mangel, daten)));
+        Wiegen_wieder_anbieten();
+        return;
+    }
+
+    const bool erst = Erstwaegung_aktiv();
     const std::string kennzeichen = feldtext(ui.Edit_Kennzeichen);
     const std::string zeile = Waegezeile(Waegestempel, daten, AktiveWaage);
-    if (Erstwaegung_aktiv()) {
-        zeilen_anhaengen(hofliste, Hofliste_Eintrag(kennzeichen, zeile));
-        ui.Button_nein->setVisible(true);
+    std::string ew = nach_cp1252(ui.Label_EW_Dat_Gew->text());
+    std::string netto;
+    Aufzeichnung a;
+    std::filesystem::path gespeichert;
+    try {
+        Zeilen hof = zeilen_lesen(hofliste);
+        a.hofliste = hofliste;
+        if (erst) {
+            a.hofliste_anhaengen = Hofliste_Eintrag(kennzeichen, zeile);
+            hof.insert(hof.end(), a.hofliste_anhaengen.begin(), a.hofliste_anhaengen.end());
+        } else {
+            // The vehicle leaves the yard list: every record of its plate goes.
+            a.hofliste_neu = Hofliste_ohne(hof, kennzeichen);
+        }
+        if (const auto erste = Hofliste_Erstwaegung(hof, kennzeichen))
+            ew = *erste;
+        if (!erst)
+            netto = Netto_Text(ew, zeile);
+        a.schein_zeilen = {kennzeichen, feldtext(ui.Edit_Halter), feldtext(ui.Edit_Kunde), feldtext(ui.Edit_Material),
+                           feldtext(ui.Edit_Zusatz), ew};
+        if (!erst)
+            a.schein_zeilen.push_back(zeile);
+        const std::string name = Wiegeschein_Name(Waegestempel, erst ? '1' : '2', kennzeichen);
+        a.schein = p_.datei(pfad::Wiegescheine) / std::filesystem::u8path(cp1252_nach_utf8(name));
+        Kennzeichen_eintragen(a);
+        gespeichert = Waegung_aufzeichnen(a);
+    } catch (const std::exception& e) {
+        p_.dialogs().fehler(QString::fromUtf8(e.what()) + QStringLiteral("\nDie Wägung wurde nicht gespeichert."));
+        Wiegen_wieder_anbieten();
+        return;
     }
+
+    // Stored: now the screen shows it and offers the print.
+    if (erst)
+        ui.Button_nein->setVisible(true);
     ui.Label_WKdrucken->setVisible(true);
     ui.Button_wiegen->setVisible(false);
     ui.Button_Ja->setVisible(true);
-
-    const Zeilen hof = zeilen_lesen(hofliste);
-    if (const auto erste = Hofliste_Erstwaegung(hof, kennzeichen)) {
-        ui.Panel_Waegung->setVisible(true);
-        beschriften(ui.Label_EW_Dat_Gew, aus_cp1252(*erste));
-    }
-    char art = '1';
-    if (!Erstwaegung_aktiv()) {
+    ui.Panel_Waegung->setVisible(true);
+    beschriften(ui.Label_EW_Dat_Gew, aus_cp1252(ew));
+    if (!erst) {
         ui.Label_ZW->setVisible(true);
         beschriften(ui.Label_ZW_Dat_Gew, aus_cp1252(zeile));
         ui.Label_ZW_Dat_Gew->setVisible(true);
         ui.Label_Netto->setVisible(true);
-        beschriften(ui.Label_NettoGew,
-                    aus_cp1252(Netto_Text(nach_cp1252(ui.Label_EW_Dat_Gew->text()), zeile)));
+        beschriften(ui.Label_NettoGew, aus_cp1252(netto));
         ui.Label_NettoGew->setVisible(true);
-        // The vehicle leaves the yard list: every record of its plate goes.
-        sicher_neu_schreiben(hofliste, Hofliste_ohne(hof, kennzeichen));
-        art = '2';
     }
-
-    Zeilen schein = {kennzeichen, feldtext(ui.Edit_Halter), feldtext(ui.Edit_Kunde), feldtext(ui.Edit_Material),
-                     feldtext(ui.Edit_Zusatz), nach_cp1252(ui.Label_EW_Dat_Gew->text())};
-    if (art == '2')
-        schein.push_back(nach_cp1252(ui.Label_ZW_Dat_Gew->text()));
-    const std::string name = Wiegeschein_Name(Waegestempel, art, kennzeichen);
-    const auto gespeichert = Wiegeschein_anlegen(p_.datei(pfad::Wiegescheine) / std::filesystem::u8path(cp1252_nach_utf8(name)), schein);
-    p_.ereignis(art == '1' ? ereignis::Erstwiegung : ereignis::Zweitwiegung, Wiegung_text(gespeichert, kennzeichen, AktiveWaage, zeile, daten, !Simulation));
-
+    p_.ereignis(erst ? ereignis::Erstwiegung : ereignis::Zweitwiegung,
+                Wiegung_text(gespeichert, kennzeichen, AktiveWaage, zeile, daten, !Simulation));
     beschriften(ui.Label_IstGew, aus_cp1252(daten.substr(0, 10)));
     p_.Form_Hoflist->Liste_aktualisieren();
 }

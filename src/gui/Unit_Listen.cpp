@@ -121,6 +121,10 @@ void TForm_Liste::SpeedButton_SpeichClick()
 {
     if (!Recht_jetzt())
         return;
+    if (const QString m = nicht_speicherbar(ui.Edit_Zeile->text(), QStringLiteral("im Eintrag")); !m.isEmpty()) {
+        p_.dialogs().hinweis(m);
+        return;
+    }
     ui.SpeedButton_Speich->setVisible(false);
     const std::string eintrag = Listeneintrag(nach_cp1252(ui.Edit_Zeile->text()));
     ui.Edit_Zeile->setText(aus_cp1252(eintrag));
@@ -143,6 +147,11 @@ void TForm_Liste::SpeedButton_loeschClick()
         return;
     ui.SpeedButton_loesch->setVisible(false);
     const auto datei = p_.datei(art_.datei);
+    // "?" in place of such a character would delete other entries.
+    if (const QString m = nicht_speicherbar(ui.Edit_Zeile->text(), QStringLiteral("im Eintrag")); !m.isEmpty()) {
+        p_.dialogs().hinweis(m);
+        return;
+    }
     // No existence test: a missing file ends here with the error box.
     sicher_neu_schreiben(datei, Liste_ohne_Eintrag(Listendatei_lesen(datei), nach_cp1252(ui.Edit_Zeile->text())));
     p_.ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" gelöscht", nach_cp1252(ui.Edit_Zeile->text())));

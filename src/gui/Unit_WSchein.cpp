@@ -30,6 +30,8 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
     handler_binden(p_.dialogs(), this, ui.Button_aktuall, &QPushButton::clicked, &TForm_WSchein::Button_aktuallClick);
     connect(ui.Button_drucken, &QPushButton::clicked, this,
             [this] { fehlergrenze(p_.dialogs(), [this] { Button_druckenClick(); }); });
+    // Printing needs a chosen ticket; before that only placeholders stand there.
+    ui.Button_drucken->setEnabled(false);
     // A new row by mouse or keys shows its ticket; a click on the row that is
     // already chosen reads it again.
     connect(ui.ListBox_WScheineNamen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -138,6 +140,7 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
     } else {
         verbergen({ui.Label_ZW, ui.Label_ZW_Dat_Gew, ui.Label_Netto, ui.Label_NettoGew});
     }
+    ui.Button_drucken->setEnabled(true);
 }
 
 void TForm_WSchein::Button_druckenClick()

@@ -19,6 +19,16 @@ class QWidget;
 QString aus_cp1252(const std::string& text);
 std::string nach_cp1252(const QString& text);
 
+// Why weighing data is not stored, in a few German words naming the value.
+enum class Waegedatenfehler;
+QString Waegedaten_Mangeltext(Waegedatenfehler fehler, const std::string& daten);
+
+// A notice for a text that the Windows-1252 files cannot hold, naming the
+// first such character and where it stands ("im Kennzeichen"); empty when
+// the text can be stored as it is. Such a text would be stored with "?" and
+// merge with other texts.
+QString nicht_speicherbar(const QString& text, const QString& wo);
+
 // A control's own visibility flag, independent of whether its window is shown.
 bool sichtbar(const QWidget* w);
 // Sets the start visibility of every control of a window explicitly: the ones

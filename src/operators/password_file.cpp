@@ -96,3 +96,14 @@ bool Recht(const std::string& rechte, int position)
 {
     return position >= 1 && static_cast<std::size_t>(position) <= rechte.size() && rechte[position - 1] == '1';
 }
+
+bool Loeschen_sperrt_aus(const Zeilen& datei, const std::string& name)
+{
+    bool geht_weg = false, bleibt = false;
+    for (std::size_t i = 0; i < koerperlaenge(datei); i += 3) {
+        if (!Recht(klartext(datei, i + 2), 1))
+            continue;
+        (klartext(datei, i) == name ? geht_weg : bleibt) = true;
+    }
+    return geht_weg && !bleibt;
+}

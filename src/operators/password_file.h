@@ -21,6 +21,11 @@ std::optional<Bedienersatz> Bediener_suchen(const Zeilen& datei, const std::stri
 // How many records carry the name.
 std::size_t Bediener_anzahl(const Zeilen& datei, const std::string& name);
 
+// Whether removing every record named `name` leaves no operator who may
+// create operators (right 1) while one of them holds it now: nobody could
+// create or repair an operator afterwards.
+bool Loeschen_sperrt_aus(const Zeilen& datei, const std::string& name);
+
 // The rewrites. Each takes the lines of the old file (seal line last) and
 // returns the complete new content, seal line included, to be written in one
 // safe replace. Every line copied from the old file is unscrambled, trimmed

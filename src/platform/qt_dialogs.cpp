@@ -34,6 +34,31 @@ void box_zeigen(QMessageBox::Icon symbol, const QString& titel, const QString& t
     });
 }
 
+// A box that returns at once and deletes itself when closed. A notice that
+// already stands is not stacked again, and a line that repeats a fault every
+// second fills the screen with a few boxes at most.
+void box_ohne_warten(QMessageBox::Icon symbol, const QString& titel, const QString& text)
+{
+    constexpr int kHoechstens = 5;
+    int offen = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        auto* b = qobject_cast<QMessageBox*>(w);
+        if (!b || !b->isVisible() || !b->property("ohne_warten").toBool())
+            continue;
+        if (b->text() == text)
+            return;
+        ++offen;
+    }
+    if (offen >= kHoechstens)
+        return;
+    auto* box = new QMessageBox(symbol, titel, text, QMessageBox::NoButton, elternfenster());
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setProperty("ohne_warten", true);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 } // namespace
 
 bool QtDialogs::frage(const QString& text)
@@ -66,4 +91,14 @@ void QtDialogs::hinweis_mit_titel(const QString& titel, const QString& text)
 void QtDialogs::fehler(const QString& text)
 {
     box_zeigen(QMessageBox::Critical, QStringLiteral("Fehler"), text);
+}
+
+void QtDialogs::hinweis_ohne_warten(const QString& text)
+{
+    box_ohne_warten(QMessageBox::NoIcon, QStringLiteral("Hinweis"), text);
+}
+
+void QtDialogs::fehler_ohne_warten(const QString& text)
+{
+    box_ohne_warten(QMessageBox::Critical, QStringLiteral("Fehler"), text);
 }

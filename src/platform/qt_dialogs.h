@@ -10,4 +10,6 @@ public:
     void hinweis(const QString& text) override;
     void hinweis_mit_titel(const QString& titel, const QString& text) override;
     void fehler(const QString& text) override;
+    void hinweis_ohne_warten(const QString& text) override;
+    void fehler_ohne_warten(const QString& text) override;
 };

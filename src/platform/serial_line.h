@@ -18,4 +18,6 @@ public:
     // The device went away while open (adapter pulled, peer closed).
     virtual bool verloren() const = 0;
     virtual void schliessen() = 0;
+    // Why the last `oeffnen` failed, in a few German words ("Gerät nicht gefunden").
+    virtual std::string oeffnungsfehler() const { return {}; }
 };

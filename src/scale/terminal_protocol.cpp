@@ -62,31 +62,41 @@ Waagenstatus Status_auswerten(char zeichen)
     return {(flags & 1) != 0, (flags & 2) != 0};
 }
 
-bool Waegedaten_gueltig(std::string_view daten)
+Waegedatenfehler Waegedaten_pruefen(std::string_view daten, bool mit_nummer)
 {
-    if (daten.size() < 11 || daten.size() > 15 || daten.substr(7, 3) != " kg")
-        return false;
+    using F = Waegedatenfehler;
+    if (daten.size() < 10 || daten.substr(7, 3) != " kg")
+        return F::Gewicht_keine_Zahl;
     // The number, right-aligned in seven: blanks, an optional sign, digits,
     // optionally a point and more digits.
     const std::size_t anfang = daten.find_first_not_of(' ');
     if (anfang >= 7)
-        return false;
+        return F::Gewicht_keine_Zahl;
     const std::string_view zahl = daten.substr(anfang, 7 - anfang);
-    std::size_t i = zahl[0] == '-' ? 1 : 0;
+    const bool negativ = zahl[0] == '-';
+    std::size_t i = negativ ? 1 : 0;
     const std::size_t ganz = i;
     while (i < zahl.size() && ziffer(zahl[i]))
         ++i;
     if (i == ganz)
-        return false;
+        return F::Gewicht_keine_Zahl;
     if (i < zahl.size()) {
         if (zahl[i] != '.' || i + 1 == zahl.size())
-            return false;
+            return F::Gewicht_keine_Zahl;
         if (!std::all_of(zahl.begin() + static_cast<long>(i) + 1, zahl.end(), ziffer))
-            return false;
+            return F::Gewicht_keine_Zahl;
     }
+    // "-0" is no load taken off the scale either way; any other minus is.
+    if (negativ && zahl.find_first_not_of("-0.") != std::string_view::npos)
+        return F::Gewicht_negativ;
+    if (!mit_nummer)
+        return daten.size() == 10 ? F::keiner : F::Gewicht_keine_Zahl;
     const std::string_view nummer = daten.substr(10);
-    return std::any_of(nummer.begin(), nummer.end(), ziffer)
-           && std::all_of(nummer.begin(), nummer.end(), [](char c) { return c == ' ' || ziffer(c); });
+    if (nummer.find_first_not_of(' ') == std::string_view::npos)
+        return F::Nummer_fehlt;
+    if (nummer.size() > 5 || !std::all_of(nummer.begin(), nummer.end(), [](char c) { return c == ' ' || ziffer(c); }))
+        return F::Nummer_ungueltig;
+    return F::keiner;
 }
 
 std::vector<Rahmenereignis> Rahmenleser::lesen(std::string_view bytes)

@@ -37,9 +37,13 @@ struct Waagenstatus {
 // The status character's code minus 32 holds the two flags.
 Waagenstatus Status_auswerten(char zeichen);
 
-// "AS" data: a weight text in kg (10 characters) and a weighing number of
-// one to five characters holding at least one digit and otherwise blanks.
-bool Waegedaten_gueltig(std::string_view daten);
+// What keeps weighing data from being stored. The data is a weight text in kg
+// (10 characters: the number right-aligned in seven, " kg"); with
+// `mit_nummer` (the terminal's "AS" data) a weighing number of one to five
+// characters follows, holding at least one digit and otherwise blanks.
+// A negative weight cannot be a load; seven digits are a weight the field carries.
+enum class Waegedatenfehler { keiner, Gewicht_keine_Zahl, Gewicht_negativ, Nummer_fehlt, Nummer_ungueltig };
+Waegedatenfehler Waegedaten_pruefen(std::string_view daten, bool mit_nummer);
 
 struct Rahmenereignis {
     enum Art { Antwort, BCC_Fehler, Ende };

@@ -1,6 +1,8 @@
 #include "weighing/recording.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <system_error>
 #include <cstdio>
 
 std::string Waegestempel_bilden(int tag, int monat, int jahr, int stunde, int minute)
@@ -49,4 +51,41 @@ std::string Netto_Text(const std::string& erste, const std::string& zweite)
     if (zahl.size() < 6)
         zahl.insert(0, 6 - zahl.size(), ' ');
     return zahl + " kg E";
+}
+
+std::filesystem::path Waegung_aufzeichnen(const Aufzeichnung& a)
+{
+    // The ticket is new, so taking it back needs no room on the disk; the
+    // yard list goes last, so it never has to be taken back.
+    const std::filesystem::path schein = Wiegeschein_anlegen(a.schein, a.schein_zeilen);
+    std::optional<Zeilen> register_vorher;
+    const auto zuruecknehmen = [&](const std::exception& ursache) {
+        std::string nachtrag;
+        try {
+            if (register_vorher)
+                zeilen_schreiben(a.kennzeichen, *register_vorher);
+        } catch (const std::exception& e) {
+            nachtrag = e.what();
+        }
+        std::error_code ec;
+        if (!std::filesystem::remove(schein, ec) && ec && nachtrag.empty())
+            nachtrag = DateiFehler(schein, "kann nicht entfernt werden", ec.value()).what();
+        if (!nachtrag.empty())
+            throw std::runtime_error(std::string(ursache.what()) + "\nZurücknehmen gescheitert: " + nachtrag);
+    };
+    try {
+        if (!a.kennzeichen.empty()) {
+            const Zeilen vorher = zeilen_lesen(a.kennzeichen);
+            sicher_neu_schreiben(a.kennzeichen, a.kennzeichen_neu);
+            register_vorher = vorher;
+        }
+        if (a.hofliste_neu)
+            sicher_neu_schreiben(a.hofliste, *a.hofliste_neu);
+        else
+            zeilen_anhaengen(a.hofliste, a.hofliste_anhaengen);
+    } catch (const std::exception& e) {
+        zuruecknehmen(e);
+        throw;
+    }
+    return schein;
 }

@@ -4,6 +4,7 @@
 // Naming and storing the ticket file live with the ticket model.
 #include "tickets/ticket_file.h"
 
+#include <optional>
 #include <string>
 
 // "dd.mm.yyyy hh:mm", 16 characters.
@@ -20,3 +21,20 @@ double Gewicht_aus_Waegezeile(const std::string& zeile);
 
 // The net weight of two weighing lines, whole kg right-aligned in 6, " kg E".
 std::string Netto_Text(const std::string& erste, const std::string& zweite);
+
+// The files one weighing changes. They are changed together or not at all.
+struct Aufzeichnung {
+    std::filesystem::path schein;        // ticket, named by Wiegeschein_Name
+    Zeilen schein_zeilen;
+    std::filesystem::path kennzeichen;   // plate register; empty: no register update
+    Zeilen kennzeichen_neu;
+    std::filesystem::path hofliste;
+    Zeilen hofliste_anhaengen;           // first weighing: the vehicle's two lines
+    std::optional<Zeilen> hofliste_neu;  // second weighing: the list without the vehicle
+};
+
+// Stores a weighing whole: the ticket, then the plate register, then the
+// yard list. When a write fails, the ones done before are undone and the
+// failure is thrown on (DateiFehler, naming the file; if an undo fails as
+// well, a std::runtime_error that names both files). Returns the ticket's path.
+std::filesystem::path Waegung_aufzeichnen(const Aufzeichnung& a);

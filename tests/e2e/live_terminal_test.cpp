@@ -124,11 +124,15 @@ TEST_F(LiveEndeZuEnde, WeighsInAndOutAndSurvivesARestartOfTheTerminal)
                                + erste + "\r\n");
     klick("Button_nein");
 
-    // The terminal goes away: the line falls silent.
+    // The terminal goes away with its device: the line is closed, opening it
+    // again fails, and scale A's label says which device and why.
     terminal.reset();
     ASSERT_TRUE(warten([&] { return zu_sehen("Label_ComFehlerA"); }, 10000));
-    EXPECT_EQ(text("Label_ComFehlerA"), "Kommunikationsfehler");
+    const QString geraet = QString::fromStdString(link.string());
+    EXPECT_EQ(text("Label_ComFehlerA"), QStringLiteral("Schnittstelle %1:\nGerät nicht gefunden").arg(geraet))
+        << text("Label_ComFehlerA").toStdString();
     EXPECT_EQ(text("Label_ComFehlerB"), "Kommunikationsfehler");
+    EXPECT_EQ(text("Label_GewichtA"), "  ????? kg") << "no weight of a line that is gone";
 
     // Started again under the same path: the weights come back by themselves.
     terminal = std::make_unique<Terminal>();

@@ -158,11 +158,19 @@ TEST_F(Verwaltung, NewPasswordIsStoredTrimmedInPlace)
     EXPECT_TRUE(meldet_an("Anna", "Neu 1"));
 }
 
-TEST_F(Verwaltung, DeleteOwnRecord)
+TEST_F(Verwaltung, DeleteOwnRecordAsksFirst)
 {
     bis_zur_auswahl("Anna", "anna-pw");
+    const std::string vorher = datei("Daten/Passworte.BDX");
+    dialogs.antworten = {false};
     b_klick("Button_loesch");
-    EXPECT_TRUE(dialogs.boxen.empty()) << "no question, no notice";
+    EXPECT_EQ(boxtexte("frage"), std::vector<QString>{QString::fromUtf8("Bediener \"Anna\" wirklich löschen?")});
+    EXPECT_EQ(datei("Daten/Passworte.BDX"), vorher) << "Nein deletes nothing";
+    EXPECT_TRUE(b_zu_sehen("Button_anmeld"));
+
+    dialogs.boxen.clear();
+    b_klick("Button_loesch");
+    EXPECT_EQ(boxtexte("frage").size(), 1u);
     for (const char* n : {"Button_anmeld", "Button_loesch", "Button_neuesPW"})
         EXPECT_FALSE(b_zu_sehen(n)) << n;
     EXPECT_EQ(edit("Edit_Name")->text(), "Anna");
@@ -174,19 +182,32 @@ TEST_F(Verwaltung, DeleteOwnRecord)
     EXPECT_TRUE(meldet_an("Bert", "bert-pw"));
 }
 
-TEST_F(Verwaltung, DeletingTheOnlyOperatorLeavesASealedFileWithoutRecords)
+TEST_F(Verwaltung, TheLastOperatorWhoMayCreateOperatorsCannotBeDeleted)
 {
-    passwortdatei({{"Admin", kErstPasswort, "11111111"}});
+    for (const bool allein : {true, false}) {
+        SCOPED_TRACE(allein ? "the only operator" : "others without right 1");
+        if (allein)
+            passwortdatei({{"Admin", kErstPasswort, "11111111"}});
+        else
+            passwortdatei({{"Admin", kErstPasswort, "11111111"}, {"Anna", "anna-pw", "01111111"}});
+        const std::string vorher = datei("Daten/Passworte.BDX");
+        dialogs.boxen.clear();
+        bis_zur_auswahl("Admin", kErstPasswort);
+        b_klick("Button_loesch");
+        EXPECT_TRUE(boxtexte("frage").empty()) << "refused before the question";
+        ASSERT_EQ(boxtexte("hinweis").size(), 1u);
+        EXPECT_TRUE(boxtexte("hinweis")[0].contains(QString::fromUtf8("kann nicht gelöscht werden")));
+        EXPECT_EQ(datei("Daten/Passworte.BDX"), vorher);
+        EXPECT_TRUE(b_zu_sehen("Button_anmeld"));
+        bediener().close();
+        EXPECT_TRUE(meldet_an("Admin", kErstPasswort));
+        bediener().close();
+    }
+    // With a second holder of the right the first may go.
+    passwortdatei({{"Admin", kErstPasswort, "11111111"}, {"Chef", "chef-pw", "10000000"}});
     bis_zur_auswahl("Admin", kErstPasswort);
-    EXPECT_TRUE(b_zu_sehen("GroupBox_neuerBed"));
     b_klick("Button_loesch");
-    EXPECT_TRUE(b_zu_sehen("GroupBox_neuerBed")) << "the group stays";
-    EXPECT_EQ(zeilen_lesen(passworte()), (Zeilen{Siegel_berechnen(nullptr, 0)}));
-    klick("Button_Anmelden");
-    EXPECT_TRUE(dialogs.boxen.empty());
-    EXPECT_TRUE(bediener().isVisible());
-    EXPECT_FALSE(meldet_an("Admin", kErstPasswort));
-    EXPECT_EQ(in<QLabel>(&bediener(), "Label_Passw")->text(), "unbekannt");
+    EXPECT_EQ(namen(), std::vector<std::string>{"Chef"});
 }
 
 TEST_F(Verwaltung, NewOperatorStagesAndRightsKeptForTheNext)
@@ -304,9 +325,10 @@ TEST_F(Verwaltung, FailingReplaceLeavesTheOldFileVerifying)
         const char* was;
         std::function<void()> bis_vor_dem_speichern;
         const char* speichern;
+        const char* wer = "Admin";
     };
     const Fall faelle[] = {
-        {"delete", [] {}, "Button_loesch"},
+        {"delete", [] {}, "Button_loesch", "Anna"},
         {"new password",
          [this] {
              b_klick("Button_neuesPW");
@@ -330,7 +352,8 @@ TEST_F(Verwaltung, FailingReplaceLeavesTheOldFileVerifying)
     const Eingriff voll(volle_platte("Passworte.BDX", 0));
     for (const auto& f : faelle) {
         dialogs.boxen.clear();
-        bis_zur_auswahl("Admin", kErstPasswort);
+        bis_zur_auswahl(QString::fromUtf8(f.wer), std::string(f.wer) == "Anna" ? QStringLiteral("anna-pw")
+                                                                              : QString::fromLatin1(kErstPasswort));
         f.bis_vor_dem_speichern();
         b_klick(f.speichern);
         ASSERT_EQ(boxtexte("fehler").size(), 1u) << f.was;
@@ -387,7 +410,7 @@ TEST_F(Verwaltung, CreateLoginChangePasswordDelete)
     EXPECT_TRUE(Siegel_pruefen(passworte()));
     EXPECT_FALSE(meldet_an("Emil", "emil-neu"));
     EXPECT_EQ(namen(), (std::vector<std::string>{"Admin", "Anna", "Bert"}));
-    EXPECT_TRUE(dialogs.boxen.empty());
+    EXPECT_EQ(boxtexte("frage"), std::vector<QString>{QString::fromUtf8("Bediener \"Emil\" wirklich löschen?")});
 }
 
 TEST(Wiederherstellung, MissingPasswordFileIsWrittenAtStartAndNothingElse)

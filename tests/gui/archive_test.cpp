@@ -235,21 +235,28 @@ TEST_F(Archiv, ReprintGivesTheSamePageAsTheMainWindowAndAnswersItsQuestion)
     EXPECT_EQ(drucker.seiten[3].elemente.size(), drucker.seiten[0].elemente.size() - 4);
 }
 
-TEST_F(Archiv, BeforeAnyTicketDruckenPrintsTheDesignCaptions)
+TEST_F(Archiv, DruckenIsUnavailableUntilATicketIsChosen)
 {
+    schein("2026.12.14 13-05 (1) AB 1", {"AB 1", "", "", "", "", kEW});
     klick("Button_WScheine");
+    klick(&archiv(), "Button_aktuall");
+    EXPECT_FALSE(in(&archiv(), "Button_drucken")->isEnabled()) << "only the design captions stand there";
+    in<QAbstractButton>(&archiv(), "Button_drucken")->click();
+    EXPECT_TRUE(drucker.seiten.empty());
+    waehlen("2026.12.14 13-05 (1) AB 1");
+    EXPECT_TRUE(in(&archiv(), "Button_drucken")->isEnabled());
     klick(&archiv(), "Button_drucken");
     ASSERT_EQ(drucker.seiten.size(), 1u);
-    const auto& e = drucker.seiten[0].elemente;
-    EXPECT_EQ(e[5].text, "Kennzeichen");
-    EXPECT_EQ(e[13].text, "Erstw\xE4gung:");
-    EXPECT_EQ(e.size(), 19u) << "Label_ZW is hidden: no second-weighing rows";
+    EXPECT_EQ(drucker.seiten[0].elemente[5].text, "AB 1");
 }
 
 TEST_F(Archiv, PrinterFailureFromTheArchiveEndsInTheErrorBox)
 {
+    schein("2026.12.14 13-05 (1) AB 1", {"AB 1", "", "", "", "", kEW});
     drucker.fehler = "Es ist kein Drucker eingerichtet.";
     klick("Button_WScheine");
+    klick(&archiv(), "Button_aktuall");
+    waehlen("2026.12.14 13-05 (1) AB 1");
     klick(&archiv(), "Button_drucken");
     EXPECT_EQ(boxtexte("fehler"), std::vector<QString>{"Es ist kein Drucker eingerichtet."});
 }

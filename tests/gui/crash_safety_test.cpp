@@ -116,4 +116,62 @@ TEST_F(Absicherung, ATakenTicketNameGetsASuffixAndNoWeighingIsLost)
     EXPECT_TRUE(boxtexte("fehler").empty());
 }
 
+TEST_F(Absicherung, AWeighingIsStoredWholeOrNotAtAll)
+{
+    // Every write of the recording, for both kinds of weighing.
+    const struct {
+        bool zweite;
+        const char* datei;  // the write that fails
+        const char* gezeigt; // how the error box names it
+    } faelle[] = {
+        {false, "2026.12.14 13-05 (1) CD 2.txt", "Wiegescheine/2026.12.14 13-05 (1) CD 2.txt"},
+        {false, "Kennzeichen_alt.txt", "Daten/Kennzeichen_alt.txt"},
+        {false, "Kennzeichen.txt", "Daten/Kennzeichen.txt"},
+        {false, "Hofliste.txt", "Daten/Hofliste.txt"},
+        {true, "2026.12.14 13-05 (2) AB 1.txt", "Wiegescheine/2026.12.14 13-05 (2) AB 1.txt"},
+        {true, "Kennzeichen_alt.txt", "Daten/Kennzeichen_alt.txt"},
+        {true, "Kennzeichen.txt", "Daten/Kennzeichen.txt"},
+        {true, "Hofliste_alt.txt", "Daten/Hofliste_alt.txt"},
+        {true, "Hofliste.txt", "Daten/Hofliste.txt"},
+    };
+    erstwaegung("ZZ 9", 700); // stays inside, so no rewrite of the yard list is empty
+    erstwaegung("AB 1", 980);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(std::string(f.zweite ? "second weighing, " : "first weighing, ") + f.datei);
+        const std::string hof = datei("Daten/Hofliste.txt"), reg = datei("Daten/Kennzeichen.txt");
+        const auto scheine = eintraege("Wiegescheine");
+        dialogs.boxen.clear();
+        volle_platte(f.datei, 0);
+        if (f.zweite)
+            zweitwaegung("AB 1", 14980);
+        else
+            erstwaegung("CD 2", 460);
+
+        ASSERT_EQ(boxtexte("fehler").size(), 1u);
+        EXPECT_TRUE(boxtexte("fehler")[0].contains(QString::fromUtf8(f.gezeigt))) << boxtexte("fehler")[0].toStdString();
+        EXPECT_EQ(datei("Daten/Hofliste.txt"), hof) << "undone";
+        EXPECT_EQ(datei("Daten/Kennzeichen.txt"), reg) << "undone";
+        EXPECT_EQ(eintraege("Wiegescheine"), scheine) << "no ticket without its weighing";
+        for (const char* n : {"Button_Ja", "Button_nein", "Label_WKdrucken", "Label_ZW", "Label_ZW_Dat_Gew",
+                              "Label_Netto", "Label_NettoGew"})
+            EXPECT_FALSE(zu_sehen(n)) << n;
+        EXPECT_TRUE(zu_sehen("Button_wiegen")) << "weighing is offered again";
+        EXPECT_TRUE(c("Edit_Halter")->isEnabled());
+
+        // With room on the disk again the same screen stores it.
+        platte_.reset();
+        dialogs.boxen.clear();
+        klick("Button_wiegen");
+        EXPECT_TRUE(boxtexte("fehler").empty());
+        EXPECT_TRUE(zu_sehen("Button_Ja"));
+        EXPECT_EQ(eintraege("Wiegescheine").size(), scheine.size() + 1);
+        if (f.zweite) {
+            EXPECT_EQ(text("Label_NettoGew"), " 14000 kg E");
+            erstwaegung("AB 1", 980); // back in for the next case
+        } else {
+            zweitwaegung("CD 2", 460); // out again
+        }
+    }
+}
+
 } // namespace

@@ -26,6 +26,7 @@
 struct Box {
     QString art; // "frage", "bestaetigung", "hinweis", "fehler"
     QString text;
+    bool wartet = true; // false: shown without waiting for its OK
 };
 
 class FakeDialogs : public Dialogs {
@@ -51,6 +52,8 @@ public:
         hinweis(text);
     }
     void fehler(const QString& text) override { boxen.push_back({"fehler", text}); }
+    void hinweis_ohne_warten(const QString& text) override { boxen.push_back({"hinweis", text, false}); }
+    void fehler_ohne_warten(const QString& text) override { boxen.push_back({"fehler", text, false}); }
 };
 
 class FesteUhr : public Clock {
@@ -93,6 +96,8 @@ public:
     bool offen() const override { return ist_offen; }
     bool verloren() const override { return weg; }
     void schliessen() override { ist_offen = weg = false; }
+    std::string grund; // why opening fails
+    std::string oeffnungsfehler() const override { return ist_offen ? std::string() : grund; }
 };
 
 inline const char* const kErstPasswort = "Start-123";

@@ -48,6 +48,7 @@ TEST_F(Schriften, MainWindowControlsHaveTheFontsOfTheLayoutTable)
                           {"Edit_Zusatz", mittel},
                           {"Label_IstGew", {"Arial", 37, true}},
                           {"Button_wiegen", {"Arial", 19, true}},
+                          {"Label_nurWaageA", {"Arial", 16}},
                           {"Label_EW", ew},
                           {"Label_EW_Dat_Gew", ew_zeile},
                           {"Label_ZW", ew},

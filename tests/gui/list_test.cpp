@@ -405,4 +405,18 @@ TEST_F(Listenfenster, WeighingWithEntriesFromTheLists)
     EXPECT_TRUE(dialogs.boxen.empty());
 }
 
+TEST_F(Listenfenster, AnEntryTheFileCannotHoldIsRefusedNotMerged)
+{
+    mit_rechten("11111111");
+    zeilen_schreiben(dir / "Daten/Halter.txt", {"LKW-Besitzer", "?\xD3" "D? Trans"});
+    oeffnen(halter());
+    const std::string vorher = datei("Daten/Halter.txt");
+    zeile(halter())->setText(QString::fromUtf8("ŁÓDŹ Trans"));
+    klick(&halter(), "SpeedButton_Speich");
+    EXPECT_EQ(datei("Daten/Halter.txt"), vorher) << "stored as \"?\" it would merge with the other entry";
+    ASSERT_EQ(boxtexte("hinweis").size(), 1u);
+    EXPECT_TRUE(boxtexte("hinweis")[0].contains(QString::fromUtf8("\"Ł\""))) << boxtexte("hinweis")[0].toStdString();
+    EXPECT_EQ(zeile(halter())->text(), QString::fromUtf8("ŁÓDŹ Trans")) << "the text stays to be corrected";
+}
+
 } // namespace

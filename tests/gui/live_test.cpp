@@ -4,6 +4,9 @@
 #include "scale/terminal_protocol.h"
 #include "weighing/recording.h"
 
+#include <filesystem>
+#include <functional>
+
 inline void PrintTo(const QString& s, std::ostream* os)
 {
     *os << '"' << s.toStdString() << '"';
@@ -87,16 +90,67 @@ TEST_F(Live, StartUpTicksOpenAndSetTheLineAndSendNothing)
     EXPECT_EQ(kommandos(), (std::vector<std::string>{"AN", "S"})) << "once a second";
 }
 
-TEST_F(Live, PortThatDoesNotOpenKeepsTheFirstCaption)
+TEST_F(Live, PortThatDoesNotOpenNamesTheDeviceAndTheReason)
 {
     leitung.oeffnen_geht = false;
-    tick(8);
+    leitung.grund = "Gerät nicht gefunden";
+    const QString meldung = QStringLiteral("Schnittstelle /dev/ttyUSB0:\nGerät nicht gefunden");
+    tick(3);
     EXPECT_EQ(text("Label_ComFehlerA"), "Schnittstelle");
     tick();
-    EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+    EXPECT_EQ(text("Label_ComFehlerA"), meldung);
     tick(6);
+    EXPECT_TRUE(zu_sehen("Label_ComFehlerA")) << "the reason stays after the start-up";
     EXPECT_TRUE(leitung.gesendet.empty());
-    EXPECT_FALSE(zu_sehen("Label_ComFehlerA")) << "sends to a closed port do not fail";
+    tick(40);
+    EXPECT_EQ(text("Label_ComFehlerA"), meldung) << "not only \"Kommunikationsfehler\"";
+    EXPECT_TRUE(zu_sehen("Label_ComFehlerA"));
+}
+
+TEST_F(Live, NoStaleWeightWhileNoValidFrameArrives)
+{
+    const struct {
+        const char* fall;
+        std::string bytes; // what the line brings at every tick
+    } faelle[] = {
+        {"silent", ""},
+        {"bytes without a frame", "\x7f\x7fxyz"},
+        {"frames with a wrong BCC", std::string("\x02" "AB0123455#\x03" "x")},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        programm.reset();
+        leitung = FakeLeitung();
+        starten();
+        anlaufen();
+        antwort({"AB0123455#", "BB0078204"});
+        tick(2);
+        ASSERT_EQ(text("Label_GewichtA"), "  12345 kg");
+        ASSERT_TRUE(zu_sehen("Label_Still_A"));
+        for (int i = 0; i < 30; ++i) {
+            leitung.eingang += f.bytes;
+            tick();
+        }
+        EXPECT_EQ(text("Label_GewichtA"), "  12345 kg") << "still within the allowed ticks";
+        for (int i = 0; i < 3; ++i) {
+            leitung.eingang += f.bytes;
+            tick();
+        }
+        tick(); // a BCC error shows until the next tick
+        EXPECT_EQ(text("Label_ComFehlerA"), "Kommunikationsfehler");
+        EXPECT_TRUE(zu_sehen("Label_ComFehlerA"));
+        for (const char* n : {"Label_GewichtA", "Label_GewichtB"})
+            EXPECT_EQ(text(n), "  ????? kg") << n;
+        for (const char* n : {"Label_Still_A", "Label_Null_A", "Label_Still_B", "Label_Null_B"})
+            EXPECT_FALSE(zu_sehen(n)) << n;
+        tick(5); // a send cycle locks "wiegen"
+        EXPECT_FALSE(c("Button_wiegen")->isEnabled());
+
+        antwort({"AB0000305\""}); // a valid frame ends it
+        tick(2);
+        EXPECT_EQ(text("Label_GewichtA"), "     30 kg");
+        EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+    }
 }
 
 TEST_F(Live, SilentLineShowsKommunikationsfehlerAfter31QuietTicksOnBothScales)
@@ -337,26 +391,200 @@ TEST_F(Live, LiveWeighingRecordsTheTerminalsWeightAndNumberOnce)
     EXPECT_NE(schein.find(zeile + "\r\n"), std::string::npos) << schein;
 }
 
-TEST_F(Live, GarbledWeighingDataRecordsNothingAndAUOffersWiegenAgain)
-{
-    anmelden();
-    anlaufen();
-    klick("Button_Erstw");
-    tippen("Edit_Kennzeichen", "AB-CD 123");
-    klick("Button_KennzP");
-    klick("Button_wiegen");
-    for (const char* daten : {"AS  ????? kg00017", "AS  12340 kg", "ASxx"}) {
-        c("Button_wiegen")->setVisible(false);
-        antwort({daten});
-        tick(2);
-        EXPECT_EQ(datei("Daten/Hofliste.txt"), "") << daten;
-        EXPECT_TRUE(zu_sehen("Button_wiegen")) << daten;
+// A logged-in operator at a live scale, the line running.
+class LiveWaegung : public Live {
+protected:
+    void SetUp() override
+    {
+        Live::SetUp();
+        anmelden();
+        anlaufen();
+        tick(); // the start-up "AN" is out
     }
-    c("Button_wiegen")->setVisible(false);
+    void pruefen(const QString& kennzeichen)
+    {
+        klick("Button_Erstw");
+        tippen("Edit_Kennzeichen", kennzeichen);
+        klick("Button_KennzP");
+    }
+    // Plays one "AS" reply and lets the poll handle it.
+    void speicherantwort(const std::string& daten)
+    {
+        antwort({"AS" + daten});
+        tick(2);
+    }
+    std::vector<std::string> scheine()
+    {
+        std::vector<std::string> r;
+        for (const auto& e : std::filesystem::directory_iterator(dir / "Wiegescheine"))
+            r.push_back(e.path().filename().string());
+        return r;
+    }
+    // The notices the poll showed; none of them may wait for its OK.
+    std::vector<QString> hinweise()
+    {
+        for (const auto& b : dialogs.boxen)
+            EXPECT_FALSE(b.wartet) << "a box in the poll waits: " << b.text.toStdString();
+        return boxtexte("hinweis");
+    }
+};
+
+TEST_F(LiveWaegung, ReplyWithoutAStoreCommandRecordsNothing)
+{
+    pruefen("AB-CD 123");
+    for (int i = 0; i < 4; ++i)
+        speicherantwort("  12340 kg00017");
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+    EXPECT_TRUE(scheine().empty());
+    EXPECT_TRUE(zu_sehen("Button_wiegen")) << "the screen stays as it is";
+    EXPECT_FALSE(zu_sehen("Button_Ja"));
+    const auto h = hinweise();
+    ASSERT_FALSE(h.empty());
+    EXPECT_TRUE(h[0].contains("12340 kg")) << h[0].toStdString();
+    EXPECT_TRUE(h[0].contains("nichts gespeichert")) << h[0].toStdString();
+    EXPECT_TRUE(h[0].contains("\"AB-CD 123\"")) << "the plate on the screen: " << h[0].toStdString();
+}
+
+TEST_F(LiveWaegung, RepeatedReplyRecordsOnce)
+{
+    pruefen("AB-CD 123");
+    klick("Button_wiegen");
+    bis_gesendet();
+    speicherantwort("  12340 kg00017");
+    speicherantwort("  12340 kg00017");
+    EXPECT_EQ(scheine().size(), 1u);
+    EXPECT_EQ(zeilen_lesen(dir / "Daten/Hofliste.txt").size(), 2u);
+    EXPECT_TRUE(zu_sehen("Button_Ja"));
+    const auto h = hinweise();
+    ASSERT_EQ(h.size(), 1u);
+    EXPECT_TRUE(h[0].contains("\"AB-CD 123\"")) << h[0].toStdString();
+    EXPECT_TRUE(h[0].contains("12340 kg"));
+    EXPECT_TRUE(h[0].contains("nichts gespeichert"));
+}
+
+TEST_F(LiveWaegung, LateReplyAfterTheScreenChangedRecordsNothing)
+{
+    const struct {
+        const char* fall;
+        bool gesendet; // the store command went out before the operator left
+        std::function<void()> danach;
+    } faelle[] = {
+        {"another plate after zurueck", true, [this] { klick("Button_zurueck"), pruefen("XY-Z 9"); }},
+        {"zurueck before sending", false, [this] { klick("Button_zurueck"), pruefen("XY-Z 9"); }},
+        {"logout and login", true, [this] { klick("Button_abmelden"), anmelden(), pruefen("XY-Z 9"); }},
+        {"plate edited", true, [this] { tippen("Edit_Kennzeichen", "XY-Z 9"), klick("Button_KennzP"); }},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        if (zu_sehen("Button_zurueck"))
+            klick("Button_zurueck");
+        dialogs.boxen.clear();
+        leitung.gesendet.clear();
+        pruefen("AB-CD 123");
+        klick("Button_wiegen");
+        if (f.gesendet)
+            bis_gesendet();
+        leitung.gesendet.clear();
+        f.danach();
+        tick(6);
+        for (const auto& k : kommandos())
+            EXPECT_NE(k.substr(0, 3), "ABS") << "a store command that has not gone out is dropped";
+        speicherantwort("  12340 kg00017");
+        EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+        EXPECT_TRUE(scheine().empty());
+        EXPECT_EQ(text("Edit_Kennzeichen"), "XY-Z 9");
+        EXPECT_TRUE(zu_sehen("Button_wiegen")) << "the other truck's screen stays";
+        EXPECT_FALSE(zu_sehen("Button_Ja"));
+        const auto h = hinweise();
+        ASSERT_EQ(h.size(), 1u);
+        EXPECT_TRUE(h[0].contains("12340 kg")) << h[0].toStdString();
+        EXPECT_TRUE(h[0].contains("nichts gespeichert"));
+        if (f.gesendet) {
+            EXPECT_TRUE(h[0].contains("\"AB-CD 123\"")) << h[0].toStdString();
+        }
+    }
+}
+
+TEST_F(LiveWaegung, WeighingDataThatCannotBeALoadIsNotStored)
+{
+    const struct {
+        const char* daten;
+        const char* grund;
+    } faelle[] = {
+        {" -12340 kg00017", "negativ"},
+        {"  ????? kg00017", "keine Zahl"},
+        {"  12a40 kg00017", "keine Zahl"},
+        {"  12340 kg", "Wägenummer fehlt"},
+        {"  12340 kgABCDE", "Wägenummer \"ABCDE\""},
+        {"xx", "keine Zahl"},
+    };
+    pruefen("AB-CD 123");
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.daten);
+        dialogs.boxen.clear();
+        klick("Button_wiegen");
+        bis_gesendet();
+        speicherantwort(f.daten);
+        EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+        EXPECT_TRUE(scheine().empty());
+        EXPECT_TRUE(zu_sehen("Button_wiegen")) << "offered again";
+        EXPECT_FALSE(zu_sehen("Button_Ja"));
+        const auto h = hinweise();
+        ASSERT_EQ(h.size(), 1u);
+        EXPECT_TRUE(h[0].startsWith(QString::fromUtf8("Wägung nicht gespeichert: "))) << h[0].toStdString();
+        EXPECT_TRUE(h[0].contains(QString::fromUtf8(f.grund))) << h[0].toStdString();
+    }
+    // The largest weight the field carries is a load.
+    dialogs.boxen.clear();
+    klick("Button_wiegen");
+    bis_gesendet();
+    speicherantwort("9999999 kg00018");
+    EXPECT_EQ(scheine().size(), 1u);
+    EXPECT_TRUE(boxtexte("hinweis").empty());
+    EXPECT_NE(datei("Daten/Hofliste.txt").find("9999999 kg (A00018)"), std::string::npos);
+}
+
+TEST_F(LiveWaegung, AURefusalDropsTheStoreCommand)
+{
+    pruefen("AB-CD 123");
+    klick("Button_wiegen");
+    bis_gesendet();
     antwort({"AU"});
-    tick();
+    tick(2);
     EXPECT_TRUE(zu_sehen("Button_wiegen"));
     EXPECT_FALSE(zu_sehen("Button_Ja"));
+    speicherantwort("  12340 kg00017");
+    EXPECT_TRUE(scheine().empty()) << "the refused command is not answered later";
+}
+
+TEST_F(LiveWaegung, TheSendCycleGoesOnWhileANoticeStands)
+{
+    pruefen("AB-CD 123");
+    leitung.gesendet.clear();
+    for (int i = 0; i < 10; ++i) {
+        antwort({"AS  12340 kg00017"});
+        tick(5);
+    }
+    EXPECT_GE(leitung.gesendet.size(), 9u) << "one command a second";
+    EXPECT_FALSE(hinweise().empty());
+}
+
+TEST_F(LiveWaegung, WithScaleBActiveAShortTextSaysWhyWiegenIsLocked)
+{
+    EXPECT_FALSE(zu_sehen("Label_nurWaageA"));
+    pruefen("AB-CD 123");
+    haupt().Waage_B_aktiv();
+    bis_gesendet();
+    EXPECT_FALSE(c("Button_wiegen")->isEnabled());
+    EXPECT_TRUE(zu_sehen("Label_nurWaageA"));
+    EXPECT_EQ(text("Label_nurWaageA"), "wiegen nur mit Waage \"A\"");
+    haupt().Waage_A_aktiv();
+    tick();
+    EXPECT_FALSE(zu_sehen("Label_nurWaageA"));
+    haupt().Waage_B_aktiv();
+    klick("Button_zurueck");
+    tick();
+    EXPECT_FALSE(zu_sehen("Label_nurWaageA")) << "only beside a shown \"wiegen\"";
 }
 
 TEST_F(Live, LostPortIsOpenedAgainEveryFewSeconds)

@@ -1,6 +1,10 @@
 #include "fixture.h"
 
 #include <QCheckBox>
+#include <QTest>
+
+#include "operators/password_file.h"
+#include "operators/password_hash.h"
 
 namespace {
 
@@ -249,6 +253,75 @@ TEST_F(Anmeldefenster, LayoutAtStart)
     for (const char* pw : {"Edit_Passw", "Edit_PasswWied", "Edit_nPassw", "Edit_nPasswWied"})
         EXPECT_EQ(in<QLineEdit>(f, pw)->echoMode(), QLineEdit::Password) << pw;
     EXPECT_EQ(f->palette().color(QPalette::Window), QColor("yellow"));
+}
+
+// Keyboard only: what is typed goes to the field that has the focus.
+class Tastatur : public Anmeldung {
+protected:
+    QWidget* fokus() { return bediener().focusWidget(); }
+    QString fokusname() { return fokus() ? fokus()->objectName() : QStringLiteral("(none)"); }
+    void schreiben(const QString& text)
+    {
+        ASSERT_TRUE(fokus());
+        QTest::keyClicks(fokus(), text);
+    }
+    void eingabe()
+    {
+        ASSERT_TRUE(fokus());
+        QTest::keyClick(fokus(), Qt::Key_Return);
+    }
+};
+
+TEST_F(Tastatur, LoginWithNameReturnPasswordReturnReturn)
+{
+    klick("Button_Anmelden");
+    EXPECT_EQ(fokusname(), "Edit_Name");
+    schreiben("Admin");
+    eingabe();
+    EXPECT_EQ(fokusname(), "Edit_Passw") << "after the name check";
+    schreiben("falsch");
+    eingabe();
+    EXPECT_TRUE(b_zu_sehen("Label_PasswWied"));
+    EXPECT_EQ(fokusname(), "Edit_Passw") << "after a wrong password";
+    schreiben(QString::fromLatin1(kErstPasswort)); // replaces the wrong one, which is selected
+    eingabe();
+    EXPECT_EQ(fokusname(), "Button_anmeld");
+    EXPECT_EQ(in<QLineEdit>(&bediener(), "Edit_Name")->text(), "Admin") << "no password in the clear";
+    eingabe();
+    EXPECT_FALSE(bediener().isVisible());
+    EXPECT_EQ(text("Label_BedName"), "Admin");
+    EXPECT_EQ(haupt().Rechte, "11111111");
+}
+
+TEST_F(Tastatur, NewOperatorsPasswordWithBlanksTicksNoRight)
+{
+    klick("Button_Anmelden");
+    schreiben("Admin");
+    eingabe();
+    schreiben(QString::fromLatin1(kErstPasswort));
+    eingabe();
+    std::vector<bool> vorher;
+    for (QCheckBox* h : bediener().findChildren<QCheckBox*>())
+        vorher.push_back(h->isChecked());
+    in<QLineEdit>(&bediener(), "Edit_nName")->setFocus(); // the operator clicks into the field
+    schreiben("Neu");
+    eingabe();
+    EXPECT_EQ(fokusname(), "Edit_nPassw") << "after the new name check";
+    schreiben("a b c");
+    eingabe();
+    EXPECT_EQ(fokusname(), "Edit_nPasswWied");
+    schreiben("a b c");
+    eingabe();
+    EXPECT_EQ(fokusname(), "Button_nspeichern");
+    std::vector<bool> nachher;
+    for (QCheckBox* h : bediener().findChildren<QCheckBox*>())
+        nachher.push_back(h->isChecked());
+    EXPECT_EQ(nachher, vorher) << "no blank ticked a right";
+    eingabe();
+    const auto satz = Bediener_suchen(zeilen_lesen(dir / "Daten/Passworte.BDX"), "Neu");
+    ASSERT_TRUE(satz.has_value());
+    EXPECT_TRUE(Passwort_pruefen(satz->passwort, "a b c"));
+    EXPECT_EQ(fokusname(), "Edit_nName") << "not onto the rights after storing";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <QListWidget>
 #include <QTest>
+#include <functional>
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST_F(Waegung, RegisterValuesComeBackAndEmptyFieldsAsQuestionMark)
     EXPECT_EQ(text("Edit_Halter"), "- unbekannt -") << "plates differing in case are different plates";
 }
 
-TEST_F(Waegung, MissingYardListAtWiegenAsksAndRecordsNothing)
+TEST_F(Waegung, MissingYardListAtWiegenIsOfferedBeforeTheWeighingIsRecorded)
 {
     fs::remove(dir / "Daten/Hofliste.txt");
     dialogs.antworten = {false};
@@ -184,15 +185,46 @@ TEST_F(Waegung, MissingYardListAtWiegenAsksAndRecordsNothing)
               std::vector<QString>{"Datei \"Daten\\Hofliste.txt\" nicht vorhanden! Neue Datei anlagen?"});
     EXPECT_FALSE(fs::exists(dir / "Daten/Hofliste.txt"));
     EXPECT_TRUE(scheine().empty());
-    EXPECT_FALSE(zu_sehen("Button_wiegen"));
+    EXPECT_TRUE(zu_sehen("Button_wiegen")) << "nothing recorded: weighing is offered again";
     EXPECT_FALSE(zu_sehen("Button_Ja"));
 
+    // The question comes first, so a Yes records this very weighing.
     dialogs.antworten = {true};
-    erstwaegung("A 1", 500);
-    EXPECT_EQ(datei("Daten/Hofliste.txt"), "") << "created empty; this weighing was not recorded";
-    EXPECT_TRUE(scheine().empty());
-    erstwaegung("A 1", 500);
+    klick("Button_wiegen");
+    EXPECT_EQ(zeilen_lesen(dir / "Daten/Hofliste.txt").size(), 2u);
     EXPECT_EQ(scheine().size(), 1u);
+    EXPECT_TRUE(zu_sehen("Button_Ja"));
+}
+
+TEST_F(Waegung, NegativeOrMissingSimulatedWeightIsNotStored)
+{
+    const struct {
+        const char* fall;
+        std::function<void()> gewicht;
+        const char* grund;
+    } faelle[] = {
+        {"negative", [this] { gewicht(-20); }, "Das Gewicht -20 kg ist negativ."},
+        {"no weight yet", [this] { c<QLabel>("Label_IstGew")->setText("  ????? kg"); }, "keine Zahl"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        dialogs.boxen.clear();
+        zurueck();
+        klick("Button_Erstw");
+        tippen("Edit_Kennzeichen", "A 1");
+        klick("Button_KennzP");
+        f.gewicht();
+        klick("Button_wiegen");
+        EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+        EXPECT_EQ(datei("Daten/Kennzeichen.txt"), "");
+        EXPECT_TRUE(scheine().empty());
+        ASSERT_EQ(boxtexte("hinweis").size(), 1u);
+        EXPECT_TRUE(boxtexte("hinweis")[0].startsWith(QString::fromUtf8("Wägung nicht gespeichert: ")));
+        EXPECT_TRUE(boxtexte("hinweis")[0].contains(QString::fromUtf8(f.grund))) << boxtexte("hinweis")[0].toStdString();
+        EXPECT_TRUE(zu_sehen("Button_wiegen"));
+        EXPECT_TRUE(c("Edit_Halter")->isEnabled()) << "the details can be changed again";
+        EXPECT_FALSE(zu_sehen("Button_Ja"));
+    }
 }
 
 TEST_F(Waegung, MissingYardListAtTheSecondWeighingRecordsNothing)
@@ -255,7 +287,7 @@ TEST_F(Waegung, WithTheSwitchOffWiegenSetsTheStoreCommandAndRecordsNothingYet)
     EXPECT_EQ(haupt().Waegestempel, "14.12.2026 13:05");
     EXPECT_TRUE(scheine().empty());
     EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
-    EXPECT_EQ(zeilen_lesen(dir / "Daten/Kennzeichen.txt")[0], "A 1") << "the register is updated at once";
+    EXPECT_EQ(datei("Daten/Kennzeichen.txt"), "") << "the register goes with the recording, when the terminal answers";
     EXPECT_FALSE(zu_sehen("Button_wiegen"));
 }
 
@@ -267,6 +299,58 @@ TEST_F(Waegung, EditingThePlateDuringThePrintQuestionOffersTheCheckAgain)
         EXPECT_FALSE(zu_sehen(n)) << n;
     EXPECT_TRUE(zu_sehen("Button_KennzP"));
     EXPECT_EQ(scheine().size(), 1u);
+}
+
+TEST_F(Waegung, PlatesAndDetailsTheFilesCannotHoldAreRefusedBeforeAnythingIsWritten)
+{
+    erstwaegung(QString::fromLatin1("?\xD3" "D? 1"), 980); // stands for itself: "?" is a character of the files
+    const std::string hof = datei("Daten/Hofliste.txt"), reg = datei("Daten/Kennzeichen.txt");
+    const auto vorher = scheine();
+    const struct {
+        const char* feld;
+        const char* text;
+        const char* zeichen;
+    } faelle[] = {
+        {"Edit_Kennzeichen", "ŚÓDŻ 1", "Ś"},
+        {"Edit_Kennzeichen", "AB 1 ✓", "✓"},
+        {"Edit_Halter", "Łukasz Trans", "Ł"},
+        {"Edit_Kunde", "Bau 🚚", "🚚"},
+        {"Edit_Zusatz", "Fahrt nach Kraków → Łódź", "→"},
+        {"Edit_Material", "Kies €", nullptr}, // the euro sign is in the code page
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text);
+        zurueck();
+        dialogs.boxen.clear();
+        klick("Button_Erstw");
+        const bool kennzeichen = std::string(f.feld) == "Edit_Kennzeichen";
+        tippen("Edit_Kennzeichen", kennzeichen ? QString::fromUtf8(f.text) : QStringLiteral("XY 7"));
+        klick("Button_KennzP");
+        if (!kennzeichen) {
+            tippen(f.feld, QString::fromUtf8(f.text));
+            gewicht(500);
+            klick("Button_wiegen");
+        }
+        if (!f.zeichen) {
+            EXPECT_TRUE(boxtexte("hinweis").empty());
+            EXPECT_TRUE(zu_sehen("Button_Ja"));
+            zurueck();
+            klick("Button_Zweitw"); // out again, so the next case starts from the same files
+            c<QComboBox>("ComboBox_KennZ")->setEditText("XY 7");
+            gewicht(400);
+            klick("Button_wiegen");
+            EXPECT_EQ(datei("Daten/Hofliste.txt"), hof);
+            continue;
+        }
+        ASSERT_EQ(boxtexte("hinweis").size(), 1u);
+        const QString h = boxtexte("hinweis")[0];
+        EXPECT_TRUE(h.contains(QStringLiteral("\"%1\"").arg(QString::fromUtf8(f.zeichen)))) << h.toStdString();
+        EXPECT_EQ(datei("Daten/Hofliste.txt"), hof);
+        EXPECT_EQ(datei("Daten/Kennzeichen.txt"), reg);
+        EXPECT_EQ(scheine(), vorher);
+        EXPECT_FALSE(zu_sehen("Label_imWerk")) << "not taken for the vehicle inside";
+        EXPECT_FALSE(zu_sehen("Button_Ja"));
+    }
 }
 
 } // namespace
@@ -312,11 +396,13 @@ TEST_F(Hoflistenfenster, FailingTicketWriteEndsTheHandlerWithTheErrorBox)
     klick("Button_Erstw");
     tippen("Edit_Kennzeichen", "A 1");
     klick("Button_KennzP");
+    c<QLabel>("Label_IstGew")->setText("    500 kg");
     klick("Button_wiegen");
     ASSERT_EQ(boxtexte("fehler").size(), 1u);
     EXPECT_TRUE(boxtexte("fehler")[0].contains("Wiegescheine/")) << boxtexte("fehler")[0].toStdString();
-    EXPECT_EQ(zeilen_lesen(dir / "Daten/Hofliste.txt").size(), 2u) << "the yard list was changed before";
-    EXPECT_TRUE(zu_sehen("Button_Ja"));
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "") << "stored whole or not at all";
+    EXPECT_FALSE(zu_sehen("Button_Ja"));
+    EXPECT_TRUE(zu_sehen("Button_wiegen"));
     EXPECT_TRUE(haupt().isEnabled());
 }
 

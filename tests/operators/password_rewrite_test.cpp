@@ -137,3 +137,27 @@ TEST(PasswordRewrite, CountOfRecordsByName)
 }
 
 } // namespace
+
+namespace {
+
+TEST(PasswordRewrite, DeletingTheLastOperatorWhoMayCreateOperatorsLocksOut)
+{
+    const struct {
+        const char* fall;
+        Texte datei;
+        const char* name;
+        bool sperrt;
+    } faelle[] = {
+        {"last holder of right 1", {"Admin", "h", "11111111", "Anna", "h", "01000001"}, "Admin", true},
+        {"another holder stays", {"Admin", "h", "11111111", "Chef", "h", "10000000"}, "Admin", false},
+        {"the deleted one lacks right 1", {"Admin", "h", "11111111", "Anna", "h", "01000001"}, "Anna", false},
+        {"two records of the same name go together", {"Admin", "h", "10000000", "Admin", "h", "10000000"}, "Admin", true},
+        {"only operator", {"Admin", "h", "11111111"}, "Admin", true},
+        {"nobody holds it now", {"Anna", "h", "01000001"}, "Anna", false},
+        {"right 1 is only a \"1\"", {"Admin", "h", "11111111", "Bert", "h", "x0000000"}, "Admin", true},
+    };
+    for (const auto& f : faelle)
+        EXPECT_EQ(Loeschen_sperrt_aus(alte_datei(f.datei), f.name), f.sperrt) << f.fall;
+}
+
+} // namespace

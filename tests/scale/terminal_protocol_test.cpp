@@ -72,18 +72,48 @@ TEST(TerminalProtocol, StatusCharacter)
 
 TEST(TerminalProtocol, WeighingDataTable)
 {
+    using F = Waegedatenfehler;
     const struct {
         const char* daten;
-        bool gueltig;
+        F fehler;
     } faelle[] = {
-        {"  12340 kg00017", true},  {"  12340 kg    7", true}, {"    -20 kg1", true},
-        {"   12.5 kg12345", true},  {"  12340 kg", false},     {"  12340 kg123456", false},
-        {"  ????? kg00017", false}, {"  12340 t 00017", false}, {"       kg00001", false},
-        {"  12340 kgABCDE", false}, {"  12 40 kg00017", false}, {"1234567 kg1", true},
-        {"  123.  kg1", false},     {"", false},
+        {"  12340 kg00017", F::keiner},
+        {"  12340 kg    7", F::keiner},
+        {"   12.5 kg12345", F::keiner},
+        {"9999999 kg1", F::keiner}, // seven digits fill the field
+        {"     -0 kg1", F::keiner},
+        {" -12340 kg00017", F::Gewicht_negativ},
+        {"    -20 kg1", F::Gewicht_negativ},
+        {"   -0.5 kg1", F::Gewicht_negativ},
+        {"  12340 kg", F::Nummer_fehlt},
+        {"  12340 kg     ", F::Nummer_fehlt},
+        {"  12340 kg123456", F::Nummer_ungueltig},
+        {"  12340 kgABCDE", F::Nummer_ungueltig},
+        {"  12340 kg12A45", F::Nummer_ungueltig},
+        {"  ????? kg00017", F::Gewicht_keine_Zahl},
+        {"  12340 t 00017", F::Gewicht_keine_Zahl},
+        {"       kg00001", F::Gewicht_keine_Zahl},
+        {"  12 40 kg00017", F::Gewicht_keine_Zahl},
+        {"  123.  kg1", F::Gewicht_keine_Zahl},
+        {"  1x340 kg00017", F::Gewicht_keine_Zahl},
+        {"      - kg1", F::Gewicht_keine_Zahl},
+        {"", F::Gewicht_keine_Zahl},
     };
     for (const auto& f : faelle)
-        EXPECT_EQ(Waegedaten_gueltig(f.daten), f.gueltig) << f.daten;
+        EXPECT_EQ(Waegedaten_pruefen(f.daten, true), f.fehler) << f.daten;
+
+    // A weight text alone, as the simulation offers it.
+    const struct {
+        const char* daten;
+        F fehler;
+    } ohne_nummer[] = {
+        {"    980 kg", F::keiner},
+        {"    -20 kg", F::Gewicht_negativ},
+        {"  ????? kg", F::Gewicht_keine_Zahl},
+        {"    980 kg1", F::Gewicht_keine_Zahl},
+    };
+    for (const auto& f : ohne_nummer)
+        EXPECT_EQ(Waegedaten_pruefen(f.daten, false), f.fehler) << f.daten;
 }
 
 TEST(FrameParser, BccZeroIsTheCharacterZero)
