@@ -1,9 +1,11 @@
 # Installs the Debian packages the build needs. Sourced by start.sh and test.sh.
-WAAGE_PAKETE="cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libsodium-dev libgtest-dev libbenchmark-dev fonts-liberation qt6-translations-l10n clang libclang-rt-14-dev dpkg-dev file poppler-utils libqt6sql6-sqlite libqt6sql6-psql postgresql"
-# office server: HTTP library, and Chromium with Selenium for its browser test
-WAAGE_PAKETE="$WAAGE_PAKETE libcpp-httplib-dev chromium chromium-driver python3-selenium"
-# The package test checks the menu entry and the .deb with these.
-WAAGE_PAKETE="$WAAGE_PAKETE desktop-file-utils lintian"
+WAAGE_PAKETE="cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libsodium-dev libgtest-dev libbenchmark-dev fonts-liberation qt6-translations-l10n clang libclang-rt-14-dev dpkg-dev file poppler-utils libqt6sql6-sqlite libqt6sql6-psql"
+# office server: the HTTP library
+WAAGE_PAKETE="$WAAGE_PAKETE libcpp-httplib-dev"
+# Only the tests need these (test.sh passes them): the real PostgreSQL of the
+# store tests, Chromium with Selenium for the office's browser test, the
+# package checks, and LibreOffice Calc to open the exports.
+WAAGE_TESTPAKETE="postgresql chromium chromium-driver python3-selenium desktop-file-utils lintian libreoffice-calc-nogui"
 
 waage_pakete_installieren() {
     local fehlend=""
