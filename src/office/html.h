@@ -1,6 +1,8 @@
 #pragma once
 // Text helpers of the office server: HTML escaping and the pieces of an HTTP
 // request (query strings, form bodies, cookies). All texts are UTF-8.
+#include "base/url_text.h"
+
 #include <map>
 #include <optional>
 #include <string>
@@ -10,9 +12,6 @@
 // quoted attribute values alike. Bytes that are no valid UTF-8 become U+FFFD.
 std::string html(std::string_view text);
 
-// Percent-decoding; '+' is a blank when `plus_als_leer`. nullopt for a broken
-// escape ("%G1", "%4").
-std::optional<std::string> url_dekodieren(std::string_view text, bool plus_als_leer = true);
 std::string url_kodieren(std::string_view text);
 
 // "a=1&b=2" into a map; later duplicates are ignored. nullopt when an escape

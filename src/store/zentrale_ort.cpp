@@ -1,5 +1,7 @@
 #include "store/zentrale_ort.h"
 
+#include "base/url_text.h"
+
 #include <cstdlib>
 #include <stdexcept>
 #include <unistd.h>
@@ -19,34 +21,15 @@ std::string schema_von(const std::string& url)
     return {};
 }
 
-int hexwert(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string dekodieren(const std::string& text, const std::string& url)
 {
-    std::string aus;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            aus += text[i];
-            continue;
-        }
-        const int hoch = i + 2 < text.size() ? hexwert(text[i + 1]) : -1;
-        const int tief = i + 2 < text.size() ? hexwert(text[i + 2]) : -1;
-        if (hoch < 0 || tief < 0 || (hoch == 0 && tief == 0))
-            throw std::invalid_argument("Die Adresse der Zentrale \"" + Url_ohne_Passwort(url) +
-                                        "\" enthält ein ungültiges %-Zeichen.");
-        aus += static_cast<char>(hoch * 16 + tief);
-        i += 2;
-    }
-    return aus;
+    const auto aus = url_dekodieren(text, false);
+    // A NUL would cut the value where libpq reads it.
+    if (!aus || aus->find('\0') != std::string::npos)
+        throw std::invalid_argument("Die Adresse der Zentrale \"" + Url_ohne_Passwort(url) +
+                                    "\" enthält ein ungültiges %-Zeichen.");
+    return *aus;
 }
 
 } // namespace

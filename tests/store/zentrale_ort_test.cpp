@@ -70,6 +70,9 @@ TEST(ZentraleOrt, UrlWirdInIhreTeileZerlegt)
     // A parameter name that could smuggle text into the connection string.
     EXPECT_THROW(Pg_Url_zerlegen("postgresql://h/db?x%20y=1"), std::invalid_argument);
     EXPECT_THROW(Pg_Url_zerlegen("postgresql://h/db?sslmode"), std::invalid_argument);
+    // A broken escape, or a NUL that would cut the value where libpq reads it.
+    for (const char* url : {"postgresql://tor:pw%2@h/db", "postgresql://tor:pw%zz@h/db", "postgresql://tor:p%00w@h/db"})
+        EXPECT_THROW(Pg_Url_zerlegen(url), std::invalid_argument) << url;
 }
 
 TEST(ZentraleOrt, StationAusAngabeUmgebungOderRechnername)
