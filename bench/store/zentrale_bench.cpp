@@ -12,6 +12,7 @@
 #include "store/journal.h"
 #include "store/zentrale_ort.h"
 #include "weighing/recording.h"
+#include "../../tests/store/pg_test_ort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -54,14 +55,6 @@ std::string name_von(int i)
                             '2', "HH-AB " + std::to_string(i));
 }
 
-std::optional<std::string> pg_url()
-{
-    const char* u = std::getenv("WAAGE_TEST_PG");
-    if (!u || !*u)
-        return std::nullopt;
-    return std::string(u);
-}
-
 // A fresh schema in the test database; returns the URL that works inside it.
 std::string pg_schema(const std::string& url, const std::string& name)
 {
@@ -75,7 +68,7 @@ std::string pg_schema(const std::string& url, const std::string& name)
         q.exec(QString::fromStdString("CREATE SCHEMA " + name));
     }
     Zentrale_schliessen(QStringLiteral("bench_schema"));
-    return url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + name;
+    return url_mit_suchpfad(url, name);
 }
 
 // ---------------------------------------------------------------- per recording
@@ -109,7 +102,7 @@ BENCHMARK(BM_Journal_anhaengen)->Unit(benchmark::kMicrosecond);
 // delivery thread as the window runs it.
 void BM_Wiegung_bis_PostgreSQL(benchmark::State& state)
 {
-    const auto url = pg_url();
+    const auto url = test_pg_url();
     if (!url) {
         state.SkipWithError("WAAGE_TEST_PG ist nicht gesetzt");
         return;
@@ -183,7 +176,7 @@ const fs::path& scheinordner()
 
 void BM_Abgleich_PostgreSQL(benchmark::State& state)
 {
-    const auto url = pg_url();
+    const auto url = test_pg_url();
     if (!url) {
         state.SkipWithError("WAAGE_TEST_PG ist nicht gesetzt");
         return;
@@ -207,7 +200,7 @@ BENCHMARK(BM_Abgleich_PostgreSQL)->Iterations(1)->Unit(benchmark::kMillisecond);
 // from a CSV file made beforehand.
 void BM_COPY_PostgreSQL(benchmark::State& state)
 {
-    const auto url = pg_url();
+    const auto url = test_pg_url();
     if (!url) {
         state.SkipWithError("WAAGE_TEST_PG ist nicht gesetzt");
         return;
@@ -268,7 +261,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!pg_url())
+    if (!test_pg_url())
         return 0;
     std::error_code ec;
     fs::remove_all(fs::temp_directory_path() / ("waage-zbench-" + std::to_string(::getpid()) + "-abgleich"), ec);

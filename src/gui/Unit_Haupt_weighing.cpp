@@ -195,7 +195,8 @@ void TForm_Haupt::Kennzeichen_eintragen(Aufzeichnung& a)
     for (std::size_t i = 0; i < werte.size(); ++i)
         werte[i] = feldtext(felder[i]);
     a.kennzeichen = datei;
-    a.kennzeichen_neu = Register_eintragen(zeilen_lesen(datei), feldtext(ui.Edit_Kennzeichen), werte);
+    a.kennzeichen_alt = zeilen_lesen(datei);
+    a.kennzeichen_neu = Register_eintragen(a.kennzeichen_alt, feldtext(ui.Edit_Kennzeichen), werte);
 }
 
 void TForm_Haupt::Button_wiegenClick()

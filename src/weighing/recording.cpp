@@ -58,7 +58,7 @@ std::filesystem::path Waegung_aufzeichnen(const Aufzeichnung& a)
     // The ticket is new, so taking it back needs no room on the disk; the
     // yard list goes last, so it never has to be taken back.
     const std::filesystem::path schein = Wiegeschein_anlegen(a.schein, a.schein_zeilen);
-    std::optional<Zeilen> register_vorher;
+    const Zeilen* register_vorher = nullptr;
     const auto zuruecknehmen = [&](const std::exception& ursache) {
         std::string nachtrag;
         try {
@@ -75,9 +75,8 @@ std::filesystem::path Waegung_aufzeichnen(const Aufzeichnung& a)
     };
     try {
         if (!a.kennzeichen.empty()) {
-            const Zeilen vorher = zeilen_lesen(a.kennzeichen);
             sicher_neu_schreiben(a.kennzeichen, a.kennzeichen_neu);
-            register_vorher = vorher;
+            register_vorher = &a.kennzeichen_alt;
         }
         if (a.hofliste_neu)
             sicher_neu_schreiben(a.hofliste, *a.hofliste_neu);

@@ -27,6 +27,7 @@ struct Aufzeichnung {
     std::filesystem::path schein;        // ticket, named by Wiegeschein_Name
     Zeilen schein_zeilen;
     std::filesystem::path kennzeichen;   // plate register; empty: no register update
+    Zeilen kennzeichen_alt;              // as read: what an undo writes back
     Zeilen kennzeichen_neu;
     std::filesystem::path hofliste;
     Zeilen hofliste_anhaengen;           // first weighing: the vehicle's two lines
