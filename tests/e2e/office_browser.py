@@ -26,6 +26,8 @@ from selenium import webdriver
 from selenium.common.exceptions import NoAlertPresentException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.by import By
+from selenium.webdriver.support import expected_conditions as EC
+from selenium.webdriver.support.ui import WebDriverWait
 
 BOESE = "<script>alert(1)</script>"
 PASSWORT = "geheim-123"
@@ -199,6 +201,15 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         nummer[0] += 1
         b.save_screenshot(os.path.join(a.bilder, "%s-%02d-%s.png" % (art, nummer[0], name)))
 
+    def klicken_und_laden(element):
+        # A click on a submit button or link returns before the next page is
+        # there; wait for the old page to go, or the check reads the old one.
+        element.click()
+        try:
+            WebDriverWait(b, 20).until(EC.staleness_of(element))
+        except Exception:
+            pass  # the checks that follow say what is wrong
+
     def kein_alert():
         try:
             b.switch_to.alert
@@ -217,7 +228,7 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
             b.find_element(By.ID, "name").clear()
             b.find_element(By.ID, "name").send_keys(benutzer)
             b.find_element(By.ID, "passwort").send_keys(passwort)
-            b.find_element(By.ID, "anmelden").click()
+            klicken_und_laden(b.find_element(By.ID, "anmelden"))
 
         anmelden("falsch-falsch")
         pruefe("Name oder Passwort ist falsch." in b.find_element(By.ID, "meldung").text, "falsches Passwort angenommen")
@@ -242,13 +253,13 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         b.get(basis + "/wiegescheine")
         b.find_element(By.ID, "suche").send_keys("kies")
         b.find_element(By.CSS_SELECTOR, "select[name=station] option[value='%s']" % vorrat.station).click()
-        b.find_element(By.ID, "suchen").click()
+        klicken_und_laden(b.find_element(By.ID, "suchen"))
         pruefe(b.find_element(By.ID, "anzahl").text == "2", "Suche nach kies: " + b.find_element(By.ID, "anzahl").text)
         pruefe(b.find_element(By.ID, "netto").text == "20.220 kg", "Netto der Suche: " + b.find_element(By.ID, "netto").text)
         bild("suche")
 
         # A ticket and its PDF.
-        b.find_element(By.LINK_TEXT, "HH-AB 123").click()
+        klicken_und_laden(b.find_element(By.LINK_TEXT, "HH-AB 123"))
         kein_alert()
         pruefe("/wiegeschein/" in b.current_url, "kein Wiegeschein geöffnet")
         seite = b.find_element(By.CSS_SELECTOR, "svg.schein").get_attribute("innerHTML")
@@ -334,7 +345,7 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
 
         # Logout.
         b.get(basis + "/")
-        b.find_element(By.ID, "abmelden").click()
+        klicken_und_laden(b.find_element(By.ID, "abmelden"))
         pruefe(b.current_url == basis + "/anmelden", "nach dem Abmelden nicht auf der Anmeldung")
         b.get(basis + "/")
         pruefe(b.current_url == basis + "/anmelden", "nach dem Abmelden noch angemeldet")
