@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
+#include <future>
 #include <map>
 #include <set>
 #include <vector>
@@ -39,42 +40,109 @@ const QStringList kScheinSpalten = {"station", "datei", "kennzeichen", "halter",
                                     "erst_zeit", "erst_gewicht", "erst_waage", "erst_nummer", "zweit_zeit",
                                     "zweit_gewicht", "zweit_waage", "zweit_nummer", "netto", "bediener",
                                     "betriebsart", "inhalt"};
+// Their types, for the arrays PostgreSQL gets (see einfuegen).
+const QStringList kEreignisTypen = {"text", "bigint", "timestamp", "text", "text", "text", "text"};
+const QStringList kScheinTypen = {"text", "text", "text", "text", "text", "text", "text",
+                                  "timestamp", "bigint", "text", "text", "timestamp",
+                                  "bigint", "text", "text", "bigint", "text",
+                                  "text", "text"};
+
+struct Tabelle {
+    QString name;
+    const QStringList& spalten;
+    const QStringList& typen;
+};
 
 [[noreturn]] void scheitern(const QString& was, const QSqlError& fehler, const Zentrale_Ort& ort)
 {
     throw ZentraleFehler((was + QStringLiteral(": ") + Zentrale_fehlertext(fehler.text(), ort)).toStdString());
 }
 
-// Inserts rows, many to a statement; a row the store has already stays as it is.
-long long einfuegen(QSqlDatabase& db, const Zentrale_Ort& ort, const QString& tabelle, const QStringList& spalten,
-                    const std::vector<QVariantList>& zeilen)
+// One value as an element of a PostgreSQL array literal.
+void array_element(QString& ziel, const QVariant& wert)
 {
-    long long neu = 0;
-    const QString eine = QLatin1Char('(') + QStringList(spalten.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                         QLatin1Char(')');
-    // One statement prepared for the full batches, used again and again.
-    QSqlQuery voll(db);
-    bool voll_bereit = false;
-    for (std::size_t anfang = 0; anfang < zeilen.size(); anfang += Zentrale_Lieferung::kZeilenJeAnweisung) {
-        const std::size_t ende = std::min(zeilen.size(), anfang + Zentrale_Lieferung::kZeilenJeAnweisung);
-        const bool ganz = ende - anfang == static_cast<std::size_t>(Zentrale_Lieferung::kZeilenJeAnweisung);
-        QSqlQuery rest(db);
-        QSqlQuery& q = ganz ? voll : rest;
-        if (!ganz || !voll_bereit) {
-            q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT DO NOTHING")
-                          .arg(tabelle, spalten.join(QLatin1Char(',')),
-                               QStringList(static_cast<int>(ende - anfang), eine).join(QLatin1Char(','))));
-            voll_bereit = voll_bereit || ganz;
+    if (wert.isNull()) {
+        ziel += QStringLiteral("NULL");
+        return;
+    }
+    ziel += QLatin1Char('"');
+    for (const QChar c : wert.toString()) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            ziel += QLatin1Char('\\');
+        ziel += c;
+    }
+    ziel += QLatin1Char('"');
+}
+
+// The values of one statement. SQLite gets a VALUES list with a parameter
+// per field. PostgreSQL gets one array per column that the server unnests:
+// a VALUES list of thousands of parameters cost it more to plan than to insert.
+struct Anweisung {
+    int zeilen = 0;
+    QVariantList werte;
+};
+
+std::vector<Anweisung> anweisungen(bool pg, const Tabelle& t, const std::vector<QVariantList>& zeilen)
+{
+    std::vector<Anweisung> r;
+    const std::size_t je = pg ? Zentrale_Lieferung::kZeilenJeAnweisungPg : Zentrale_Lieferung::kZeilenJeAnweisung;
+    for (std::size_t anfang = 0; anfang < zeilen.size(); anfang += je) {
+        const std::size_t ende = std::min(zeilen.size(), anfang + je);
+        Anweisung a;
+        a.zeilen = static_cast<int>(ende - anfang);
+        if (pg) {
+            for (int spalte = 0; spalte < t.spalten.size(); ++spalte) {
+                QString feld = QStringLiteral("{");
+                for (std::size_t i = anfang; i < ende; ++i) {
+                    if (i > anfang)
+                        feld += QLatin1Char(',');
+                    array_element(feld, zeilen[i].at(spalte));
+                }
+                feld += QLatin1Char('}');
+                a.werte << feld;
+            }
+        } else {
+            for (std::size_t i = anfang; i < ende; ++i)
+                a.werte << zeilen[i];
         }
-        int stelle = 0;
-        for (std::size_t i = anfang; i < ende; ++i)
-            for (const QVariant& wert : zeilen[i])
-                q.bindValue(stelle++, wert);
+        r.push_back(std::move(a));
+    }
+    return r;
+}
+
+// Runs the statements; a row the store has already stays as it is.
+long long ausfuehren(QSqlDatabase& db, const Zentrale_Ort& ort, const Tabelle& t, const std::vector<Anweisung>& liste)
+{
+    QStringList felder;
+    for (const QString& typ : t.typen)
+        felder << QStringLiteral("CAST(? AS %1[])").arg(typ);
+    const QString eine = QLatin1Char('(') + QStringList(t.spalten.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                         QLatin1Char(')');
+    QSqlQuery q(db);
+    int vorbereitet = -1;  // rows of the prepared statement
+    long long neu = 0;
+    for (const Anweisung& a : liste) {
+        if (ort.postgres ? vorbereitet < 0 : vorbereitet != a.zeilen) {
+            q.prepare(ort.postgres
+                          ? QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3) ON CONFLICT DO NOTHING")
+                                .arg(t.name, t.spalten.join(QLatin1Char(',')), felder.join(QLatin1Char(',')))
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT DO NOTHING")
+                                .arg(t.name, t.spalten.join(QLatin1Char(',')),
+                                     QStringList(a.zeilen, eine).join(QLatin1Char(','))));
+            vorbereitet = a.zeilen;
+        }
+        for (int i = 0; i < a.werte.size(); ++i)
+            q.bindValue(i, a.werte.at(i));
         if (!q.exec())
-            scheitern(QStringLiteral("Schreiben in \"%1\" abgelehnt").arg(tabelle), q.lastError(), ort);
+            scheitern(QStringLiteral("Schreiben in \"%1\" abgelehnt").arg(t.name), q.lastError(), ort);
         neu += std::max(0, q.numRowsAffected());
     }
     return neu;
+}
+
+long long einfuegen(QSqlDatabase& db, const Zentrale_Ort& ort, const Tabelle& t, const std::vector<QVariantList>& zeilen)
+{
+    return ausfuehren(db, ort, t, anweisungen(ort.postgres, t, zeilen));
 }
 
 // The row of a ticket file; without readable fields only its content.
@@ -222,8 +290,8 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
             scheine.push_back(scheinzeile(station_, datei_utf8, inhalt, z.bediener, Betriebsart_aus_Ereignis(z.text)));
         }
         Transaktion t(d, ort_);
-        geliefert += einfuegen(d, ort_, QStringLiteral("ereignisse"), kEreignisSpalten, ereignisse);
-        einfuegen(d, ort_, QStringLiteral("wiegescheine"), kScheinSpalten, scheine);
+        geliefert += einfuegen(d, ort_, {QStringLiteral("ereignisse"), kEreignisSpalten, kEreignisTypen}, ereignisse);
+        einfuegen(d, ort_, {QStringLiteral("wiegescheine"), kScheinSpalten, kScheinTypen}, scheine);
         t.bestaetigen(ort_);
         wartend_.erase(wartend_.begin(), wartend_.begin() + static_cast<std::ptrdiff_t>(n));
         if (fortschritt)
@@ -271,9 +339,9 @@ long long Zentrale_Lieferung::scheine_abgleichen()
     }
     std::sort(fehlend.begin(), fehlend.end());
 
-    long long neu = 0;
     constexpr std::size_t kScheineJeTransaktion = 1000;
-    for (std::size_t anfang = 0; anfang < fehlend.size(); anfang += kScheineJeTransaktion) {
+    const Tabelle tabelle{QStringLiteral("wiegescheine"), kScheinSpalten, kScheinTypen};
+    auto stapel_lesen = [&](std::size_t anfang) {
         std::vector<QVariantList> zeilen;
         for (std::size_t i = anfang; i < std::min(fehlend.size(), anfang + kScheineJeTransaktion); ++i) {
             std::string inhalt;
@@ -286,8 +354,19 @@ long long Zentrale_Lieferung::scheine_abgleichen()
             zeilen.push_back(scheinzeile(station_, fehlend[i], inhalt, h == herkunft.end() ? "" : h->second.first,
                                          h == herkunft.end() ? "" : h->second.second));
         }
+        return anweisungen(ort_.postgres, tabelle, zeilen);
+    };
+    // The next batch is read and made ready while the store writes this one.
+    long long neu = 0;
+    std::future<std::vector<Anweisung>> naechster;
+    if (!fehlend.empty())
+        naechster = std::async(std::launch::async, stapel_lesen, 0);
+    for (std::size_t anfang = 0; anfang < fehlend.size(); anfang += kScheineJeTransaktion) {
+        const std::vector<Anweisung> stapel = naechster.get();
+        if (anfang + kScheineJeTransaktion < fehlend.size())
+            naechster = std::async(std::launch::async, stapel_lesen, anfang + kScheineJeTransaktion);
         Transaktion t(d, ort_);
-        neu += einfuegen(d, ort_, QStringLiteral("wiegescheine"), kScheinSpalten, zeilen);
+        neu += ausfuehren(d, ort_, tabelle, stapel);
         t.bestaetigen(ort_);
     }
     return neu;

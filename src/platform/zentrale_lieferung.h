@@ -43,8 +43,9 @@ public:
     // Drops the connection; the next call opens a new one.
     void trennen();
 
-    // How many rows one statement inserts.
+    // How many rows one statement inserts (SQLite, PostgreSQL).
     static constexpr int kZeilenJeAnweisung = 250;
+    static constexpr int kZeilenJeAnweisungPg = 1000;
     static constexpr int kJournalzeilenJeTransaktion = 500;
 
 private:

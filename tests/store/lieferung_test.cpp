@@ -5,7 +5,11 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVariant>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -141,6 +145,44 @@ TEST_P(Lieferung, AbgleichBringtScheineOhneJournalUndNieDoppelt)
     EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM wiegescheine")), 3);
     EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE kennzeichen IS NULL AND inhalt <> ''")), 1);
     EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE bediener IS NOT NULL")), 1);
+}
+
+TEST_P(Lieferung, TexteKommenUnveraendertAnAuchUeberEineAnweisungHinaus)
+{
+    // Characters that quote, escape or separate in SQL or in array literals.
+    const std::vector<std::string> texte = {"A \"B\" C", "x\\y\\", "{1,2}", "NULL", "O'Brien; DROP TABLE x",
+                                            "  Rand  ", utf8_nach_cp1252("Bäckerei Weiß & Söhne")};
+    Tor tor;
+    const fs::path ordner = tor.ordner / pfad::Wiegescheine;
+    for (std::size_t i = 0; i < texte.size(); ++i)
+        zeilen_schreiben(ordner / ("2025.01.02 07-0" + std::to_string(i) + " (1) T " + std::to_string(i) + ".txt"),
+                         {"T " + std::to_string(i), texte[i], texte[(i + 1) % texte.size()], texte[(i + 2) % texte.size()],
+                          texte[(i + 3) % texte.size()],
+                          Tor::erste_zeile("02.01.2025 07:0" + std::to_string(i), 900 + static_cast<long long>(i))});
+    // Enough plain tickets that one batch takes more than one statement.
+    const int mehr = Zentrale_Lieferung::kZeilenJeAnweisungPg + 1;
+    for (int i = 0; i < mehr; ++i) {
+        std::ofstream aus(ordner / ("2024.03.04 05-06 (1) M " + std::to_string(i) + ".txt"), std::ios::binary);
+        aus << "M " << i << "\r\n\r\n\r\n\r\n\r\n" << Tor::erste_zeile("04.03.2024 05:06", i) << "\r\n";
+    }
+    Zentrale_Lieferung l(ort, tor.ordner.pfad(), tor.station, QStringLiteral("tor"));
+    EXPECT_EQ(l.scheine_abgleichen(), static_cast<long long>(texte.size()) + mehr);
+    EXPECT_EQ(zahl(QStringLiteral("SELECT SUM(erst_gewicht) FROM wiegescheine WHERE kennzeichen LIKE 'M %'")),
+              static_cast<long long>(mehr) * (mehr - 1) / 2);
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE zusatz IS NULL")), mehr);
+
+    QSqlDatabase db = blick();
+    for (std::size_t i = 0; i < texte.size(); ++i) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT halter, kunde, material, zusatz, inhalt FROM wiegescheine WHERE kennzeichen = ?"));
+        q.addBindValue(QStringLiteral("T %1").arg(i));
+        ASSERT_TRUE(q.exec() && q.next()) << q.lastError().text().toStdString();
+        for (int f = 0; f < 4; ++f)
+            EXPECT_EQ(q.value(f).toString().toStdString(), cp1252_nach_utf8(texte[(i + static_cast<std::size_t>(f)) % texte.size()]))
+                << "Zeile " << i << ", Feld " << f;
+        EXPECT_NE(q.value(4).toString().indexOf(QString::fromStdString(cp1252_nach_utf8(texte[i]))), -1);
+    }
+    EXPECT_EQ(l.scheine_abgleichen(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Lieferung, ::testing::Values(false, true),
