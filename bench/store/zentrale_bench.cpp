@@ -1,11 +1,13 @@
 // The journal and the central store, side by side:
-//   - the journal append against the ticket write it follows (per recording),
+//   - the journal append as the window does it (flush in its own thread) and
+//     with the flush inline, against the ticket write it follows,
 //   - a weighing reaching a running PostgreSQL through the delivery thread,
 //   - --abgleich of many tickets against PostgreSQL's own COPY of the same rows.
 // The PostgreSQL parts need WAAGE_TEST_PG (as for the tests) and skip without
 // it. WAAGE_BENCH_SCHEINE sets the number of tickets (default 100000).
 #include "base/cp1252.h"
 #include "base/data_paths.h"
+#include "platform/journal_sicherer.h"
 #include "platform/zentrale_db.h"
 #include "platform/zentrale_lieferer.h"
 #include "platform/zentrale_lieferung.h"
@@ -83,7 +85,33 @@ void BM_Wiegeschein_anlegen(benchmark::State& state)
 }
 BENCHMARK(BM_Wiegeschein_anlegen)->Unit(benchmark::kMicrosecond);
 
+// As the window appends: the line written in one call, the flush left to the
+// flushing thread (what the recording waits for is only the nudge).
 void BM_Journal_anhaengen(benchmark::State& state)
+{
+    const auto ordner = neuer_ordner("journal");
+    {
+        Journal journal(ordner / kJournalDatei, "Tor 1", Sicherung::spaeter);
+        Journal_Sicherer sicherer(ordner / kJournalDatei);
+        int i = 0;
+        for (auto _ : state) {
+            const auto z = journal.schreiben("2026-12-14 13:05:00", "Müller", ereignis::Erstwiegung,
+                                             Wiegeereignis_text(name_von(i), "HH-AB " + std::to_string(i), 'A', 12340,
+                                                                "00041", true));
+            sicherer.sichern(z.nr);
+            ++i;
+            // A weighing takes seconds; let each flush finish outside the timing.
+            state.PauseTiming();
+            QThread::msleep(5);
+            state.ResumeTiming();
+        }
+    }
+    fs::remove_all(ordner);
+}
+BENCHMARK(BM_Journal_anhaengen)->Iterations(200)->Unit(benchmark::kMicrosecond);
+
+// The same with the flush in the recording, for comparison.
+void BM_Journal_anhaengen_mit_Flush(benchmark::State& state)
 {
     const auto ordner = neuer_ordner("journal");
     Journal journal(ordner / kJournalDatei, "Tor 1");
@@ -94,7 +122,7 @@ void BM_Journal_anhaengen(benchmark::State& state)
             ++i;
     fs::remove_all(ordner);
 }
-BENCHMARK(BM_Journal_anhaengen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Journal_anhaengen_mit_Flush)->Unit(benchmark::kMicrosecond);
 
 // ---------------------------------------------------------------- to the store
 
@@ -111,8 +139,11 @@ void BM_Wiegung_bis_PostgreSQL(benchmark::State& state)
     Zentrale_Ort ort;
     ort.postgres = true;
     ort.url = pg_schema(*url, "bench_latenz");
-    Journal journal(ordner / kJournalDatei, "Tor 1");
+    Journal journal(ordner / kJournalDatei, "Tor 1", Sicherung::spaeter);
+    Journal_Sicherer sicherer(ordner / kJournalDatei);
     Zentrale_Anbindung anbindung(ort, ordner, "Tor 1", 0);
+    QObject::connect(&sicherer, &Journal_Sicherer::gesichert, &anbindung,
+                     [&anbindung](qlonglong bis) { anbindung.anstossen(bis); });
     QSqlDatabase blick = Zentrale_oeffnen(ort, QStringLiteral("bench_blick"));
     Zentrale_schema_anlegen(blick);
     std::vector<double> zeiten;
@@ -123,7 +154,7 @@ void BM_Wiegung_bis_PostgreSQL(benchmark::State& state)
         const auto pfad = Wiegeschein_anlegen(ordner / pfad::Wiegescheine / name_von(i), schein(i));
         const auto nr = journal.schreiben("2026-12-14 13:05:00", "Müller", ereignis::Zweitwiegung,
                                           Wiegeereignis_text(name_von(i), "HH-AB", 'B', 4300, "00042", true)).nr;
-        anbindung.anstossen(nr);
+        sicherer.sichern(nr);
         QSqlQuery q(blick);
         q.prepare(QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE datei = ?"));
         while (true) {

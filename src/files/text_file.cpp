@@ -409,7 +409,7 @@ void zeilen_schreiben(const fs::path& p, const Zeilen& zeilen)
     inhalt_ersetzen(p, als_text(zeilen));
 }
 
-void zeilen_anhaengen(const fs::path& p, const Zeilen& zeilen)
+void zeilen_anhaengen(const fs::path& p, const Zeilen& zeilen, Sicherung sicherung)
 {
     bool angelegt = false;
     int fd = ::open(p.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
@@ -442,7 +442,8 @@ void zeilen_anhaengen(const fs::path& p, const Zeilen& zeilen)
         // One write call: a killed process leaves all of it or none.
         daten += als_text(zeilen);
         alles_schreiben(p, fd, daten);
-        sichern(p, fd);
+        if (sicherung == Sicherung::sofort)
+            sichern(p, fd);
     } catch (...) {
         if (angelegt) {
             ::unlink(p.c_str());
@@ -454,6 +455,24 @@ void zeilen_anhaengen(const fs::path& p, const Zeilen& zeilen)
     }
     if (::close(fd) != 0)
         throw DateiFehler(p, "kann nicht geschlossen werden", errno);
+}
+
+void datei_sichern(const fs::path& p)
+{
+    const int fd = ::open(p.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw DateiFehler(p, "kann nicht auf den Datenträger geschrieben werden", errno);
+    struct stat st;
+    int fehler = 0;
+    if (::fstat(fd, &st) != 0)
+        fehler = errno;
+    else if (!S_ISREG(st.st_mode))
+        fehler = EINVAL;
+    else if (::fdatasync(fd) != 0)
+        fehler = errno;
+    ::close(fd);
+    if (fehler != 0)
+        throw DateiFehler(p, "kann nicht auf den Datenträger geschrieben werden", fehler);
 }
 
 bool zeilen_neu_anlegen(const fs::path& p, const Zeilen& zeilen)

@@ -58,8 +58,16 @@ void zeilen_schreiben(const std::filesystem::path& p, const Zeilen& zeilen);
 // Appends the lines, all or nothing: after a failure the file is byte for byte
 // what it was. When the file does not end with a line end, its last line is
 // ended first (CR LF; LF alone after a final CR), so every record starts on
-// a line of its own. Creates a missing file.
-void zeilen_anhaengen(const std::filesystem::path& p, const Zeilen& zeilen);
+// a line of its own. Creates a missing file. With Sicherung::spaeter the lines
+// are written in one call but not flushed to the disk: a killed process keeps
+// them, a power cut may not until datei_sichern has run.
+enum class Sicherung { sofort, spaeter };
+void zeilen_anhaengen(const std::filesystem::path& p, const Zeilen& zeilen, Sicherung sicherung = Sicherung::sofort);
+
+// Flushes what was written to the regular file at `p` to the disk. Throws
+// DateiFehler. Goes straight to the system, not through the seam below: it
+// runs on other threads than the writes and changes no content.
+void datei_sichern(const std::filesystem::path& p);
 
 // Creates the file complete or not at all and never replaces anything: false
 // when a file of that name exists already (it stays as it is). Anything else

@@ -5,6 +5,7 @@
 #include "gui/gui_text.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "platform/journal_sicherer.h"
 #include "platform/zentrale_lieferer.h"
 #include "store/journal.h"
 #include "store/schein_felder.h"
@@ -31,7 +32,19 @@ std::string Ereignis_text(const char* was_utf8, const std::string& detail_cp1252
 
 Ereignisbuch::Ereignisbuch(Programm& programm) : p_(programm)
 {
-    journal_ = std::make_unique<Journal>(p_.datei(kJournalDatei), p_.umgebung.station);
+    // A line is written at once and flushed to the disk by a thread of its
+    // own: the flush would cost a weighing milliseconds. Only flushed lines
+    // go to the store.
+    journal_ = std::make_unique<Journal>(p_.datei(kJournalDatei), p_.umgebung.station, Sicherung::spaeter);
+    sicherer_ = std::make_unique<Journal_Sicherer>(p_.datei(kJournalDatei));
+    connect(sicherer_.get(), &Journal_Sicherer::gesichert, this, [this](qlonglong bis) {
+        if (anbindung_)
+            anbindung_->anstossen(bis);
+    });
+    connect(sicherer_.get(), &Journal_Sicherer::fehlgeschlagen, this, [this](const QString& text) {
+        if (ordner_existiert(p_.datei("Daten")))
+            p_.dialogs().fehler(text);
+    });
     // The delivery's status below the working area of the main window.
     Label_Zentrale = new QLabel(p_.Form_Haupt);
     Label_Zentrale->setObjectName(QStringLiteral("Label_Zentrale"));
@@ -55,8 +68,7 @@ void Ereignisbuch::melden(const char* art, const std::string& text)
     const QString zeit = p_.umgebung.uhr->jetzt().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     try {
         const Journalzeile z = journal_->schreiben(zeit.toStdString(), bediener(), art, text);
-        if (anbindung_)
-            anbindung_->anstossen(z.nr);
+        sicherer_->sichern(z.nr);
     } catch (const std::exception& e) {
         // The event has happened; only its record is missing. Without a data
         // folder the start has said so already, once is enough.

@@ -11,6 +11,7 @@
 #include <string>
 
 class Journal;
+class Journal_Sicherer;
 class Programm;
 class QLabel;
 class Zentrale_Anbindung;
@@ -46,5 +47,6 @@ private:
     Programm& p_;
     std::optional<bool> leitung_da_;
     std::unique_ptr<Journal> journal_;
+    std::unique_ptr<Journal_Sicherer> sicherer_;
     std::unique_ptr<Zentrale_Anbindung> anbindung_;
 };

@@ -140,8 +140,8 @@ Journalpruefung Journal_pruefen(const Zeilen& zeilen)
     return p;
 }
 
-Journal::Journal(std::filesystem::path datei, std::string station)
-    : datei_(std::move(datei)), station_(std::move(station))
+Journal::Journal(std::filesystem::path datei, std::string station, Sicherung sicherung)
+    : datei_(std::move(datei)), station_(std::move(station)), sicherung_(sicherung)
 {
     const std::string letzte = letzte_zeile(datei_);
     if (letzte.empty())
@@ -169,7 +169,7 @@ Journalzeile Journal::schreiben(const std::string& zeit, const std::string& bedi
     z.text = Journalfeld(text);
     const std::string ohne = Journalzeile_ohne_pruefwert(z);
     z.pruefwert = Pruefwert_bilden(letzter_pruefwert_, ohne);
-    zeilen_anhaengen(datei_, {ohne + kTrenner + z.pruefwert});
+    zeilen_anhaengen(datei_, {ohne + kTrenner + z.pruefwert}, sicherung_);
     letzte_nr_ = z.nr;
     letzter_pruefwert_ = z.pruefwert;
     return z;

@@ -65,8 +65,10 @@ Journalpruefung Journal_pruefen(const Zeilen& zeilen);
 // Appends events. Not thread-safe: one object, on one thread, per journal.
 class Journal {
 public:
-    // Continues the numbering and the chain of the file's last line.
-    Journal(std::filesystem::path datei, std::string station);
+    // Continues the numbering and the chain of the file's last line. With
+    // Sicherung::spaeter a line is written in one call but not flushed: the
+    // caller flushes it (datei_sichern) before it counts as delivered.
+    Journal(std::filesystem::path datei, std::string station, Sicherung sicherung = Sicherung::sofort);
 
     // Appends one line and returns it; throws DateiFehler and then stays as it
     // was, so the next event takes the same number.
@@ -80,6 +82,7 @@ public:
 private:
     std::filesystem::path datei_;
     std::string station_;
+    Sicherung sicherung_;
     long long letzte_nr_ = 0;
     std::string letzter_pruefwert_ = kErsterVorgaenger;
 };

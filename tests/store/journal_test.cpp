@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 namespace {
@@ -113,6 +114,41 @@ TEST(Journal, FehlgeschlagenesAnhaengenLaesstDateiUndNummerWieSieWaren)
     EXPECT_EQ(datei_lesen(datei), vorher);
     EXPECT_EQ(j.schreiben("2026-12-14 13:07:00", "", ereignis::Nullstellung, "Waage A").nr, 2);
     EXPECT_TRUE(Journal_pruefen(zeilen_lesen(datei)).in_ordnung);
+}
+
+TEST(Journal, SpaeterGesichertSchreibtGanzeZeilenOhneFlush)
+{
+    // The flush is what a weighing must not wait for; the thread that does it
+    // later uses datei_sichern.
+    TempDir d;
+    const auto datei = d / "Journal.txt";
+    auto flushes = std::make_shared<int>(0);
+    Dateieingriff e;
+    e.sichern = [flushes](const std::filesystem::path& ziel, int fd) {
+        *flushes += ziel.filename() == "Journal.txt";
+        return ::fsync(fd);
+    };
+    const Eingriff zaehler(e);
+    {
+        Journal spaeter(datei, "Tor 1", Sicherung::spaeter);
+        spaeter.schreiben("2026-12-14 13:05:00", "", ereignis::Programmstart, "");
+        spaeter.schreiben("2026-12-14 13:06:00", "", ereignis::Nullstellung, "Waage A");
+    }
+    EXPECT_EQ(*flushes, 0);
+    EXPECT_NO_THROW(datei_sichern(datei));
+    {
+        Journal sofort(datei, "Tor 1");
+        EXPECT_EQ(sofort.schreiben("2026-12-14 13:07:00", "", ereignis::Nullstellung, "Waage B").nr, 3);
+    }
+    EXPECT_EQ(*flushes, 1);
+    EXPECT_TRUE(Journal_pruefen(zeilen_lesen(datei)).in_ordnung);
+    // Nothing to flush is an error that names the file.
+    try {
+        datei_sichern(d / "fehlt.txt");
+        ADD_FAILURE() << "kein Fehler";
+    } catch (const DateiFehler& f) {
+        EXPECT_NE(std::string(f.what()).find("fehlt.txt"), std::string::npos) << f.what();
+    }
 }
 
 TEST(Journal, LesenAbNimmtNurFertigeZeilen)
