@@ -11,6 +11,7 @@
 // name from WAAGE_STATION.
 #include "base/cp1252.h"
 #include "base/data_paths.h"
+#include "platform/journal_sicherer.h"
 #include "platform/zentrale_db.h"
 #include "platform/zentrale_lieferer.h"
 #include "platform/zentrale_lieferung.h"
@@ -23,6 +24,7 @@
 #include <QSqlQuery>
 #include <QThread>
 #include <QVariant>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,14 +83,21 @@ long long zahl(QSqlDatabase& db, const QString& sql)
 
 int laufen(const fs::path& ordner)
 {
-    Journal journal(ordner / kJournalDatei, station());
+    // As the window: lines flushed by their own thread, only flushed ones delivered.
+    Journal journal(ordner / kJournalDatei, station(), Sicherung::spaeter);
+    Journal_Sicherer sicherer(ordner / kJournalDatei);
+    std::atomic<long long> gesichert{journal.letzte_nr()};
+    QObject::connect(&sicherer, &Journal_Sicherer::gesichert, &sicherer,
+                     [&gesichert](qlonglong bis) { gesichert = bis; }, Qt::DirectConnection);
     Zentrale_Lieferung lieferung(ort_von(ordner), ordner, station(), QStringLiteral("laufen"));
     std::mt19937 zufall(std::random_device{}());
     while (true) {
-        for (unsigned i = zufall() % 4; i > 0; --i)
+        for (unsigned i = zufall() % 4; i > 0; --i) {
             wiegen(journal, ordner, zufall);
+            sicherer.sichern(journal.letzte_nr());
+        }
         try {
-            lieferung.journal_liefern();
+            lieferung.journal_liefern(gesichert);
         } catch (const ZentraleFehler& e) {
             std::fprintf(stderr, "%s\n", e.what());
             lieferung.trennen();
@@ -129,10 +138,14 @@ bool warten_bis(const std::function<bool()>& bedingung, int ms)
 
 int ausfall(const fs::path& ordner, const std::string& cluster, int n)
 {
-    Journal journal(ordner / kJournalDatei, station());
+    Journal journal(ordner / kJournalDatei, station(), Sicherung::spaeter);
     std::mt19937 zufall(7);
     wiegen(journal, ordner, zufall);
+    datei_sichern(ordner / kJournalDatei);
     Zentrale_Anbindung anbindung(ort_von(ordner), ordner, station(), journal.letzte_nr());
+    Journal_Sicherer sicherer(ordner / kJournalDatei);
+    QObject::connect(&sicherer, &Journal_Sicherer::gesichert, &anbindung,
+                     [&anbindung](qlonglong bis) { anbindung.anstossen(bis); });
     QStringList verlauf;
     QObject::connect(&anbindung, &Zentrale_Anbindung::status, [&](const QString& s) {
         verlauf << s;
@@ -148,7 +161,7 @@ int ausfall(const fs::path& ordner, const std::string& cluster, int n)
         return 1;
     for (int i = 0; i < n; ++i) {
         wiegen(journal, ordner, zufall);
-        anbindung.anstossen(journal.letzte_nr());
+        sicherer.sichern(journal.letzte_nr());
         warten_bis([] { return false; }, 40);  // the window goes on between weighings
     }
     warten_bis([&] { return anbindung.statustext().startsWith(QStringLiteral("Zentrale: nicht erreichbar")); }, 30000);
