@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <filesystem>
 #include <algorithm>
+#include <string_view>
 #include <map>
 #include <tuple>
 
@@ -77,19 +78,19 @@ bool ist_pg(const QString& verbindung)
 // The last weighing of a ticket lies in [:a, :b): two index ranges. SQLite
 // without statistics would walk every first weighing by the index on
 // zweit_zeit for the second half; "+" keeps it on erst_zeit.
-QString zeitraum_sql(bool pg)
+// A ticket belongs to the day of its last weighing: the expression the index
+// "wiegescheine_zeitpunkt" is built on, so the period and the order read it.
+const QString kZeitpunkt = QStringLiteral("COALESCE(zweit_zeit, erst_zeit)");
+
+QString zeitraum_sql()
 {
-    return QStringLiteral("((zweit_zeit >= :a1 AND zweit_zeit < :b1) OR (%1zweit_zeit IS NULL AND erst_zeit >= :a2 "
-                          "AND erst_zeit < :b2))")
-        .arg(pg ? QString() : QStringLiteral("+"));
+    return kZeitpunkt + QStringLiteral(" >= :a AND ") + kZeitpunkt + QStringLiteral(" < :b");
 }
 
 void zeitraum_binden(QSqlQuery& q, Tag von, Tag bis)
 {
-    q.bindValue(QStringLiteral(":a1"), tag_anfang(von));
-    q.bindValue(QStringLiteral(":b1"), tag_danach(bis));
-    q.bindValue(QStringLiteral(":a2"), tag_anfang(von));
-    q.bindValue(QStringLiteral(":b2"), tag_danach(bis));
+    q.bindValue(QStringLiteral(":a"), tag_anfang(von));
+    q.bindValue(QStringLiteral(":b"), tag_danach(bis));
 }
 
 QString like_muster(const std::string& text)
@@ -288,49 +289,68 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
 {
     const QString name = verbindung();
     const bool pg = ist_pg(name);
-    QString wo = zeitraum_sql(pg);
+    QString wo = zeitraum_sql();
     if (!s.station.empty())
         wo += QStringLiteral(" AND station = :station");
-    if (!s.text.empty()) {
-        const QString like = pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE");
+    // PostgreSQL compares one text of the four fields, a line each: a quarter
+    // of the case folding. No field holds a line break, so only a search text
+    // with one could match across two fields; it gets the four comparisons.
+    const bool ein_text = pg && !s.text.empty() && s.text.find('\n') == std::string::npos;
+    if (ein_text)
+        wo += QStringLiteral(" AND concat_ws(E'\\n', kennzeichen, halter, kunde, material) ILIKE :t1 ESCAPE '\\'");
+    else if (!s.text.empty())
         wo += QStringLiteral(" AND (kennzeichen %1 :t1 ESCAPE '\\' OR halter %1 :t2 ESCAPE '\\' OR kunde %1 :t3 ESCAPE "
                              "'\\' OR material %1 :t4 ESCAPE '\\')")
-                  .arg(like);
-    }
+                  .arg(pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
     const auto binden = [&](QSqlQuery& q) {
         zeitraum_binden(q, s.von, s.bis);
         if (!s.station.empty())
             q.bindValue(QStringLiteral(":station"), QString::fromStdString(s.station));
         if (!s.text.empty())
             for (const char* t : {":t1", ":t2", ":t3", ":t4"})
-                q.bindValue(QString::fromLatin1(t), like_muster(s.text));
+                if (!ein_text || t == std::string_view(":t1"))
+                    q.bindValue(QString::fromLatin1(t), like_muster(s.text));
     };
-    // One pass over the period: the page, and the period's count and sum
-    // beside each row. Only a page past the end needs the sums on their own.
+    // Without a text the page walks the period index backwards and stops
+    // after its rows; count and sum are a query of their own, since beside
+    // the page they would make the server sort the whole period first. With
+    // a text every row of the period is compared anyway: then one pass gives
+    // the page and, beside each row, count and sum of the matches.
+    const bool mit_summe = !s.text.empty();
     Suchergebnis r;
     QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten
-                                        + QStringLiteral(", COUNT(*) OVER (), COALESCE(SUM(netto) OVER (), 0) "
-                                                         "FROM wiegescheine WHERE ")
-                                        + wo
-                                        + QStringLiteral(" ORDER BY COALESCE(zweit_zeit, erst_zeit) DESC, id DESC "
-                                                         "LIMIT %1 OFFSET %2")
+                                        + (mit_summe ? QStringLiteral(", COUNT(*) OVER (), COALESCE(SUM(netto) OVER (), 0)")
+                                                     : QString())
+                                        + QStringLiteral(" FROM wiegescheine WHERE ") + wo
+                                        + QStringLiteral(" ORDER BY ") + kZeitpunkt
+                                        + QStringLiteral(" DESC, id DESC LIMIT %1 OFFSET %2")
                                               .arg(kSeitengroesse)
                                               .arg((s.seite - 1) * kSeitengroesse));
     binden(q);
     ausfuehren(q);
     while (q.next()) {
         r.scheine.push_back(kopf_lesen(q));
-        r.anzahl = q.value(13).toLongLong();
-        r.netto = q.value(14).toLongLong();
-    }
-    if (r.scheine.empty() && s.seite > 1) {
-        QSqlQuery summe = vorbereiten(name, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM wiegescheine WHERE ") + wo);
-        binden(summe);
-        ausfuehren(summe);
-        if (summe.next()) {
-            r.anzahl = summe.value(0).toLongLong();
-            r.netto = summe.value(1).toLongLong();
+        if (mit_summe) {
+            r.anzahl = q.value(13).toLongLong();
+            r.netto = q.value(14).toLongLong();
         }
+    }
+    if (mit_summe && !r.scheine.empty())
+        return r;
+    if (s.seite == 1 && r.scheine.size() < static_cast<std::size_t>(kSeitengroesse)) {
+        // The whole period is on this page.
+        r.anzahl = static_cast<long long>(r.scheine.size());
+        r.netto = 0;
+        for (const Scheinkopf& k : r.scheine)
+            r.netto += k.netto.value_or(0);
+        return r;
+    }
+    QSqlQuery summe = vorbereiten(name, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM wiegescheine WHERE ") + wo);
+    binden(summe);
+    ausfuehren(summe);
+    if (summe.next()) {
+        r.anzahl = summe.value(0).toLongLong();
+        r.netto = summe.value(1).toLongLong();
     }
     return r;
 }
@@ -353,7 +373,10 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
     QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
         "SELECT station, datei, inhalt FROM wiegescheine "
         "WHERE (erst_zeit >= :a1 AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
-    zeitraum_binden(q, von, bis);
+    for (const char* a : {":a1", ":a2"})
+        q.bindValue(QString::fromLatin1(a), tag_anfang(von));
+    for (const char* b : {":b1", ":b2"})
+        q.bindValue(QString::fromLatin1(b), tag_danach(bis));
     ausfuehren(q);
     while (q.next())
         je({text(q.value(0)), text(q.value(1)), text(q.value(2))});

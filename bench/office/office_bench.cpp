@@ -122,6 +122,7 @@ void anmelden(const std::string& name, Speicher* s)
         {"overview", "/"},
         {"search_day", "/wiegescheine?von=14.12.2026&bis=14.12.2026&suche=kies"},
         {"search_month_plate", "/wiegescheine?von=14.11.2026&bis=14.12.2026&suche=HH-12"},
+        {"search_month_material", "/wiegescheine?von=14.11.2026&bis=14.12.2026&suche=kies"},
         {"search_month_page3", "/wiegescheine?von=14.11.2026&bis=14.12.2026&seite=3"},
         {"ticket", "/wiegeschein/1000"},
     };

@@ -38,6 +38,24 @@ void ausfuehren(QSqlDatabase& db, const QString& sql)
                              q.lastError().text().simplified().toStdString());
 }
 
+// A ticket's day is that of its last weighing; the office reads periods and
+// their order through this index.
+const char* const kZeitpunktIndex =
+    "wiegescheine_zeitpunkt ON wiegescheine ((COALESCE(zweit_zeit, erst_zeit)), id)";
+
+// Stores made before the index existed get it from the first gate that may
+// create it; a role that may only insert leaves it to the administrator.
+void zeitpunkt_index_nachruesten(QSqlDatabase& db, bool pg)
+{
+    QSqlQuery q(db);
+    const bool da = q.exec(pg ? QStringLiteral("SELECT to_regclass('wiegescheine_zeitpunkt') IS NOT NULL")
+                              : QStringLiteral("SELECT COUNT(*) > 0 FROM sqlite_master WHERE type = 'index' "
+                                               "AND name = 'wiegescheine_zeitpunkt'")) &&
+                    q.next() && q.value(0).toBool();
+    if (!da)
+        QSqlQuery(db).exec(QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(kZeitpunktIndex));
+}
+
 } // namespace
 
 QString Zentrale_fehlertext(const QString& text, const Zentrale_Ort& ort)
@@ -160,6 +178,7 @@ void Zentrale_schema_anlegen(QSqlDatabase& db)
                          "wiegescheine_kennzeichen ON wiegescheine (kennzeichen)",
                          "wiegescheine_kunde ON wiegescheine (kunde)",
                          "wiegescheine_material ON wiegescheine (material)",
+                         kZeitpunktIndex,
                          "ereignisse_zeit ON ereignisse (zeit)"})
                     ausfuehren(db, QStringLiteral("CREATE INDEX IF NOT EXISTS ") + QLatin1String(index));
                 // A vehicle is inside while its first weighing has no second one
@@ -173,6 +192,7 @@ void Zentrale_schema_anlegen(QSqlDatabase& db)
                     "AND z.kennzeichen = e.kennzeichen AND z.erst_zeit = e.erst_zeit "
                     "AND z.zweit_zeit IS NOT NULL)"));
             }
+            zeitpunkt_index_nachruesten(db, pg);
             return;
         } catch (const ZentraleFehler&) {
             // Another gate may have created the same table a moment ago.

@@ -84,6 +84,19 @@ TEST_P(ZentraleDb, SchemaEntstehtEinmalUndDoppeltesBleibtDraussen)
     EXPECT_EQ(name.value(0).toString(), QStringLiteral("Müller"));
 }
 
+TEST_P(ZentraleDb, EinSpeicherVonFrueherBekommtDenZeitpunktIndex)
+{
+    QSqlDatabase db = oeffnen();
+    const QString da = GetParam() ? QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE indexname = 'wiegescheine_zeitpunkt' "
+                                                   "AND schemaname = current_schema()")
+                                  : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'wiegescheine_zeitpunkt'");
+    EXPECT_EQ(zahl(db, da), 1);
+    ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("DROP INDEX wiegescheine_zeitpunkt")));
+    EXPECT_EQ(zahl(db, da), 0);
+    Zentrale_schema_anlegen(db);
+    EXPECT_EQ(zahl(db, da), 1);
+}
+
 TEST_P(ZentraleDb, HoflisteZeigtNurFahrzeugeOhneZweitwiegung)
 {
     QSqlDatabase db = oeffnen();

@@ -96,7 +96,9 @@ TEST_P(Speicher, SearchTakesTheTextLiterally)
         const char* text;
         long long anzahl;
     } faelle[] = {{"50%", 1}, {"%", 1}, {"_", 1}, {"s_fein", 1}, {"kies", 3}, {"KIES_", 1}, {"Müller", 1},
-                  {"'; DROP", 1}, {"\\", 0}, {"HH-50", 2}};
+                  {"'; DROP", 1}, {"\\", 0}, {"HH-50", 2},
+                  // never across two fields
+                  {"9Bau", 0}, {"HH-9\nBau", 0}, {"fein\n", 0}};
     for (const auto& f : faelle)
         EXPECT_EQ(q.suchen({20261214, 20261214, f.text, {}, 1}).anzahl, f.anzahl) << f.text;
     EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 1}).anzahl, 5) << "the table is still there";
@@ -113,6 +115,7 @@ TEST_P(Speicher, PagesOfAHundred)
     const auto seite = [&](long long n) { return q.suchen({20261214, 20261214, {}, {}, n}); };
     EXPECT_EQ(seite(1).scheine.size(), 100u);
     EXPECT_EQ(seite(1).scheine.front().datei, "204");
+    EXPECT_EQ(seite(1).anzahl, 205);
     EXPECT_EQ(seite(3).scheine.size(), 5u);
     EXPECT_EQ(seite(3).scheine.back().datei, "0");
     EXPECT_EQ(seite(4).scheine.size(), 0u);
