@@ -11,6 +11,7 @@
 #include "files/text_file.h"
 #include "operators/password_hash.h"
 #include "platform/clock.h"
+#include "platform/ende_signal.h"
 #include "platform/qt_serial_line.h"
 #include "platform/printer_qt.h"
 #include "platform/qt_dialogs.h"
@@ -216,6 +217,7 @@ int main(int argc, char** argv)
     QApplication::setQuitOnLastWindowClosed(false);
     Programm programm(std::move(umgebung));
     QObject::connect(programm.Form_Haupt, &TForm_Haupt::Programmende, &app, &QApplication::quit);
+    Ende_bei_Signal(&app);
     programm.Form_Haupt->show();
     programm.Form_Haupt->Timer1.start();
     return QApplication::exec();

@@ -207,10 +207,12 @@ void TForm_Haupt::Wieder_verbinden()
     SerialLine* l = p_.umgebung.leitung;
     if (!l)
         return;
-    if (l->verloren()) {
-        p_.leitung(false);
+    if (l->verloren())
         l->schliessen();
-    }
+    // The journal follows the line check: a port that stays open while no
+    // valid frame comes is lost as well, and it is back with the first frame,
+    // not when the port opens again.
+    p_.leitung(l->offen() && !Leitung_verloren());
     if (l->offen() && !Leitung_verloren()) {
         Wiederverbindung = 0;
         return;
@@ -220,7 +222,6 @@ void TForm_Haupt::Wieder_verbinden()
     Wiederverbindung = 0;
     if (Schnittstelle_oeffnen(p_.umgebung.schnittstelle))
         Schnittstelle_einstellen(9600);
-    p_.leitung(l->offen());
 }
 
 void TForm_Haupt::Antwort_verarbeiten(const std::string& nutzlast)

@@ -63,6 +63,18 @@ starten "$arbeit"
 if laeuft_noch "$pid" && ! grep -q "schon" "$tmp/start.log"; then ok "Start nach abgestürztem Programm"
 else fail "Start nach Absturz: $(cat "$tmp/start.log")"; fi
 
+# A shutdown's SIGTERM ends the program in order: its end is journalled and
+# the folder is free for the next start.
+kill -TERM "$pid"
+for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill -9 "$pid" 2>/dev/null  # still there after 10 s: a failure, but no hang
+wait "$pid"; rc=$?
+letzte=$(tail -n 1 "$arbeit/Daten/Journal.txt" | tr -d '\r')
+if [ $rc -eq 0 ] && [ "$(cut -f5 <<<"$letzte")" = "Programmende" ]; then ok "SIGTERM beendet geordnet"
+else fail "SIGTERM: exit $rc, letzte Journalzeile: $letzte"; fi
+out=$(timeout 20 "$prog" --journal-pruefen --arbeitsordner "$arbeit" 2>&1) && ok "Journal danach in Ordnung" \
+    || fail "Journal nach SIGTERM: $out"
+
 touch "$tmp/datei"
 out=$(timeout 20 "$prog" --arbeitsordner "$tmp/datei/x" 2>&1); rc=$?
 [ $rc -eq 3 ] && grep -q "kann nicht angelegt oder geöffnet werden" <<<"$out" && ok "unbrauchbarer Arbeitsordner" \

@@ -2,6 +2,7 @@
 #include "fixture.h"
 
 #include "scale/terminal_protocol.h"
+#include "store/journal.h"
 #include "weighing/recording.h"
 
 #include <filesystem>
@@ -54,6 +55,15 @@ protected:
         ASSERT_GT(leitung.gesendet.size(), n);
     }
     std::string letztes() const { return kommandos().back(); }
+    // How often the journal holds an event of this kind.
+    long ereignisse(const char* art) const
+    {
+        long n = 0;
+        for (const auto& roh : zeilen_lesen(dir / kJournalDatei))
+            if (const auto z = Journalzeile_lesen(roh))
+                n += z->art == art;
+        return n;
+    }
 };
 
 TEST_F(Live, StartUpTicksOpenAndSetTheLineAndSendNothing)
@@ -127,6 +137,8 @@ TEST_F(Live, NoStaleWeightWhileNoValidFrameArrives)
         tick(2);
         ASSERT_EQ(text("Label_GewichtA"), "  12345 kg");
         ASSERT_TRUE(zu_sehen("Label_Still_A"));
+        // The cases share one journal.
+        const long verloren = ereignisse(ereignis::Leitung_verloren), zurueck = ereignisse(ereignis::Leitung_zurueck);
         for (int i = 0; i < 30; ++i) {
             leitung.eingang += f.bytes;
             tick();
@@ -145,11 +157,17 @@ TEST_F(Live, NoStaleWeightWhileNoValidFrameArrives)
             EXPECT_FALSE(zu_sehen(n)) << n;
         tick(5); // a send cycle locks "wiegen"
         EXPECT_FALSE(c("Button_wiegen")->isEnabled());
+        // The journal tells the loss once, though the port stays open.
+        tick(40);
+        EXPECT_EQ(ereignisse(ereignis::Leitung_verloren), verloren + 1);
+        EXPECT_EQ(ereignisse(ereignis::Leitung_zurueck), zurueck);
 
         antwort({"AB0000305\""}); // a valid frame ends it
         tick(2);
         EXPECT_EQ(text("Label_GewichtA"), "     30 kg");
         EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
+        EXPECT_EQ(ereignisse(ereignis::Leitung_verloren), verloren + 1);
+        EXPECT_EQ(ereignisse(ereignis::Leitung_zurueck), zurueck + 1);
     }
 }
 
@@ -597,6 +615,7 @@ TEST_F(Live, LostPortIsOpenedAgainEveryFewSeconds)
     leitung.geraet.clear();
     tick();
     EXPECT_FALSE(leitung.ist_offen) << "closed at once";
+    EXPECT_EQ(ereignisse(ereignis::Leitung_verloren), 1) << "journalled at once";
     tick(23);
     EXPECT_TRUE(leitung.geraet.empty());
     tick();
@@ -614,10 +633,13 @@ TEST_F(Live, LostPortIsOpenedAgainEveryFewSeconds)
     leitung.gesendet.clear();
     bis_gesendet();
     EXPECT_EQ(letztes(), "AN");
+    EXPECT_EQ(ereignisse(ereignis::Leitung_zurueck), 0) << "an open port is not yet an answering terminal";
     antwort({"AB0000125#"});
     tick(2);
     EXPECT_FALSE(zu_sehen("Label_ComFehlerA"));
     EXPECT_EQ(text("Label_GewichtA"), "     12 kg");
+    EXPECT_EQ(ereignisse(ereignis::Leitung_verloren), 1);
+    EXPECT_EQ(ereignisse(ereignis::Leitung_zurueck), 1);
 }
 
 TEST_F(Live, NeustartHidesItselfAndTheErrorLabel)
