@@ -41,9 +41,11 @@ Ereignisbuch::Ereignisbuch(Programm& programm) : p_(programm)
         if (anbindung_)
             anbindung_->anstossen(bis);
     });
+    // The failure comes later than the event, in whatever the operator does
+    // by then: a box that does not stop it.
     connect(sicherer_.get(), &Journal_Sicherer::fehlgeschlagen, this, [this](const QString& text) {
         if (ordner_existiert(p_.datei("Daten")))
-            p_.dialogs().fehler(text);
+            p_.dialogs().fehler_ohne_warten(text);
     });
     // The delivery's status below the working area of the main window.
     Label_Zentrale = new QLabel(p_.Form_Haupt);

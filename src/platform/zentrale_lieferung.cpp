@@ -40,7 +40,7 @@ const QStringList kScheinSpalten = {"station", "datei", "kennzeichen", "halter",
                                     "erst_zeit", "erst_gewicht", "erst_waage", "erst_nummer", "zweit_zeit",
                                     "zweit_gewicht", "zweit_waage", "zweit_nummer", "netto", "bediener",
                                     "betriebsart", "inhalt"};
-// Their types, for the arrays PostgreSQL gets (see einfuegen).
+// Their types, for the arrays PostgreSQL gets (see anweisungen).
 const QStringList kEreignisTypen = {"text", "bigint", "timestamp", "text", "text", "text", "text"};
 const QStringList kScheinTypen = {"text", "text", "text", "text", "text", "text", "text",
                                   "timestamp", "bigint", "text", "text", "timestamp",
