@@ -57,22 +57,6 @@ std::string name_von(int i)
                             '2', "HH-AB " + std::to_string(i));
 }
 
-// A fresh schema in the test database; returns the URL that works inside it.
-std::string pg_schema(const std::string& url, const std::string& name)
-{
-    Zentrale_Ort ort;
-    ort.postgres = true;
-    ort.url = url;
-    {
-        QSqlDatabase db = Zentrale_oeffnen(ort, QStringLiteral("bench_schema"));
-        QSqlQuery q(db);
-        q.exec(QString::fromStdString("DROP SCHEMA IF EXISTS " + name + " CASCADE"));
-        q.exec(QString::fromStdString("CREATE SCHEMA " + name));
-    }
-    Zentrale_schliessen(QStringLiteral("bench_schema"));
-    return url_mit_suchpfad(url, name);
-}
-
 // ---------------------------------------------------------------- per recording
 
 void BM_Wiegeschein_anlegen(benchmark::State& state)
@@ -138,7 +122,7 @@ void BM_Wiegung_bis_PostgreSQL(benchmark::State& state)
     const auto ordner = neuer_ordner("latenz");
     Zentrale_Ort ort;
     ort.postgres = true;
-    ort.url = pg_schema(*url, "bench_latenz");
+    ort.url = pg_schema_anlegen(*url, "bench_latenz");
     Journal journal(ordner / kJournalDatei, "Tor 1", Sicherung::spaeter);
     Journal_Sicherer sicherer(ordner / kJournalDatei);
     Zentrale_Anbindung anbindung(ort, ordner, "Tor 1", 0);
@@ -217,7 +201,7 @@ void BM_Abgleich_PostgreSQL(benchmark::State& state)
         state.PauseTiming();
         Zentrale_Ort ort;
         ort.postgres = true;
-        ort.url = pg_schema(*url, "bench_abgleich");
+        ort.url = pg_schema_anlegen(*url, "bench_abgleich");
         state.ResumeTiming();
         Zentrale_Lieferung l(ort, ordner, "Tor 1", QStringLiteral("bench_abgleich"));
         if (l.scheine_abgleichen() != anzahl_scheine())
@@ -258,7 +242,7 @@ void BM_COPY_PostgreSQL(benchmark::State& state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        const std::string schema_url = pg_schema(*url, "bench_copy");
+        const std::string schema_url = pg_schema_anlegen(*url, "bench_copy");
         {
             Zentrale_Ort ort;
             ort.postgres = true;

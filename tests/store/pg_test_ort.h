@@ -23,12 +23,10 @@ inline std::string url_mit_suchpfad(const std::string& url, const std::string& s
     return url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema;
 }
 
-// Creates the schema (dropping an old one of the same name) and returns a
-// URL whose connections work inside it.
-inline std::string test_pg_schema(const std::string& basis_url, const std::string& name)
+// Creates the schema `schema` (dropping an old one of that name) and returns
+// a URL whose connections work inside it.
+inline std::string pg_schema_anlegen(const std::string& basis_url, const std::string& schema)
 {
-    static std::atomic<int> zaehler{0};
-    const std::string schema = "t_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(zaehler++);
     Zentrale_Ort ort;
     ort.postgres = true;
     ort.url = basis_url;
@@ -40,6 +38,14 @@ inline std::string test_pg_schema(const std::string& basis_url, const std::strin
     }
     Zentrale_schliessen(QStringLiteral("schema_anlegen"));
     return url_mit_suchpfad(basis_url, schema);
+}
+
+// The same with a name of its own for each call of this process.
+inline std::string test_pg_schema(const std::string& basis_url, const std::string& name)
+{
+    static std::atomic<int> zaehler{0};
+    return pg_schema_anlegen(basis_url,
+                             "t_" + name + "_" + std::to_string(::getpid()) + "_" + std::to_string(zaehler++));
 }
 
 #define PG_ODER_UEBERSPRINGEN(url)                                                               \
