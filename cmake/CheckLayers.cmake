@@ -1,14 +1,20 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails the build when the layering is broken: the core folders include no Qt
 # header and nothing from gui/ or app/; outside src/gui and src/app nobody
-# includes a gui/ header; nothing includes app/.
+# includes a gui/ header; nothing includes app/ but its exit codes.
 file(GLOB_RECURSE all_sources "${SRC_DIR}/*.h" "${SRC_DIR}/*.cpp")
-set(core_dirs base files scale weighing operators lists tickets export setup store office)
+set(core_dirs base files scale weighing operators lists tickets export setup journal simulator office)
 foreach(f IN LISTS all_sources)
   file(RELATIVE_PATH rel "${SRC_DIR}" "${f}")
   string(REGEX MATCH "^[^/]+" top "${rel}")
+  # The office's HTTP glue may use Qt and platform, its rules may not.
+  if(rel MATCHES "^office/http/")
+    set(top "office/http")
+  endif()
   file(STRINGS "${f}" app_hits REGEX "^[ \t]*#[ \t]*include[ \t]*\"app/")
-  if(app_hits)
+  # The programs share their exit codes; the window layer's single start returns them.
+  list(FILTER app_hits EXCLUDE REGEX "\"app/exit_codes\\.h\"")
+  if(app_hits AND NOT top STREQUAL "app")
     message(FATAL_ERROR "${rel} includes a header of src/app: ${app_hits}")
   endif()
   if(NOT top STREQUAL "gui" AND NOT top STREQUAL "app")

@@ -2,9 +2,9 @@
 // tickets in SQLite and, when WAAGE_TEST_PG names a database, 1,000,000 in
 // PostgreSQL (kept in the schema buero_bench between runs).
 #include "office/buero.h"
-#include "platform/zentrale_db.h"
-#include "waage-buero-speicher.h"
 #include "office/kette.h"
+#include "store/buero_speicher.h"
+#include "store/zentrale_db.h"
 
 #include <QCoreApplication>
 #include <QSqlQuery>

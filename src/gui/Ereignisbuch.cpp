@@ -6,9 +6,8 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/journal_sicherer.h"
-#include "platform/zentrale_lieferer.h"
-#include "store/journal.h"
-#include "store/schein_felder.h"
+#include "store/zentrale_lieferer.h"
+#include "journal/journal.h"
 #include "base/cp1252.h"
 #include "base/text_lines.h"
 

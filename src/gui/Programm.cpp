@@ -7,7 +7,7 @@
 #include "gui/Unit_WSchein.h"
 #include "gui/Unit_Hoflist.h"
 #include "gui/Ereignisbuch.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "platform/dialogs.h"
 
 Programm::Programm(Umgebung u)

@@ -1,5 +1,5 @@
 #include "gui/Ereignisbuch.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "gui/Unit_Bediener.h"
 
 #include "gui/Programm.h"

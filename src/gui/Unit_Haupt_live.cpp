@@ -1,7 +1,7 @@
 // The main window's live link to the weighing terminal: the serial line, the
 // poll in the tick with the simulation switch off, and the replies.
 #include "gui/Ereignisbuch.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/gui_text.h"

@@ -1,6 +1,6 @@
 // The main window's "anmelden" and "abmelden".
 #include "gui/Ereignisbuch.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "base/data_paths.h"

@@ -1,7 +1,7 @@
 // The main window's scales: active scale, zero buttons, the 200 ms tick and
 // the two simulated scales.
 #include "gui/Ereignisbuch.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/gui_text.h"

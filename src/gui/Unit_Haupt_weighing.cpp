@@ -1,6 +1,6 @@
 // The plate check, the plate register update and the recording of a weighing.
 #include "gui/Ereignisbuch.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "base/cp1252.h"

@@ -1,6 +1,7 @@
 #include "gui/single_start.h"
 
-#include "export/command_line.h"
+#include "app/exit_codes.h"
+#include "base/folder_argument.h"
 
 #include <QApplication>
 #include <QMessageBox>

@@ -2,7 +2,7 @@
 // The exports of the command line, made from the tickets of the store. The
 // one place where the office meets the export rules.
 #include "export/export.h"
-#include "office/daten.h"
+#include "store/buero_abfragen.h"
 
 #include <string>
 #include <vector>

@@ -185,7 +185,7 @@ Antwort Buero::bearbeiten(const Anfrage& a)
         }
     } catch (const Ungueltig& u) {
         r = html_antwort(u.status, Fehlerseite(u.titel, u.text, benutzer));
-    } catch (const Speicherfehler& f) {
+    } catch (const ZentraleFehler& f) {
         notieren(f.what());
         r = html_antwort(503, Fehlerseite("Datenbank nicht erreichbar",
                                           "Die zentrale Datenbank antwortet gerade nicht. Bitte später erneut versuchen.",

@@ -1,7 +1,7 @@
 #pragma once
 // The office server's rules without the network: one request in, one answer
 // out. Sessions, the login brake, checked parameters and the pages.
-#include "office/daten.h"
+#include "store/buero_abfragen.h"
 #include "office/sitzungen.h"
 
 #include <functional>

@@ -1,11 +1,10 @@
 #pragma once
-// The check of one station's journal chain as the store holds it.
-#include "office/daten.h"
+// The office's verdict on one station's journal chain as the store holds it.
+#include "store/buero_abfragen.h"
 
 #include <string>
 #include <vector>
 
-// `ereignisse` in order of their numbers, texts UTF-8 as stored. Numbers
-// must run from 1 without a gap, and each check value must follow from the
-// one before, as the gate wrote them.
+// `ereignisse` in order of their numbers, texts UTF-8 as stored. The chain is
+// the journal's own check; this names a break in the office's words.
 Kettenstand Journalkette_pruefen(const std::string& station, const std::vector<Ereignis>& ereignisse);

@@ -2,7 +2,7 @@
 // The office pages as HTML, rendered on the server. Every text that comes
 // from the store goes through html(); nothing here reads or writes anything.
 #include "office/ausfuhr.h"
-#include "office/daten.h"
+#include "store/buero_abfragen.h"
 
 #include <string>
 #include <utility>

@@ -19,14 +19,6 @@ Scheinwaegung waegung(const Waegung& w)
 
 } // namespace
 
-std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile)
-{
-    const auto w = Waegezeile_lesen(zeile);
-    if (!w)
-        return std::nullopt;
-    return std::llround(w->gewicht_kg);
-}
-
 std::optional<Scheinfelder> Scheinfelder_lesen(const Zeilen& zeilen)
 {
     const Wiegeschein s = Wiegeschein_aus_Zeilen(zeilen);

@@ -20,8 +20,5 @@ struct Scheinfelder {
     long long netto_kg = 0;
 };
 
-// The weight of one weighing line in whole kg; nullopt without a weight.
-std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile);
-
 // nullopt when the lines are no ticket.
 std::optional<Scheinfelder> Scheinfelder_lesen(const Zeilen& zeilen);

@@ -12,10 +12,10 @@
 #include "base/cp1252.h"
 #include "base/data_paths.h"
 #include "platform/journal_sicherer.h"
-#include "platform/zentrale_db.h"
-#include "platform/zentrale_lieferer.h"
-#include "platform/zentrale_lieferung.h"
-#include "store/journal.h"
+#include "store/zentrale_db.h"
+#include "store/zentrale_lieferer.h"
+#include "store/zentrale_lieferung.h"
+#include "journal/journal.h"
 #include "weighing/recording.h"
 
 #include <QCoreApplication>

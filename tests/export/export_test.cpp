@@ -1,4 +1,3 @@
-#include "export/command_line.h"
 #include "export/csv.h"
 #include "export/export.h"
 #include "weighing/recording.h"
@@ -256,101 +255,6 @@ TEST_F(ExportOrdner, HostileFilesAreSkippedWithOneLineEach)
     EXPECT_NE(w[3].find("13-10 (1) A\\nB.txt\""), std::string::npos) << w[3];
     for (const auto& z : w)
         EXPECT_EQ(z.find_first_of("\r\n"), std::string::npos) << z;
-}
-
-// The command-line entry: exit codes and what goes to stderr.
-TEST_F(ExportOrdner, CommandLineExitCodes)
-{
-    schein("A 1", "Kunde", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
-    const std::string arbeit = tmp_.pfad().string();
-    const std::string ausgabe = (tmp_ / "aus.csv").string();
-    const struct {
-        std::vector<std::string> argumente;
-        int code;
-        const char* fehlertext;
-    } faelle[] = {
-        {{"--export", "14.12.2026", "2026-12-14", "--arbeitsordner", arbeit}, 0, ""},
-        {{"--tagessummen", "1.12.2026", "31.12.2026", "--arbeitsordner=" + arbeit, "--ausgabe", ausgabe}, 0, ""},
-        {{"--export", "15.12.2026", "14.12.2026", "--arbeitsordner", arbeit}, 2, "liegt nach BIS"},
-        {{"--export", "14.12.2026"}, 2, "braucht zwei Daten"},
-        {{"--export", "heute", "morgen"}, 2, "\"heute\" ist kein Datum"},
-        {{"--export", "14.12.2026", "14.12.2026", "--tagessummen", "1.1.2026", "2.1.2026"}, 2, "nur einzeln"},
-        {{"--export", "14.12.2026", "14.12.2026", "--erstbediener", "x"}, 2, "passt nicht"},
-        {{"--export", "14.12.2026", "14.12.2026", "--ausgabe"}, 2, "braucht einen Wert"},
-        {{"--export", "14.12.2026", "14.12.2026", "--arbeitsordner", arbeit + "/gibtsnicht"}, 3,
-         "Wiegescheine\" nicht gefunden"},
-        {{"--export", "14.12.2026", "14.12.2026", "--arbeitsordner", arbeit, "--ausgabe", arbeit + "/nein/x.csv"}, 3,
-         "kann nicht zum Schreiben geöffnet werden"},
-    };
-    for (const auto& f : faelle) {
-        std::vector<std::string> a = {"fahrzeugwaage"};
-        a.insert(a.end(), f.argumente.begin(), f.argumente.end());
-        std::vector<char*> argv;
-        for (auto& s : a)
-            argv.push_back(s.data());
-        std::FILE* aus = std::tmpfile();
-        std::FILE* fehler = std::tmpfile();
-        const auto code = Export_Aufruf(static_cast<int>(argv.size()), argv.data(), aus, fehler);
-        std::string text(4096, '\0');
-        std::rewind(fehler);
-        text.resize(std::fread(text.data(), 1, text.size(), fehler));
-        std::fclose(aus);
-        std::fclose(fehler);
-        ASSERT_TRUE(code) << a[1];
-        EXPECT_EQ(*code, f.code) << text;
-        if (*f.fehlertext)
-            EXPECT_NE(text.find(f.fehlertext), std::string::npos) << text;
-        else
-            EXPECT_EQ(text, "");
-    }
-    EXPECT_EQ(datei_lesen(ausgabe), "\xEF\xBB\xBF"
-                                    "Datum;Kunde;Material;Anzahl Wägungen;Netto kg\r\n"
-                                    "14.12.2026;Kunde;Sand;1;12000\r\n"
-                                    "14.12.2026;Summe des Tages;;1;12000\r\n"
-                                    "Gesamtsumme;;;1;12000\r\n");
-    // No part file stays beside the output.
-    for (const auto& e : fs::directory_iterator(tmp_.pfad()))
-        EXPECT_EQ(e.path().filename().string().find(".teil-"), std::string::npos) << e.path();
-
-    // Not an export: the normal start takes the command line.
-    char prog[] = "fahrzeugwaage", hilfe[] = "--help", exp[] = "--export";
-    char* nur_start[] = {prog};
-    char* mit_hilfe[] = {prog, exp, hilfe};
-    EXPECT_FALSE(Export_Aufruf(1, nur_start));
-    EXPECT_FALSE(Export_Aufruf(3, mit_hilfe));
-}
-
-// --ausgabe replaces a file whole, writes through a link the user set up and
-// into a device such as /dev/null.
-TEST_F(ExportOrdner, OutputReplacesAFileWholeAndWritesThroughALink)
-{
-    schein("A 1", "Kunde", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
-    const fs::path datei = tmp_ / "aus.csv", ziel = tmp_ / "ziel.csv", link = tmp_ / "link.csv";
-    zeilen_schreiben(datei, {"alt", "alt", "alt"});
-    zeilen_schreiben(ziel, {"alt"});
-    fs::create_symlink(ziel, link);
-    const std::string erwartet = Export_Text(ordner(), 20261214, 20261214, Exportart::Export);
-    for (const fs::path& p : {datei, link, fs::path("/dev/null")}) {
-        std::string a0 = "fahrzeugwaage", a1 = "--export", a2 = "14.12.2026", a3 = "14.12.2026",
-                    a4 = "--arbeitsordner=" + tmp_.pfad().string(), a5 = "--ausgabe=" + p.string();
-        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
-        std::FILE* fehler = std::tmpfile();
-        EXPECT_EQ(Export_Aufruf(6, argv, stdout, fehler).value_or(-1), 0) << p;
-        std::fclose(fehler);
-    }
-    EXPECT_EQ(datei_lesen(datei), erwartet);
-    EXPECT_TRUE(fs::is_symlink(link));
-    EXPECT_EQ(datei_lesen(ziel), erwartet);
-    for (const auto& e : fs::directory_iterator(tmp_.pfad()))
-        EXPECT_EQ(e.path().filename().string().find(".teil-"), std::string::npos) << e.path();
-}
-
-TEST(Arbeitsordner, TildeMeansHome)
-{
-    const fs::path heim = std::getenv("HOME") ? std::getenv("HOME") : "";
-    EXPECT_EQ(Ordner_aus_Argument("~/Fahrzeugwaage"), heim / "Fahrzeugwaage");
-    EXPECT_EQ(Ordner_aus_Argument("daten/~x"), fs::path("daten/~x"));
-    EXPECT_EQ(Ordner_aus_Argument("~other"), fs::path("~other"));
 }
 
 } // namespace

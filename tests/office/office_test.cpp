@@ -5,7 +5,7 @@
 #include "office/kette.h"
 #include "office/seiten.h"
 #include "operators/password_hash.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "weighing/recording.h"
 
 #include "../temp_dir.h"
@@ -170,7 +170,7 @@ public:
     void pruefen() const
     {
         if (gestoert)
-            throw Speicherfehler("Verbindung abgelehnt");
+            throw ZentraleFehler("Verbindung abgelehnt");
     }
     std::optional<std::string> benutzer_hash(const std::string& name) override
     {

@@ -1,5 +1,5 @@
-#include "platform/zentrale_lieferer.h"
-#include "platform/zentrale_db.h"
+#include "store/zentrale_lieferer.h"
+#include "store/zentrale_db.h"
 #include "tor.h"
 
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "platform/zentrale_lieferung.h"
+#include "store/zentrale_lieferung.h"
 #include "pg_test_ort.h"
 #include "tor.h"
 

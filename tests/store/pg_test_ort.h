@@ -1,7 +1,7 @@
 #pragma once
 // Stores for the tests: a fresh SQLite file, or a schema of its own in the
 // PostgreSQL that WAAGE_TEST_PG names, so tests in parallel never meet.
-#include "platform/zentrale_db.h"
+#include "store/zentrale_db.h"
 
 #include <QSqlQuery>
 #include <atomic>

@@ -3,7 +3,7 @@
 // written the way the main window writes them.
 #include "base/cp1252.h"
 #include "base/data_paths.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "weighing/recording.h"
 #include "../temp_dir.h"
 

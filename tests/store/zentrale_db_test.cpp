@@ -1,4 +1,4 @@
-#include "platform/zentrale_db.h"
+#include "store/zentrale_db.h"
 #include "pg_test_ort.h"
 #include "../temp_dir.h"
 

@@ -1,0 +1,29 @@
+#pragma once
+// The exit codes of the three programs, as their --help and the README tell
+// them.
+namespace rueckgabe {
+
+// fahrzeugwaage
+inline constexpr int ok = 0;
+inline constexpr int uebersprungen = 1;          // table written, some tickets skipped
+inline constexpr int journal_gebrochen = 1;      // --journal-pruefen found a broken line
+inline constexpr int pdf_nicht_geschrieben = 1;  // --pdf could not write its file
+inline constexpr int aufruf = 2;                 // wrong command line
+inline constexpr int datei = 3;                  // folder or output file not usable
+inline constexpr int laeuft_schon = 4;           // the program already runs in this folder
+inline constexpr int zentrale_fehlt = 5;         // --abgleich could not deliver everything
+
+namespace buero {
+inline constexpr int ok = 0;
+inline constexpr int aufruf = 2;    // wrong command line
+inline constexpr int speicher = 3;  // the central store not usable
+inline constexpr int netz = 4;      // address or port not usable, TLS files not readable
+} // namespace buero
+
+namespace terminal {
+inline constexpr int ok = 0;
+inline constexpr int geraet = 1;  // no pseudo-terminal, or --link not possible
+inline constexpr int aufruf = 2;  // wrong command line
+} // namespace terminal
+
+} // namespace rueckgabe

@@ -1,0 +1,127 @@
+#pragma once
+// The journal of the gate, "Daten/Journal.txt": one event a line, appended
+// all or nothing, each line chained to the one before by a SHA-256 check
+// value, so a line changed or removed at the gate is found. It is also the
+// outbox of the delivery to the central store.
+//
+// A line (Windows-1252, fields separated by a tab):
+//   nr  zeit  station  bediener  art  text  pruefwert
+// zeit is "yyyy-mm-dd hh:mm:ss"; pruefwert is the hex SHA-256 of the previous
+// line's pruefwert, a tab and this line up to the tab before its pruefwert
+// (64 zeros before the first line). Details never hold a password or hash.
+#include "files/text_file.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The kinds of event, in Windows-1252 like the journal.
+namespace ereignis {
+inline constexpr const char* Programmstart = "Programmstart";
+inline constexpr const char* Programmende = "Programmende";
+inline constexpr const char* Anmeldung = "Anmeldung";
+inline constexpr const char* Abmeldung = "Abmeldung";
+inline constexpr const char* Anmeldung_fehlgeschlagen = "Anmeldung fehlgeschlagen";
+inline constexpr const char* Erstwiegung = "Erstwiegung";
+inline constexpr const char* Zweitwiegung = "Zweitwiegung";
+inline constexpr const char* Druck = "Druck";
+inline constexpr const char* Nachdruck = "Nachdruck";
+inline constexpr const char* Nullstellung = "Nullstellung";
+inline constexpr const char* Leitung_verloren = "Leitung verloren";
+inline constexpr const char* Leitung_zurueck = "Leitung zur\xFC" "ck";
+inline constexpr const char* Liste_geaendert = "Liste ge\xE4" "ndert";
+inline constexpr const char* Bediener_geaendert = "Bediener ge\xE4" "ndert";
+} // namespace ereignis
+
+inline constexpr const char* kJournalDatei = "Daten/Journal.txt";
+
+struct Journalzeile {
+    long long nr = 0;
+    std::string zeit, station, bediener, art, text, pruefwert;
+};
+
+// Control characters (tab, CR, LF, ...) become a blank, so a field stays a field.
+std::string Journalfeld(const std::string& text);
+
+// The line without its check value, and the check value chained to `vorheriger`.
+std::string Journalzeile_ohne_pruefwert(const Journalzeile& z);
+std::string Pruefwert_bilden(const std::string& vorheriger, const std::string& zeile_ohne_pruefwert);
+inline const std::string kErsterVorgaenger(64, '0');
+
+// nullopt when the line does not have the seven fields or a number.
+std::optional<Journalzeile> Journalzeile_lesen(const std::string& zeile);
+
+// The chain over a journal's lines in order: numbers run from 1 without a
+// gap, and each check value follows from the one before. The one check of
+// the chain, for the gate's file and for the lines the store holds.
+class Journalkette {
+public:
+    enum class Bruch { keiner, nummer, pruefwert };
+    // Takes the next line. On a break the chain stays where it was.
+    Bruch weiter(const Journalzeile& z);
+    // The number the next line must have.
+    long long erwartet() const { return erwartet_; }
+
+private:
+    std::string vorheriger_ = kErsterVorgaenger;
+    long long erwartet_ = 1;
+};
+
+struct Journalpruefung {
+    bool in_ordnung = true;
+    long long zeilen = 0;
+    long long kaputte_zeile = 0;  // 1-based line of the file, 0 when in order
+    std::string grund;            // German
+};
+// Checks the lines of the file from the first on: form, numbering and chain.
+Journalpruefung Journal_pruefen(const Zeilen& zeilen);
+
+// --journal-pruefen: checks "Daten/Journal.txt" of `ordner` and reports on
+// `aus`, or on `fehler` when the file cannot be read.
+enum class Journalbefund { in_ordnung, gebrochen, unlesbar };
+Journalbefund Journaldatei_pruefen(const std::filesystem::path& ordner, std::FILE* aus, std::FILE* fehler);
+
+// Appends events. Not thread-safe: one object, on one thread, per journal.
+class Journal {
+public:
+    // Continues the numbering and the chain of the file's last line. With
+    // Sicherung::spaeter a line is written in one call but not flushed: the
+    // caller flushes it (datei_sichern) before it counts as delivered.
+    Journal(std::filesystem::path datei, std::string station, Sicherung sicherung = Sicherung::sofort);
+
+    // Appends one line and returns it; throws DateiFehler and then stays as it
+    // was, so the next event takes the same number.
+    Journalzeile schreiben(const std::string& zeit, const std::string& bediener, const std::string& art,
+                           const std::string& text);
+
+    long long letzte_nr() const { return letzte_nr_; }
+    const std::filesystem::path& datei() const { return datei_; }
+    const std::string& station() const { return station_; }
+
+private:
+    std::filesystem::path datei_;
+    std::string station_;
+    Sicherung sicherung_;
+    long long letzte_nr_ = 0;
+    std::string letzter_pruefwert_ = kErsterVorgaenger;
+};
+
+// Reads the complete lines (ended by LF) after byte `ab` and moves `ab` past
+// them; a line still being written stays for the next call. A file shorter
+// than `ab` was replaced: reading starts again at 0.
+std::vector<std::string> Journal_lesen_ab(const std::filesystem::path& datei, std::uint64_t& ab);
+
+// The details of a weighing event: the ticket file, plate, scale, weight, the
+// terminal's number and whether the scale was live or simulated.
+std::string Wiegeereignis_text(const std::string& datei, const std::string& kennzeichen, char waage,
+                               long long gewicht_kg, const std::string& nummer, bool live);
+// The weight of a weighing line in whole kg, as a weighing event tells it;
+// nullopt without a weight.
+std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile);
+// The ticket file named by a weighing event; nullopt for other events.
+std::optional<std::string> Scheindatei_aus_Ereignis(const std::string& text);
+// "live" or "simuliert" from a weighing event, else empty.
+std::string Betriebsart_aus_Ereignis(const std::string& text);

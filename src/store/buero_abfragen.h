@@ -1,0 +1,87 @@
+#pragma once
+// The office's questions to the central store: what its pages show, and the
+// one interface through which they get it (Speicherquelle over Qt SQL, a fake
+// in the office's tests). Texts are UTF-8; times are local times as the store
+// keeps them, "JJJJ-MM-TT HH:MM[:SS]".
+#include "store/zentrale_fehler.h"
+#include "tickets/ticket_file.h" // Tag
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct Scheinkopf {
+    long long id = 0;
+    std::string station, datei, kennzeichen, halter, kunde, material;
+    std::string erst_zeit, zweit_zeit; // zweit_zeit empty for a first weighing
+    long long erst_gewicht = 0, zweit_gewicht = 0;
+    std::optional<long long> netto;
+    std::string bediener;
+};
+
+struct Hofeintrag {
+    std::string station, kennzeichen, halter, kunde, material, erst_zeit;
+    long long erst_gewicht = 0;
+};
+
+// Tickets whose last weighing falls on a day from `von` to `bis`, newest
+// first; `text` is searched in plate, haulier, customer and material.
+struct Suche {
+    Tag von = 0, bis = 0;
+    std::string text, station;
+    long long seite = 1; // pages of kSeitengroesse, from 1
+};
+inline constexpr long long kSeitengroesse = 100;
+
+struct Suchergebnis {
+    std::vector<Scheinkopf> scheine; // the one page asked for
+    long long anzahl = 0;            // of the whole period
+    long long netto = 0;             // net sum of the whole period
+};
+
+struct Schein {
+    Scheinkopf kopf;
+    std::string inhalt; // the ticket file's text, CR LF line ends
+};
+
+// A ticket as the exports need it.
+struct Gespeicherter_Schein {
+    std::string station, datei, inhalt;
+};
+
+struct Ereignis {
+    std::string station;
+    long long nr = 0;
+    std::string zeit, bediener, art, text, pruefwert;
+};
+
+// The chain of one station's journal as far as the store holds it.
+struct Kettenstand {
+    std::string station;
+    bool in_ordnung = true;
+    long long geprueft = 0;
+    std::string befund; // German, why the chain is broken
+};
+
+struct Journalauszug {
+    std::vector<Ereignis> ereignisse; // of the period, by station and number
+    std::vector<Kettenstand> ketten;  // one per station shown
+};
+
+// A store out of reach or answering with an error throws ZentraleFehler.
+class Datenquelle {
+public:
+    virtual ~Datenquelle() = default;
+    // The Argon2id hash string of an office user, nullopt for an unknown name.
+    virtual std::optional<std::string> benutzer_hash(const std::string& name) = 0;
+    virtual std::vector<std::string> stationen() = 0;
+    virtual std::vector<Hofeintrag> hofliste() = 0;
+    virtual Suchergebnis suchen(const Suche& suche) = 0;
+    virtual std::optional<Schein> schein(long long id) = 0;
+    // Every ticket whose last weighing falls in the period, and every
+    // second-weighing ticket whose first weighing does (it may close a visit
+    // of the period after its end); each once, in no particular order.
+    virtual void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) = 0;
+    virtual Journalauszug journal(Tag von, Tag bis, const std::string& station) = 0;
+};

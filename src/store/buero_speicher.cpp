@@ -1,0 +1,452 @@
+#include "store/buero_speicher.h"
+
+#include "store/zentrale_db.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+#include <filesystem>
+#include <algorithm>
+#include <string_view>
+#include <map>
+#include <tuple>
+
+std::atomic<int> Speicherquelle::naechste_{0};
+
+namespace {
+
+std::string text(const QVariant& v)
+{
+    return v.isNull() ? std::string() : v.toString().toStdString();
+}
+
+// Times come back as QDateTime (PostgreSQL) or as the text SQLite holds.
+std::string zeit(const QVariant& v)
+{
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    std::string s = v.toString().toStdString();
+    if (s.size() > 10 && s[10] == 'T')
+        s[10] = ' ';
+    return s.substr(0, 19);
+}
+
+// "JJJJ-MM-TT" of a day; a day's times compare at or after it and before
+// the next day, in either engine and either time spelling.
+QString tag_anfang(Tag t)
+{
+    return QString::asprintf("%04d-%02d-%02d", t / 10000, t / 100 % 100, t % 100);
+}
+
+QString tag_danach(Tag t)
+{
+    const QDate d(t / 10000, t / 100 % 100, t % 100);
+    return d.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+[[noreturn]] void fehler(const QSqlQuery& q)
+{
+    // The driver's text names tables and columns, never the URL.
+    throw ZentraleFehler("Abfrage der zentralen Datenbank fehlgeschlagen: " + q.lastError().text().toStdString());
+}
+
+void ausfuehren(QSqlQuery& q)
+{
+    if (!q.exec())
+        fehler(q);
+}
+
+QSqlQuery vorbereiten(const QString& verbindung, const QString& sql)
+{
+    QSqlQuery q(QSqlDatabase::database(verbindung, false));
+    q.setForwardOnly(true);
+    if (!q.prepare(sql))
+        fehler(q);
+    return q;
+}
+
+bool ist_pg(const QString& verbindung)
+{
+    return QSqlDatabase::database(verbindung, false).driverName() == QLatin1String("QPSQL");
+}
+
+// The last weighing of a ticket lies in [:a, :b): two index ranges. SQLite
+// without statistics would walk every first weighing by the index on
+// zweit_zeit for the second half; "+" keeps it on erst_zeit.
+// A ticket belongs to the day of its last weighing: the expression the index
+// "wiegescheine_zeitpunkt" is built on, so the period and the order read it.
+const QString kZeitpunkt = QStringLiteral("COALESCE(zweit_zeit, erst_zeit)");
+
+QString zeitraum_sql()
+{
+    return kZeitpunkt + QStringLiteral(" >= :a AND ") + kZeitpunkt + QStringLiteral(" < :b");
+}
+
+void zeitraum_binden(QSqlQuery& q, Tag von, Tag bis)
+{
+    q.bindValue(QStringLiteral(":a"), tag_anfang(von));
+    q.bindValue(QStringLiteral(":b"), tag_danach(bis));
+}
+
+QString like_muster(const std::string& text)
+{
+    QString r = QStringLiteral("%");
+    for (const QChar c : QString::fromStdString(text)) {
+        if (c == u'%' || c == u'_' || c == u'\\')
+            r += u'\\';
+        r += c;
+    }
+    return r + u'%';
+}
+
+Scheinkopf kopf_lesen(const QSqlQuery& q)
+{
+    Scheinkopf k;
+    k.id = q.value(0).toLongLong();
+    k.station = text(q.value(1));
+    k.datei = text(q.value(2));
+    k.kennzeichen = text(q.value(3));
+    k.halter = text(q.value(4));
+    k.kunde = text(q.value(5));
+    k.material = text(q.value(6));
+    k.erst_zeit = zeit(q.value(7));
+    k.zweit_zeit = zeit(q.value(8));
+    k.erst_gewicht = q.value(9).toLongLong();
+    k.zweit_gewicht = q.value(10).toLongLong();
+    if (!q.value(11).isNull())
+        k.netto = q.value(11).toLongLong();
+    k.bediener = text(q.value(12));
+    return k;
+}
+
+const QString kKopfspalten = QStringLiteral(
+    "id, station, datei, kennzeichen, halter, kunde, material, erst_zeit, zweit_zeit, erst_gewicht, zweit_gewicht, "
+    "netto, bediener");
+
+} // namespace
+
+Speicherquelle::Speicherquelle(Zentrale_Ort ort, Kettenpruefer pruefer)
+    : ort_(std::move(ort)), pruefer_(std::move(pruefer)), nummer_(naechste_++)
+{
+}
+
+QString Speicherquelle::verbindung()
+{
+    // One connection per thread and source; the server's pool has a fixed
+    // number of threads, so their number is bounded.
+    thread_local std::map<int, QString> verbindungen;
+    auto it = verbindungen.find(nummer_);
+    if (it != verbindungen.end()) {
+        QSqlDatabase db = QSqlDatabase::database(it->second, false);
+        if (db.isOpen())
+            return it->second;
+        Zentrale_schliessen(it->second);
+        verbindungen.erase(it);
+    }
+    const QString name = QStringLiteral("buero-%1-%2")
+                             .arg(nummer_)
+                             .arg(reinterpret_cast<quintptr>(QThread::currentThreadId()));
+    // Opening SQLite would create a missing file: the office never makes one.
+    std::error_code ec;
+    if (!ort_.postgres && !std::filesystem::is_regular_file(ort_.sqlite_datei, ec))
+        throw ZentraleFehler("Die zentrale Datenbank \"" + ort_.sqlite_datei.string() + "\" gibt es nicht.");
+    {
+        QSqlDatabase db = Zentrale_oeffnen(ort_, name);
+        QSqlQuery q(db);
+        // The office only reads: the connection refuses every write.
+        const bool ok = db.driverName() == QLatin1String("QPSQL")
+                            ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
+                            : q.exec(QStringLiteral("PRAGMA query_only = ON"));
+        if (!ok) {
+            Zentrale_schliessen(name);
+            throw ZentraleFehler("Die zentrale Datenbank lässt sich nicht schreibgeschützt öffnen.");
+        }
+    }
+    verbindungen[nummer_] = name;
+    return name;
+}
+
+std::optional<std::string> Speicherquelle::benutzer_hash(const std::string& name)
+{
+    const QString name_der_verbindung = verbindung();
+    {
+        // No user table yet: nobody may log in. Looked up in the connection's
+        // own search path, which tables() does not follow.
+        const bool pg = QSqlDatabase::database(name_der_verbindung, false).driverName() == QLatin1String("QPSQL");
+        QSqlQuery da = vorbereiten(name_der_verbindung,
+                                   pg ? QStringLiteral("SELECT to_regclass('buero_benutzer') IS NOT NULL")
+                                      : QStringLiteral("SELECT COUNT(*) > 0 FROM sqlite_master WHERE type = 'table' "
+                                                       "AND name = 'buero_benutzer'"));
+        ausfuehren(da);
+        if (!da.next() || !da.value(0).toBool())
+            return std::nullopt;
+    }
+    QSqlQuery q = vorbereiten(name_der_verbindung, QStringLiteral("SELECT hash FROM buero_benutzer WHERE name = :n"));
+    q.bindValue(QStringLiteral(":n"), QString::fromStdString(name));
+    ausfuehren(q);
+    if (!q.next())
+        return std::nullopt;
+    return text(q.value(0));
+}
+
+std::vector<std::string> Speicherquelle::stationen()
+{
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
+        // Station by station along the (station, datei) index instead of a scan of every ticket.
+        "WITH RECURSIVE s(st) AS (SELECT MIN(station) FROM wiegescheine UNION ALL "
+        "SELECT (SELECT MIN(station) FROM wiegescheine WHERE station > s.st) FROM s WHERE s.st IS NOT NULL) "
+        "SELECT st FROM s WHERE st IS NOT NULL"));
+    ausfuehren(q);
+    std::vector<std::string> r;
+    while (q.next())
+        r.push_back(text(q.value(0)));
+    return r;
+}
+
+namespace {
+
+// Tickets are taken in again from this many ids back: a gate's transaction
+// may commit after a later id of another gate was seen. Taking a ticket in
+// twice changes nothing, since a visit's second ticket always comes after
+// its first.
+constexpr long long kNachlese = 200;
+
+} // namespace
+
+void Speicherquelle::hof_laden(const QString& name)
+{
+    Hofstand& h = *hof_;
+    QSqlQuery hoechste = vorbereiten(name, QStringLiteral("SELECT COALESCE(MAX(id), 0) FROM wiegescheine"));
+    ausfuehren(hoechste);
+    const long long bis = hoechste.next() ? hoechste.value(0).toLongLong() : 0;
+    QSqlQuery q = vorbereiten(name, QStringLiteral(
+        "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei FROM hofliste"));
+    ausfuehren(q);
+    h.offen.clear();
+    while (q.next()) {
+        Hofeintrag e{text(q.value(0)), text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)),
+                     zeit(q.value(5)), q.value(6).toLongLong()};
+        h.offen[{e.station, e.kennzeichen, e.erst_zeit}][text(q.value(7))] = e;
+    }
+    // Tickets stored while the view was read are taken in by the next step.
+    h.bis_id = bis;
+    h.geladen = true;
+}
+
+void Speicherquelle::hof_nachfuehren(const QString& name)
+{
+    Hofstand& h = *hof_;
+    QSqlQuery q = vorbereiten(name, QStringLiteral(
+        "SELECT id, station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei, zweit_zeit "
+        "FROM wiegescheine WHERE id > :ab ORDER BY id"));
+    q.bindValue(QStringLiteral(":ab"), std::max(0LL, h.bis_id - kNachlese));
+    ausfuehren(q);
+    long long hoechste = 0;
+    while (q.next()) {
+        hoechste = std::max(hoechste, q.value(0).toLongLong());
+        Hofeintrag e{text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)), text(q.value(5)),
+                     zeit(q.value(6)), q.value(7).toLongLong()};
+        const auto schluessel = std::make_tuple(e.station, e.kennzeichen, e.erst_zeit);
+        if (q.value(9).isNull())
+            h.offen[schluessel][text(q.value(8))] = std::move(e);
+        else
+            h.offen.erase(schluessel);
+    }
+    if (hoechste < h.bis_id) {
+        // Tickets vanished (the store was replaced or cleaned): read the yard anew.
+        hof_laden(name);
+        return;
+    }
+    h.bis_id = std::max(h.bis_id, hoechste);
+}
+
+std::vector<Hofeintrag> Speicherquelle::hofliste()
+{
+    const QString name = verbindung();
+    Hofstand& h = *hof_;
+    std::lock_guard lock(h.mutex);
+    if (!h.geladen)
+        hof_laden(name);
+    hof_nachfuehren(name);
+    std::vector<Hofeintrag> r;
+    for (const auto& [besuch, scheine] : h.offen)
+        for (const auto& [datei, e] : scheine)
+            r.push_back(e);
+    std::sort(r.begin(), r.end(), [](const Hofeintrag& a, const Hofeintrag& b) {
+        return std::tie(a.station, a.erst_zeit, a.kennzeichen) < std::tie(b.station, b.erst_zeit, b.kennzeichen);
+    });
+    return r;
+}
+
+Suchergebnis Speicherquelle::suchen(const Suche& s)
+{
+    const QString name = verbindung();
+    const bool pg = ist_pg(name);
+    QString wo = zeitraum_sql();
+    if (!s.station.empty())
+        wo += QStringLiteral(" AND station = :station");
+    // PostgreSQL compares one text of the four fields, a line each: a quarter
+    // of the case folding. No field holds a line break, so only a search text
+    // with one could match across two fields; it gets the four comparisons.
+    const bool ein_text = pg && !s.text.empty() && s.text.find('\n') == std::string::npos;
+    if (ein_text)
+        wo += QStringLiteral(" AND concat_ws(E'\\n', kennzeichen, halter, kunde, material) ILIKE :t1 ESCAPE '\\'");
+    else if (!s.text.empty())
+        wo += QStringLiteral(" AND (kennzeichen %1 :t1 ESCAPE '\\' OR halter %1 :t2 ESCAPE '\\' OR kunde %1 :t3 ESCAPE "
+                             "'\\' OR material %1 :t4 ESCAPE '\\')")
+                  .arg(pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
+    const auto binden = [&](QSqlQuery& q) {
+        zeitraum_binden(q, s.von, s.bis);
+        if (!s.station.empty())
+            q.bindValue(QStringLiteral(":station"), QString::fromStdString(s.station));
+        if (!s.text.empty())
+            for (const char* t : {":t1", ":t2", ":t3", ":t4"})
+                if (!ein_text || t == std::string_view(":t1"))
+                    q.bindValue(QString::fromLatin1(t), like_muster(s.text));
+    };
+    // Without a text the page walks the period index backwards and stops
+    // after its rows; count and sum are a query of their own, since beside
+    // the page they would make the server sort the whole period first. With
+    // a text every row of the period is compared anyway: then one pass gives
+    // the page and, beside each row, count and sum of the matches.
+    const bool mit_summe = !s.text.empty();
+    Suchergebnis r;
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten
+                                        + (mit_summe ? QStringLiteral(", COUNT(*) OVER (), COALESCE(SUM(netto) OVER (), 0)")
+                                                     : QString())
+                                        + QStringLiteral(" FROM wiegescheine WHERE ") + wo
+                                        + QStringLiteral(" ORDER BY ") + kZeitpunkt
+                                        + QStringLiteral(" DESC, id DESC LIMIT %1 OFFSET %2")
+                                              .arg(kSeitengroesse)
+                                              .arg((s.seite - 1) * kSeitengroesse));
+    binden(q);
+    ausfuehren(q);
+    while (q.next()) {
+        r.scheine.push_back(kopf_lesen(q));
+        if (mit_summe) {
+            r.anzahl = q.value(13).toLongLong();
+            r.netto = q.value(14).toLongLong();
+        }
+    }
+    if (mit_summe && !r.scheine.empty())
+        return r;
+    if (s.seite == 1 && r.scheine.size() < static_cast<std::size_t>(kSeitengroesse)) {
+        // The whole period is on this page.
+        r.anzahl = static_cast<long long>(r.scheine.size());
+        r.netto = 0;
+        for (const Scheinkopf& k : r.scheine)
+            r.netto += k.netto.value_or(0);
+        return r;
+    }
+    QSqlQuery summe = vorbereiten(name, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM wiegescheine WHERE ") + wo);
+    binden(summe);
+    ausfuehren(summe);
+    if (summe.next()) {
+        r.anzahl = summe.value(0).toLongLong();
+        r.netto = summe.value(1).toLongLong();
+    }
+    return r;
+}
+
+std::optional<Schein> Speicherquelle::schein(long long id)
+{
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral("SELECT ") + kKopfspalten
+                                                + QStringLiteral(", inhalt FROM wiegescheine WHERE id = :id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    ausfuehren(q);
+    if (!q.next())
+        return std::nullopt;
+    return Schein{kopf_lesen(q), text(q.value(13))};
+}
+
+void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je)
+{
+    // Last weighing in the period, or a second weighing whose first one is:
+    // every ticket with either weighing in the period, two index ranges.
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
+        "SELECT station, datei, inhalt FROM wiegescheine "
+        "WHERE (erst_zeit >= :a1 AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
+    for (const char* a : {":a1", ":a2"})
+        q.bindValue(QString::fromLatin1(a), tag_anfang(von));
+    for (const char* b : {":b1", ":b2"})
+        q.bindValue(QString::fromLatin1(b), tag_danach(bis));
+    ausfuehren(q);
+    while (q.next())
+        je({text(q.value(0)), text(q.value(1)), text(q.value(2))});
+}
+
+Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station)
+{
+    const QString name = verbindung();
+    Journalauszug r;
+    const QString nur_station = station.empty() ? QString() : QStringLiteral(" AND station = :station");
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse "
+                                                   "WHERE zeit >= :a AND zeit < :b")
+                                        + nur_station + QStringLiteral(" ORDER BY station, nr"));
+    q.bindValue(QStringLiteral(":a"), tag_anfang(von));
+    q.bindValue(QStringLiteral(":b"), tag_danach(bis));
+    if (!station.empty())
+        q.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
+    ausfuehren(q);
+    const auto lesen = [](const QSqlQuery& q) {
+        return Ereignis{text(q.value(0)), q.value(1).toLongLong(), zeit(q.value(2)), text(q.value(3)),
+                        text(q.value(4)), text(q.value(5)), text(q.value(6))};
+    };
+    while (q.next())
+        r.ereignisse.push_back(lesen(q));
+
+    // The chain is checked over each station's whole journal, not just the period.
+    QSqlQuery alle = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse")
+                                           + (station.empty() ? QString() : QStringLiteral(" WHERE station = :station"))
+                                           + QStringLiteral(" ORDER BY station, nr"));
+    if (!station.empty())
+        alle.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
+    ausfuehren(alle);
+    std::vector<Ereignis> kette;
+    const auto abschliessen = [&] {
+        if (!kette.empty())
+            r.ketten.push_back(pruefer_(kette.front().station, kette));
+        kette.clear();
+    };
+    while (alle.next()) {
+        Ereignis e = lesen(alle);
+        if (!kette.empty() && kette.front().station != e.station)
+            abschliessen();
+        kette.push_back(std::move(e));
+    }
+    abschliessen();
+    return r;
+}
+
+void Buerobenutzer_anlegen_oder_aendern(const Zentrale_Ort& ort, const std::string& name, const std::string& hash)
+{
+    const QString verbindung = QStringLiteral("buero-benutzer");
+    try {
+        QSqlDatabase db = Zentrale_oeffnen(ort, verbindung);
+        Zentrale_schema_anlegen(db, Schemaumfang::Mit_Buerobenutzern);
+        // Update first, then insert: the same statements on both engines.
+        QSqlQuery aendern(db);
+        aendern.prepare(QStringLiteral("UPDATE buero_benutzer SET hash = :h, geaendert = :z WHERE name = :n"));
+        aendern.bindValue(QStringLiteral(":h"), QString::fromStdString(hash));
+        aendern.bindValue(QStringLiteral(":z"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+        aendern.bindValue(QStringLiteral(":n"), QString::fromStdString(name));
+        ausfuehren(aendern);
+        if (aendern.numRowsAffected() == 0) {
+            QSqlQuery neu(db);
+            neu.prepare(QStringLiteral("INSERT INTO buero_benutzer (name, hash, geaendert) VALUES (:n, :h, :z)"));
+            neu.bindValue(QStringLiteral(":n"), QString::fromStdString(name));
+            neu.bindValue(QStringLiteral(":h"), QString::fromStdString(hash));
+            neu.bindValue(QStringLiteral(":z"), QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+            ausfuehren(neu);
+        }
+    } catch (...) {
+        Zentrale_schliessen(verbindung);
+        throw;
+    }
+    Zentrale_schliessen(verbindung);
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The office's view of the central store through Qt SQL: read-only, one
+// connection per server thread.
+#include "store/buero_abfragen.h"
+#include "store/zentrale_ort.h"
+
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <tuple>
+
+// Checks one station's journal, given in order of its numbers.
+using Kettenpruefer = std::function<Kettenstand(const std::string& station, const std::vector<Ereignis>& ereignisse)>;
+
+class Speicherquelle : public Datenquelle {
+public:
+    Speicherquelle(Zentrale_Ort ort, Kettenpruefer pruefer);
+
+    std::optional<std::string> benutzer_hash(const std::string& name) override;
+    std::vector<std::string> stationen() override;
+    std::vector<Hofeintrag> hofliste() override;
+    Suchergebnis suchen(const Suche& suche) override;
+    std::optional<Schein> schein(long long id) override;
+    void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
+    Journalauszug journal(Tag von, Tag bis, const std::string& station) override;
+
+private:
+    QString verbindung(); // this thread's connection, opened read-only on first use
+    void hof_laden(const QString& name);
+    void hof_nachfuehren(const QString& name);
+
+    // The yard as the view hofliste defines it, kept up to date from the
+    // tickets stored since: the view compares every first weighing ever
+    // stored with every second one, which takes seconds on a million tickets.
+    struct Hofstand {
+        std::mutex mutex;
+        bool geladen = false;
+        long long bis_id = 0; // highest ticket id taken in
+        // visit (station, plate, time of the first weighing) -> its first tickets by file name
+        std::map<std::tuple<std::string, std::string, std::string>, std::map<std::string, Hofeintrag>> offen;
+    };
+
+    Zentrale_Ort ort_;
+    Kettenpruefer pruefer_;
+    int nummer_;
+    std::unique_ptr<Hofstand> hof_ = std::make_unique<Hofstand>();
+    static std::atomic<int> naechste_;
+};
+
+// The table of office users; created when missing. Only --benutzer writes.
+// Throws ZentraleFehler.
+void Buerobenutzer_anlegen_oder_aendern(const Zentrale_Ort& ort, const std::string& name, const std::string& hash);

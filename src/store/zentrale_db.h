@@ -1,0 +1,29 @@
+#pragma once
+// The central store through Qt SQL: one code path for SQLite (QSQLITE) and
+// PostgreSQL (QPSQL).
+#include "store/zentrale_fehler.h"
+#include "store/zentrale_ort.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+// A new connection under `verbindungsname` (one per thread). Throws ZentraleFehler.
+// PostgreSQL gets a connect timeout and a statement timeout unless the URL
+// names its own, so a hanging server costs a bounded wait.
+QSqlDatabase Zentrale_oeffnen(const Zentrale_Ort& ort, const QString& verbindungsname);
+
+// What the schema holds beyond the gates' tables.
+enum class Schemaumfang {
+    Tore,                // wiegescheine, ereignisse, their indexes and the view hofliste
+    Mit_Buerobenutzern,  // also the office users' table buero_benutzer
+};
+
+// The one schema of the central store: creates what is missing of it. A gate
+// never creates the office's table: its role may only be allowed to insert.
+void Zentrale_schema_anlegen(QSqlDatabase& db, Schemaumfang umfang = Schemaumfang::Tore);
+
+// Closes the connection and forgets its name.
+void Zentrale_schliessen(const QString& verbindungsname);
+
+// The store's last error as one German line without a password.
+QString Zentrale_fehlertext(const QString& text, const Zentrale_Ort& ort);

@@ -1,0 +1,373 @@
+#include "store/zentrale_lieferung.h"
+
+#include "base/cp1252.h"
+#include "base/data_paths.h"
+#include "journal/journal.h"
+#include "store/schein_felder.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+#include <algorithm>
+#include <future>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+QString utf8(const std::string& cp1252)
+{
+    return QString::fromStdString(cp1252_nach_utf8(cp1252));
+}
+
+std::string u8_name(const fs::path& p)
+{
+    const std::u8string s = p.filename().u8string();
+    return std::string(s.begin(), s.end());
+}
+
+QVariant text_oder_null(const std::string& cp1252)
+{
+    return cp1252.empty() ? QVariant() : QVariant(utf8(cp1252));
+}
+
+const QStringList kEreignisSpalten = {"station", "nr", "zeit", "bediener", "art", "text", "pruefwert"};
+const QStringList kScheinSpalten = {"station", "datei", "kennzeichen", "halter", "kunde", "material", "zusatz",
+                                    "erst_zeit", "erst_gewicht", "erst_waage", "erst_nummer", "zweit_zeit",
+                                    "zweit_gewicht", "zweit_waage", "zweit_nummer", "netto", "bediener",
+                                    "betriebsart", "inhalt"};
+// Their types, for the arrays PostgreSQL gets (see anweisungen).
+const QStringList kEreignisTypen = {"text", "bigint", "timestamp", "text", "text", "text", "text"};
+const QStringList kScheinTypen = {"text", "text", "text", "text", "text", "text", "text",
+                                  "timestamp", "bigint", "text", "text", "timestamp",
+                                  "bigint", "text", "text", "bigint", "text",
+                                  "text", "text"};
+
+struct Tabelle {
+    QString name;
+    const QStringList& spalten;
+    const QStringList& typen;
+};
+
+[[noreturn]] void scheitern(const QString& was, const QSqlError& fehler, const Zentrale_Ort& ort)
+{
+    throw ZentraleFehler((was + QStringLiteral(": ") + Zentrale_fehlertext(fehler.text(), ort)).toStdString());
+}
+
+// One value as an element of a PostgreSQL array literal.
+void array_element(QString& ziel, const QVariant& wert)
+{
+    if (wert.isNull()) {
+        ziel += QStringLiteral("NULL");
+        return;
+    }
+    ziel += QLatin1Char('"');
+    for (const QChar c : wert.toString()) {
+        if (c == QLatin1Char('"') || c == QLatin1Char('\\'))
+            ziel += QLatin1Char('\\');
+        ziel += c;
+    }
+    ziel += QLatin1Char('"');
+}
+
+// The values of one statement. SQLite gets a VALUES list with a parameter
+// per field. PostgreSQL gets one array per column that the server unnests:
+// a VALUES list of thousands of parameters cost it more to plan than to insert.
+struct Anweisung {
+    int zeilen = 0;
+    QVariantList werte;
+};
+
+std::vector<Anweisung> anweisungen(bool pg, const Tabelle& t, const std::vector<QVariantList>& zeilen)
+{
+    std::vector<Anweisung> r;
+    const std::size_t je = pg ? Zentrale_Lieferung::kZeilenJeAnweisungPg : Zentrale_Lieferung::kZeilenJeAnweisung;
+    for (std::size_t anfang = 0; anfang < zeilen.size(); anfang += je) {
+        const std::size_t ende = std::min(zeilen.size(), anfang + je);
+        Anweisung a;
+        a.zeilen = static_cast<int>(ende - anfang);
+        if (pg) {
+            for (int spalte = 0; spalte < t.spalten.size(); ++spalte) {
+                QString feld = QStringLiteral("{");
+                for (std::size_t i = anfang; i < ende; ++i) {
+                    if (i > anfang)
+                        feld += QLatin1Char(',');
+                    array_element(feld, zeilen[i].at(spalte));
+                }
+                feld += QLatin1Char('}');
+                a.werte << feld;
+            }
+        } else {
+            for (std::size_t i = anfang; i < ende; ++i)
+                a.werte << zeilen[i];
+        }
+        r.push_back(std::move(a));
+    }
+    return r;
+}
+
+// Runs the statements; a row the store has already stays as it is.
+long long ausfuehren(QSqlDatabase& db, const Zentrale_Ort& ort, const Tabelle& t, const std::vector<Anweisung>& liste)
+{
+    QStringList felder;
+    for (const QString& typ : t.typen)
+        felder << QStringLiteral("CAST(? AS %1[])").arg(typ);
+    const QString eine = QLatin1Char('(') + QStringList(t.spalten.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                         QLatin1Char(')');
+    QSqlQuery q(db);
+    int vorbereitet = -1;  // rows of the prepared statement
+    long long neu = 0;
+    for (const Anweisung& a : liste) {
+        if (ort.postgres ? vorbereitet < 0 : vorbereitet != a.zeilen) {
+            q.prepare(ort.postgres
+                          ? QStringLiteral("INSERT INTO %1 (%2) SELECT * FROM unnest(%3) ON CONFLICT DO NOTHING")
+                                .arg(t.name, t.spalten.join(QLatin1Char(',')), felder.join(QLatin1Char(',')))
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES %3 ON CONFLICT DO NOTHING")
+                                .arg(t.name, t.spalten.join(QLatin1Char(',')),
+                                     QStringList(a.zeilen, eine).join(QLatin1Char(','))));
+            vorbereitet = a.zeilen;
+        }
+        for (int i = 0; i < a.werte.size(); ++i)
+            q.bindValue(i, a.werte.at(i));
+        if (!q.exec())
+            scheitern(QStringLiteral("Schreiben in \"%1\" abgelehnt").arg(t.name), q.lastError(), ort);
+        neu += std::max(0, q.numRowsAffected());
+    }
+    return neu;
+}
+
+long long einfuegen(QSqlDatabase& db, const Zentrale_Ort& ort, const Tabelle& t, const std::vector<QVariantList>& zeilen)
+{
+    return ausfuehren(db, ort, t, anweisungen(ort.postgres, t, zeilen));
+}
+
+// The row of a ticket file; without readable fields only its content.
+QVariantList scheinzeile(const std::string& station, const std::string& datei_utf8, const std::string& inhalt,
+                         const std::string& bediener, const std::string& betriebsart)
+{
+    const auto f = Scheinfelder_lesen(zeilen_trennen(inhalt));
+    QVariantList z;
+    z << utf8(station) << QString::fromStdString(datei_utf8);
+    if (f) {
+        z << text_oder_null(f->kennzeichen) << text_oder_null(f->halter) << text_oder_null(f->kunde)
+          << text_oder_null(f->material) << text_oder_null(f->zusatz);
+        z << QString::fromStdString(f->erst.zeit) << QVariant(f->erst.gewicht_kg) << text_oder_null(f->erst.waage)
+          << text_oder_null(f->erst.nummer);
+        if (f->zweit)
+            z << QString::fromStdString(f->zweit->zeit) << QVariant(f->zweit->gewicht_kg)
+              << text_oder_null(f->zweit->waage) << text_oder_null(f->zweit->nummer) << QVariant(f->netto_kg);
+        else
+            z << QVariant() << QVariant() << QVariant() << QVariant() << QVariant();
+    } else {
+        for (int i = 0; i < 14; ++i)
+            z << QVariant();
+    }
+    z << text_oder_null(bediener) << text_oder_null(betriebsart) << utf8(inhalt);
+    return z;
+}
+
+struct Transaktion {
+    explicit Transaktion(QSqlDatabase& d, const Zentrale_Ort& ort) : db(d)
+    {
+        if (!db.transaction())
+            scheitern(QStringLiteral("Transaktion nicht möglich"), db.lastError(), ort);
+    }
+    void bestaetigen(const Zentrale_Ort& ort)
+    {
+        if (!db.commit())
+            scheitern(QStringLiteral("Schreiben nicht bestätigt"), db.lastError(), ort);
+        offen = false;
+    }
+    ~Transaktion()
+    {
+        if (offen)
+            db.rollback();
+    }
+    QSqlDatabase& db;
+    bool offen = true;
+};
+
+} // namespace
+
+Zentrale_Lieferung::Zentrale_Lieferung(Zentrale_Ort ort, fs::path arbeitsordner, std::string station,
+                                       QString verbindungsname)
+    : ort_(std::move(ort)), arbeitsordner_(std::move(arbeitsordner)), station_(std::move(station)),
+      verbindungsname_(std::move(verbindungsname))
+{
+}
+
+Zentrale_Lieferung::~Zentrale_Lieferung()
+{
+    trennen();
+}
+
+void Zentrale_Lieferung::trennen()
+{
+    if (!db_)
+        return;
+    db_->close();
+    db_.reset();
+    QSqlDatabase::removeDatabase(verbindungsname_);
+}
+
+QSqlDatabase& Zentrale_Lieferung::db()
+{
+    if (!db_) {
+        auto db = std::make_unique<QSqlDatabase>(Zentrale_oeffnen(ort_, verbindungsname_));
+        try {
+            Zentrale_schema_anlegen(*db);
+        } catch (...) {
+            db->close();
+            db.reset();
+            QSqlDatabase::removeDatabase(verbindungsname_);
+            throw;
+        }
+        db_ = std::move(db);
+    }
+    return *db_;
+}
+
+bool Zentrale_Lieferung::erreichbar()
+{
+    if (!db_ || !db_->isOpen())
+        return false;
+    QSqlQuery q(*db_);
+    return q.exec(QStringLiteral("SELECT 1")) && q.next();
+}
+
+void Zentrale_Lieferung::journal_nachlesen()
+{
+    for (const std::string& roh : Journal_lesen_ab(arbeitsordner_ / kJournalDatei, gelesen_bis_))
+        if (auto z = Journalzeile_lesen(roh))
+            wartend_.push_back(std::move(*z));  // a damaged line cannot be delivered; --journal-pruefen names it
+}
+
+long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function<void(long long)>& fortschritt)
+{
+    try {
+        journal_nachlesen();
+    } catch (const DateiFehler& e) {
+        throw ZentraleFehler(e.what());
+    }
+    QSqlDatabase& d = db();
+    QSqlQuery max(d);
+    max.prepare(QStringLiteral("SELECT MAX(nr) FROM ereignisse WHERE station = ?"));
+    max.addBindValue(utf8(station_));
+    if (!max.exec() || !max.next())
+        scheitern(QStringLiteral("Abfrage gescheitert"), max.lastError(), ort_);
+    const long long im_lager = max.value(0).isNull() ? 0 : max.value(0).toLongLong();
+    while (!wartend_.empty() && wartend_.front().nr <= im_lager)
+        wartend_.pop_front();
+
+    long long geliefert = 0;
+    while (!wartend_.empty() && wartend_.front().nr <= bis) {
+        std::vector<QVariantList> ereignisse, scheine;
+        std::size_t n = 0;
+        for (; n < wartend_.size() && n < static_cast<std::size_t>(kJournalzeilenJeTransaktion) &&
+               wartend_[n].nr <= bis;
+             ++n) {
+            const Journalzeile& z = wartend_[n];
+            ereignisse.push_back({utf8(station_), QVariant(z.nr), QString::fromStdString(z.zeit),
+                                  text_oder_null(z.bediener), utf8(z.art), text_oder_null(z.text),
+                                  QString::fromStdString(z.pruefwert)});
+            if (z.art != ereignis::Erstwiegung && z.art != ereignis::Zweitwiegung)
+                continue;
+            const auto name = Scheindatei_aus_Ereignis(z.text);
+            if (!name)
+                continue;
+            const std::string datei_utf8 = cp1252_nach_utf8(*name);
+            const fs::path pfad = arbeitsordner_ / pfad::Wiegescheine / fs::u8path(datei_utf8);
+            std::string inhalt;
+            try {
+                inhalt = datei_lesen(pfad);
+            } catch (const DateiFehler&) {
+                continue;  // gone from the gate: the event still tells its weighing
+            }
+            scheine.push_back(scheinzeile(station_, datei_utf8, inhalt, z.bediener, Betriebsart_aus_Ereignis(z.text)));
+        }
+        Transaktion t(d, ort_);
+        geliefert += einfuegen(d, ort_, {QStringLiteral("ereignisse"), kEreignisSpalten, kEreignisTypen}, ereignisse);
+        einfuegen(d, ort_, {QStringLiteral("wiegescheine"), kScheinSpalten, kScheinTypen}, scheine);
+        t.bestaetigen(ort_);
+        wartend_.erase(wartend_.begin(), wartend_.begin() + static_cast<std::ptrdiff_t>(n));
+        if (fortschritt)
+            fortschritt(offen());
+    }
+    return geliefert;
+}
+
+long long Zentrale_Lieferung::scheine_abgleichen()
+{
+    QSqlDatabase& d = db();
+    std::set<std::string> vorhanden;
+    {
+        QSqlQuery q(d);
+        q.setForwardOnly(true);
+        q.prepare(QStringLiteral("SELECT datei FROM wiegescheine WHERE station = ?"));
+        q.addBindValue(utf8(station_));
+        if (!q.exec())
+            scheitern(QStringLiteral("Abfrage gescheitert"), q.lastError(), ort_);
+        while (q.next())
+            vorhanden.insert(q.value(0).toString().toStdString());
+    }
+    // Who weighed and how, from the journal where it still tells.
+    std::map<std::string, std::pair<std::string, std::string>> herkunft;
+    try {
+        std::uint64_t ab = 0;
+        for (const std::string& roh : Journal_lesen_ab(arbeitsordner_ / kJournalDatei, ab)) {
+            const auto z = Journalzeile_lesen(roh);
+            if (!z || (z->art != ereignis::Erstwiegung && z->art != ereignis::Zweitwiegung))
+                continue;
+            if (const auto name = Scheindatei_aus_Ereignis(z->text))
+                herkunft[cp1252_nach_utf8(*name)] = {z->bediener, Betriebsart_aus_Ereignis(z->text)};
+        }
+    } catch (const DateiFehler&) {
+    }
+
+    std::vector<std::string> fehlend;
+    std::error_code ec;
+    const fs::path ordner = arbeitsordner_ / pfad::Wiegescheine;
+    for (fs::directory_iterator it(ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
+        const std::string name = u8_name(it->path());
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0 && it->is_regular_file(ec) &&
+            !it->is_symlink(ec) && !vorhanden.count(name))
+            fehlend.push_back(name);
+    }
+    std::sort(fehlend.begin(), fehlend.end());
+
+    constexpr std::size_t kScheineJeTransaktion = 1000;
+    const Tabelle tabelle{QStringLiteral("wiegescheine"), kScheinSpalten, kScheinTypen};
+    auto stapel_lesen = [&](std::size_t anfang) {
+        std::vector<QVariantList> zeilen;
+        for (std::size_t i = anfang; i < std::min(fehlend.size(), anfang + kScheineJeTransaktion); ++i) {
+            std::string inhalt;
+            try {
+                inhalt = datei_lesen(ordner / fs::u8path(fehlend[i]));
+            } catch (const DateiFehler&) {
+                continue;
+            }
+            const auto h = herkunft.find(fehlend[i]);
+            zeilen.push_back(scheinzeile(station_, fehlend[i], inhalt, h == herkunft.end() ? "" : h->second.first,
+                                         h == herkunft.end() ? "" : h->second.second));
+        }
+        return anweisungen(ort_.postgres, tabelle, zeilen);
+    };
+    // The next batch is read and made ready while the store writes this one.
+    long long neu = 0;
+    std::future<std::vector<Anweisung>> naechster;
+    if (!fehlend.empty())
+        naechster = std::async(std::launch::async, stapel_lesen, 0);
+    for (std::size_t anfang = 0; anfang < fehlend.size(); anfang += kScheineJeTransaktion) {
+        const std::vector<Anweisung> stapel = naechster.get();
+        if (anfang + kScheineJeTransaktion < fehlend.size())
+            naechster = std::async(std::launch::async, stapel_lesen, anfang + kScheineJeTransaktion);
+        Transaktion t(d, ort_);
+        neu += ausfuehren(d, ort_, tabelle, stapel);
+        t.bestaetigen(ort_);
+    }
+    return neu;
+}

@@ -1,0 +1,258 @@
+// The office's store queries on SQLite and, with WAAGE_TEST_PG, on PostgreSQL.
+#include "pg_test_ort.h"
+#include "../temp_dir.h"
+#include "base/cp1252.h"
+#include "export/export.h"
+#include "journal/journal.h"
+#include "office/ausfuhr.h"
+#include "office/kette.h"
+#include "store/buero_speicher.h"
+#include "store/zentrale_db.h"
+#include "store/zentrale_lieferung.h"
+#include "weighing/recording.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Speicher : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override
+    {
+        if (GetParam()) {
+            const auto url = test_pg_url();
+            if (!url)
+                GTEST_SKIP() << "WAAGE_TEST_PG is not set: no PostgreSQL to test against";
+            ort.postgres = true;
+            ort.url = test_pg_schema(*url, "buero");
+        } else {
+            std::filesystem::create_directories(tmp / "Daten");
+            ort = Zentrale_Ort_bestimmen("", tmp.pfad());
+        }
+        QSqlDatabase db = Zentrale_oeffnen(ort, QStringLiteral("schreiber"));
+        Zentrale_schema_anlegen(db);
+    }
+    void TearDown() override { Zentrale_schliessen(QStringLiteral("schreiber")); }
+
+    void ausfuehren(const QString& sql, const QVariantList& werte = {})
+    {
+        QSqlQuery q(QSqlDatabase::database(QStringLiteral("schreiber")));
+        ASSERT_TRUE(q.prepare(sql)) << q.lastError().text().toStdString();
+        for (const auto& w : werte)
+            q.addBindValue(w);
+        ASSERT_TRUE(q.exec()) << q.lastError().text().toStdString();
+    }
+    // One ticket; `zweit` empty for a first weighing.
+    void schein(const QString& station, const QString& datei, const QString& kennzeichen, const QString& kunde,
+                const QString& material, const QString& erst, const QString& zweit = {}, qlonglong netto = 0)
+    {
+        ausfuehren(QStringLiteral("INSERT INTO wiegescheine (station, datei, kennzeichen, halter, kunde, material, zusatz, "
+                                  "erst_zeit, erst_gewicht, erst_waage, zweit_zeit, zweit_gewicht, netto, bediener, inhalt) "
+                                  "VALUES (?, ?, ?, 'Halter', ?, ?, '', ?, 30000, 'A', ?, ?, ?, 'Otto', 'x')"),
+                   {station, datei, kennzeichen, kunde, material, erst, zweit.isEmpty() ? QVariant() : QVariant(zweit),
+                    zweit.isEmpty() ? QVariant() : QVariant(30000 - netto),
+                    zweit.isEmpty() ? QVariant() : QVariant(netto)});
+    }
+
+    TempDir tmp;
+    Zentrale_Ort ort;
+};
+
+TEST_P(Speicher, PeriodByLastWeighingNewestFirstWithCountAndSum)
+{
+    schein("Tor 1", "a", "HH-A 1", "Bau", "Kies", "2026-12-13 23:00:00", "2026-12-14 00:10:00", 1000);
+    schein("Tor 1", "b", "HH-A 2", "Bau", "Sand", "2026-12-14 08:00:00");
+    schein("Tor 2", "c", "HH-A 3", "Bau", "Kies", "2026-12-14 09:00:00", "2026-12-14 23:59:00", 2000);
+    schein("Tor 1", "d", "HH-A 4", "Bau", "Kies", "2026-12-13 10:00:00", "2026-12-13 11:00:00", 4000); // day before
+    schein("Tor 1", "e", "HH-A 5", "Bau", "Kies", "2026-12-15 00:00:00");                               // day after
+    Speicherquelle q(ort, Journalkette_pruefen);
+    const Suchergebnis r = q.suchen({20261214, 20261214, {}, {}, 1});
+    EXPECT_EQ(r.anzahl, 3);
+    EXPECT_EQ(r.netto, 3000);
+    ASSERT_EQ(r.scheine.size(), 3u);
+    EXPECT_EQ(r.scheine[0].datei, "c");
+    EXPECT_EQ(r.scheine[1].datei, "b");
+    EXPECT_EQ(r.scheine[2].datei, "a");
+    EXPECT_EQ(r.scheine[0].zweit_zeit, "2026-12-14 23:59:00");
+    EXPECT_EQ(r.scheine[1].zweit_zeit, "");
+    EXPECT_FALSE(r.scheine[1].netto);
+    EXPECT_EQ(q.suchen({20261213, 20261215, {}, "Tor 1", 1}).anzahl, 4);
+    EXPECT_EQ(q.stationen(), (std::vector<std::string>{"Tor 1", "Tor 2"}));
+}
+
+TEST_P(Speicher, SearchTakesTheTextLiterally)
+{
+    schein("Tor 1", "a", "HH-50 1", "Bau 50% Rabatt", "Kies", "2026-12-14 08:00:00");
+    schein("Tor 1", "b", "HH-5001", "Bau", "Kies_fein", "2026-12-14 08:01:00");
+    schein("Tor 1", "c", "OD-X 7", "Müller & Söhne", "Sand", "2026-12-14 08:02:00");
+    schein("Tor 1", "d", "HH'; DROP TABLE wiegescheine; --", "Bau", "Sand", "2026-12-14 08:03:00");
+    schein("Tor 1", "e", "HH-9", "Bau", "Kies fein", "2026-12-14 08:04:00");
+    Speicherquelle q(ort, Journalkette_pruefen);
+    const struct {
+        const char* text;
+        long long anzahl;
+    } faelle[] = {{"50%", 1}, {"%", 1}, {"_", 1}, {"s_fein", 1}, {"kies", 3}, {"KIES_", 1}, {"Müller", 1},
+                  {"'; DROP", 1}, {"\\", 0}, {"HH-50", 2},
+                  // never across two fields
+                  {"9Bau", 0}, {"HH-9\nBau", 0}, {"fein\n", 0}};
+    for (const auto& f : faelle)
+        EXPECT_EQ(q.suchen({20261214, 20261214, f.text, {}, 1}).anzahl, f.anzahl) << f.text;
+    EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 1}).anzahl, 5) << "the table is still there";
+}
+
+TEST_P(Speicher, PagesOfAHundred)
+{
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    for (int i = 0; i < 205; ++i)
+        schein("Tor 1", QString::number(i), "HH", "K", "M",
+               QStringLiteral("2026-12-14 %1:%2:00").arg(i / 60 + 10, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')));
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_pruefen);
+    const auto seite = [&](long long n) { return q.suchen({20261214, 20261214, {}, {}, n}); };
+    EXPECT_EQ(seite(1).scheine.size(), 100u);
+    EXPECT_EQ(seite(1).scheine.front().datei, "204");
+    EXPECT_EQ(seite(1).anzahl, 205);
+    EXPECT_EQ(seite(3).scheine.size(), 5u);
+    EXPECT_EQ(seite(3).scheine.back().datei, "0");
+    EXPECT_EQ(seite(4).scheine.size(), 0u);
+    EXPECT_EQ(seite(4).anzahl, 205);
+}
+
+TEST_P(Speicher, YardTicketAndUsers)
+{
+    schein("Tor 1", "erst", "HH-A 1", "Bau", "Kies", "2026-12-14 08:00:00");
+    schein("Tor 1", "erst2", "HH-A 2", "Bau", "Kies", "2026-12-14 08:05:00");
+    schein("Tor 1", "zweit2", "HH-A 2", "Bau", "Kies", "2026-12-14 08:05:00", "2026-12-14 09:00:00", 500);
+    Speicherquelle q(ort, Journalkette_pruefen);
+    const auto hof = q.hofliste();
+    ASSERT_EQ(hof.size(), 1u);
+    EXPECT_EQ(hof[0].kennzeichen, "HH-A 1");
+    EXPECT_EQ(hof[0].erst_zeit, "2026-12-14 08:00:00");
+    // The yard follows the tickets stored since it was first read.
+    schein("Tor 2", "erst3", "HH-A 3", "Bau", "Kies", "2026-12-14 10:00:00");
+    schein("Tor 1", "zweit1", "HH-A 1", "Bau", "Kies", "2026-12-14 08:00:00", "2026-12-14 10:30:00", 700);
+    schein("Tor 1", "erst4", "HH-A 1", "Bau", "Kies", "2026-12-14 11:00:00"); // the same truck back again
+    std::vector<std::string> drinnen;
+    for (const auto& e : q.hofliste())
+        drinnen.push_back(e.station + " " + e.kennzeichen + " " + e.erst_zeit);
+    EXPECT_EQ(drinnen, (std::vector<std::string>{"Tor 1 HH-A 1 2026-12-14 11:00:00", "Tor 2 HH-A 3 2026-12-14 10:00:00"}));
+    // A store emptied behind the office's back is read anew.
+    ausfuehren(QStringLiteral("DELETE FROM wiegescheine WHERE datei IN ('erst3', 'erst4')"));
+    ASSERT_EQ(q.hofliste().size(), 0u);
+    const auto r = q.suchen({20261214, 20261214, "HH-A 2", {}, 1});
+    ASSERT_EQ(r.scheine.size(), 2u);
+    const auto s = q.schein(r.scheine[0].id);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->kopf.datei, "zweit2");
+    EXPECT_EQ(s->inhalt, "x");
+    EXPECT_FALSE(q.schein(999999));
+
+    EXPECT_FALSE(q.benutzer_hash("anna")) << "no user table yet";
+    Buerobenutzer_anlegen_oder_aendern(ort, "anna", "hash-1");
+    Buerobenutzer_anlegen_oder_aendern(ort, "bert", "hash-2");
+    Buerobenutzer_anlegen_oder_aendern(ort, "anna", "hash-3");
+    EXPECT_EQ(q.benutzer_hash("anna"), "hash-3");
+    EXPECT_EQ(q.benutzer_hash("bert"), "hash-2");
+    EXPECT_FALSE(q.benutzer_hash("Anna"));
+}
+
+TEST_P(Speicher, TheOfficeConnectionRefusesWrites)
+{
+    schein("Tor 1", "a", "HH-A 1", "Bau", "Kies", "2026-12-14 08:00:00");
+    Speicherquelle q(ort, Journalkette_pruefen);
+    ASSERT_EQ(q.suchen({20261214, 20261214, {}, {}, 1}).anzahl, 1);
+    int versucht = 0;
+    for (const QString& name : QSqlDatabase::connectionNames()) {
+        if (!name.startsWith(QStringLiteral("buero-")))
+            continue;
+        QSqlQuery w(QSqlDatabase::database(name));
+        EXPECT_FALSE(w.exec(QStringLiteral("DELETE FROM wiegescheine"))) << name.toStdString();
+        ++versucht;
+    }
+    EXPECT_GE(versucht, 1);
+    EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 1}).anzahl, 1);
+}
+
+TEST_P(Speicher, JournalOfThePeriodAndTheChainOfEachStation)
+{
+    std::string vorheriger = kErsterVorgaenger;
+    for (long long nr = 1; nr <= 3; ++nr) {
+        Journalzeile z{nr, "2026-12-1" + std::to_string(2 + nr) + " 07:00:00", "Tor 1", "Otto", "Anmeldung", "", ""};
+        z.pruefwert = Pruefwert_bilden(vorheriger, Journalzeile_ohne_pruefwert(z));
+        vorheriger = z.pruefwert;
+        ausfuehren(QStringLiteral("INSERT INTO ereignisse (station, nr, zeit, bediener, art, text, pruefwert) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {QString::fromStdString(z.station), z.nr, QString::fromStdString(z.zeit), QStringLiteral("Otto"),
+                    QStringLiteral("Anmeldung"), QString(), QString::fromStdString(z.pruefwert)});
+    }
+    ausfuehren(QStringLiteral("INSERT INTO ereignisse (station, nr, zeit, bediener, art, text, pruefwert) "
+                              "VALUES ('Tor 2', 2, '2026-12-14 07:00:00', 'Otto', 'Anmeldung', '', 'x')"));
+    Speicherquelle q(ort, Journalkette_pruefen);
+    const Journalauszug alle = q.journal(20261214, 20261214, {});
+    ASSERT_EQ(alle.ereignisse.size(), 2u); // nr 2 of each station lies on the 14th
+    ASSERT_EQ(alle.ketten.size(), 2u);
+    EXPECT_TRUE(alle.ketten[0].in_ordnung) << alle.ketten[0].befund;
+    EXPECT_EQ(alle.ketten[0].geprueft, 3) << "the chain is checked beyond the period";
+    EXPECT_FALSE(alle.ketten[1].in_ordnung);
+    const Journalauszug tor2 = q.journal(20261201, 20261231, "Tor 2");
+    ASSERT_EQ(tor2.ketten.size(), 1u);
+    EXPECT_EQ(tor2.ketten[0].station, "Tor 2");
+}
+
+// The office's CSV files of tickets a gate delivered are the command line's
+// over the gate's folder, also for visits weighed out after the period.
+TEST_P(Speicher, ExportsOfDeliveredTicketsEqualTheCommandLine)
+{
+    const auto ordner = tmp / "Wiegescheine";
+    std::filesystem::create_directories(ordner);
+    const auto ablegen = [&](const std::string& kennzeichen, const std::string& kunde, const std::string& erst,
+                             const std::string& erst_kg, const std::string& zweit = {},
+                             const std::string& zweit_kg = {}) {
+        Zeilen z = {kennzeichen, "Spedition", kunde, "Kies", "", Waegezeile(erst, erst_kg + "00041", 'A')};
+        if (!zweit.empty())
+            z.push_back(Waegezeile(zweit, zweit_kg + "00042", 'B'));
+        const std::string name = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
+        zeilen_schreiben(ordner / std::filesystem::u8path(cp1252_nach_utf8(name)), z);
+    };
+    ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg");
+    ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg", "14.12.2026 08:00", "   2000 kg");
+    ablegen("HH-B 2", "Bau", "14.12.2026 23:50", "  15000 kg"); // weighed out the next day
+    ablegen("HH-B 2", "Bau", "14.12.2026 23:50", "  15000 kg", "15.12.2026 00:10", "   5000 kg");
+    ablegen("HH-C 3", "M\xFCller", "14.12.2026 10:00", "  11000 kg"); // still inside
+    ablegen("K\xD6-\xDC 4", "Bau", "13.12.2026 23:00", "  20000 kg");
+    ablegen("K\xD6-\xDC 4", "Bau", "13.12.2026 23:00", "  20000 kg", "14.12.2026 00:30", "   4000 kg");
+    ablegen("HH-D 5", "Bau", "16.12.2026 09:00", "  20000 kg"); // after
+    {
+        Zentrale_Lieferung lieferung(ort, tmp.pfad(), "Tor 1", QStringLiteral("lieferer"));
+        ASSERT_EQ(lieferung.scheine_abgleichen(), 8);
+    }
+    Zentrale_schliessen(QStringLiteral("lieferer"));
+    Speicherquelle q(ort, Journalkette_pruefen);
+    for (const auto art : {Exportart::Export, Exportart::Tagessummen})
+        for (const auto& [von, bis] : {std::pair{20261214, 20261214}, std::pair{20261213, 20261215}}) {
+            const Ausfuhr a = Ausfuhr_aus_Speicher(q, art, von, bis);
+            EXPECT_EQ(a.text, Export_Text(ordner, von, bis, art)) << von << "-" << bis;
+            EXPECT_TRUE(a.warnungen.empty());
+        }
+    const std::string tag = Ausfuhr_aus_Speicher(q, Exportart::Export, 20261214, 20261214).text;
+    EXPECT_EQ(tag.find("HH-B 2"), std::string::npos) << "closed after the period: no row";
+    EXPECT_NE(tag.find("HH-C 3"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, Speicher, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
+
+TEST(SpeicherOhneDatei, AMissingSqliteFileIsReportedAndNotCreated)
+{
+    TempDir tmp;
+    std::filesystem::create_directories(tmp / "Daten");
+    const Zentrale_Ort ort = Zentrale_Ort_bestimmen("", tmp.pfad());
+    Speicherquelle q(ort, Journalkette_pruefen);
+    EXPECT_THROW(q.hofliste(), ZentraleFehler);
+    EXPECT_FALSE(std::filesystem::exists(ort.sqlite_datei));
+}
+
+} // namespace
