@@ -2,7 +2,6 @@
 
 #include "app/exit_codes.h"
 #include "app/option_table.h"
-#include "base/cp1252.h"
 #include "base/folder_argument.h"
 #include "export/export_run.h"
 #include "files/text_file.h"

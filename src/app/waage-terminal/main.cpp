@@ -67,7 +67,7 @@ int main(int argc, char** argv)
             std::fputs((kKopf + Optionen_hilfe(kOptionen, kSpalte) + kFuss).c_str(), stdout);
             return rc::ok;
         }
-        if (o && i + o->anzahl < argc) {
+        if (o && o->name == "--link" && i + 1 < argc) {
             link = argv[++i];
         } else {
             std::fprintf(stderr, "waage-terminal: unbekanntes Argument \"%s\"\nHilfe: waage-terminal --help\n", argv[i]);
