@@ -1,7 +1,7 @@
 #include "export/command_line.h"
 #include "export/csv.h"
 #include "export/export.h"
-#include "weighing/recording.h"
+#include "tickets/ticket_file.h"
 
 #include "../temp_dir.h"
 
