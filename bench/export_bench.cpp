@@ -2,7 +2,7 @@
 // them completed weighings, read in order and written as CSV rows.
 #include "export/export.h"
 #include "files/text_file.h"
-#include "weighing/recording.h"
+#include "tickets/ticket_file.h"
 
 #include <benchmark/benchmark.h>
 #include <filesystem>

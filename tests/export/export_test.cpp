@@ -1,6 +1,6 @@
 #include "export/csv.h"
 #include "export/export.h"
-#include "weighing/recording.h"
+#include "tickets/ticket_file.h"
 
 #include "../temp_dir.h"
 
