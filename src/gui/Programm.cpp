@@ -82,10 +82,7 @@ void Programm::journal_anschliessen()
     });
     QObject::connect(sicherer, &Journal_Sicherer::fehlgeschlagen, buch, &Ereignisbuch::sicherung_fehlgeschlagen);
     // The delivery's status below the working area of the main window.
-    QObject::connect(buch, &Ereignisbuch::status, Form_Haupt, [this](const QString& text) {
-        beschriften(Form_Haupt->Label_Zentrale, text);
-        Form_Haupt->Label_Zentrale->setVisible(true);
-    });
+    QObject::connect(buch, &Ereignisbuch::status, Form_Haupt, &TForm_Haupt::Zentrale_zeigen);
 }
 
 void Programm::zentrale_starten()

@@ -118,6 +118,12 @@ void TForm_Haupt::Daten_anlegen()
             .arg(name, pw));
 }
 
+void TForm_Haupt::Zentrale_zeigen(const QString& text)
+{
+    beschriften(Label_Zentrale, text);
+    Label_Zentrale->setVisible(true);
+}
+
 Dialogs& TForm_Haupt::dialogs()
 {
     return p_.dialogs();

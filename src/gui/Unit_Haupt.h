@@ -108,6 +108,7 @@ public:
 
     // The delivery's status below the working area.
     QLabel* Label_Zentrale = nullptr;
+    void Zentrale_zeigen(const QString& text);
 
 signals:
     // The operator confirmed closing: the program ends.
