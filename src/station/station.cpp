@@ -34,6 +34,29 @@ private:
 
 } // namespace
 
+class Station::Sammeln {
+public:
+    explicit Sammeln(Station& s) : s_(s) { ++s_.sammeln_; }
+    ~Sammeln()
+    {
+        if (--s_.sammeln_ == 0 && s_.gesammelt_ != 0)
+            emit s_.geaendert(std::exchange(s_.gesammelt_, 0u));
+    }
+    Sammeln(const Sammeln&) = delete;
+    Sammeln& operator=(const Sammeln&) = delete;
+
+private:
+    Station& s_;
+};
+
+void Station::melden(unsigned teile)
+{
+    if (sammeln_ > 0)
+        gesammelt_ |= teile;
+    else
+        emit geaendert(teile);
+}
+
 Station::Station(Stationsumgebung umgebung)
     : Verbindung(umgebung.leitung, umgebung.schnittstelle), u_(std::move(umgebung)),
       ohne_warten_(std::make_unique<DialogsOhneWarten>(*u_.dialogs))
@@ -142,6 +165,7 @@ void Station::Timer1Timer()
 
 void Station::Simulationsschritt_Waage(char code)
 {
+    const Sammeln sammeln(*this);
     Waagenanzeige& w = anz(code);
     double& sim = code == 'A' ? SimGewichtA : SimGewichtB;
     const double r1 = u_.zufall->ziehen();
@@ -273,9 +297,16 @@ void Station::Live_Abfrage()
 void Station::Antwort_verarbeiten(const std::string& nutzlast)
 {
     empf_ = aus_cp1252(nutzlast);
-    melden(Empf);
     const std::string code = nutzlast.substr(0, 2);
     const std::string daten = nutzlast.size() > 2 ? nutzlast.substr(2) : std::string();
+    if (code == "AS") {
+        melden(Empf);
+        Speicherantwort(daten);
+        return;
+    }
+    // A tick may bring hundreds of replies: each goes out in one report.
+    const Sammeln sammeln(*this);
+    melden(Empf);
     if (code == "AB") {
         if (!Gewichtsfeld_gueltig(daten, true)) {
             anzeige_a_.gewicht = kGewichtsfehlerA;
@@ -305,8 +336,6 @@ void Station::Antwort_verarbeiten(const std::string& nutzlast)
         Fehler_melden('B', QStringLiteral("Gewichts-Fehler"));
     } else if (code == "CC") {
         Fehler_melden('A', QStringLiteral("Übertragungsfehler (BCC)"));
-    } else if (code == "AS") {
-        Speicherantwort(daten);
     } else if (code == "AU") {
         Vorgang.Auftrag.reset();
         Vorgang.Wiegen_angeboten = true;

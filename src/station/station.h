@@ -165,14 +165,18 @@ signals:
     void Anmeldung_geaendert();
     // The weighing was not stored: back to the details with "wiegen".
     void wieder_angeboten();
-    // The weighing is stored and shown; the yard list has changed.
+    // The weighing is stored; the screen shows it and asks for the print.
     void gespeichert(bool erstwaegung);
+    // The yard list file has changed.
     void Hofliste_geaendert();
 
 private:
     Waagenanzeige& anz(char waage) { return waage == 'A' ? anzeige_a_ : anzeige_b_; }
     static unsigned teil(char waage, unsigned teil_a) { return waage == 'A' ? teil_a : teil_a << 4; }
-    void melden(unsigned teile) { emit geaendert(teile); }
+    void melden(unsigned teile);
+    // Reports the parts a weight update touches once, at its end: the tick
+    // may bring hundreds of frames.
+    class Sammeln;
     void Fehler_melden(char waage, const QString& text);
     void Nullstellen(char code);
     void Simulationsschritt_Waage(char code);
@@ -196,5 +200,7 @@ private:
     bool nur_waage_a_ = false;
     QString status_, send_, empf_;
     std::array<QString, 5> felder_;
+    int sammeln_ = 0;
+    unsigned gesammelt_ = 0;
     std::unique_ptr<Ereignisbuch> buch_;
 };
