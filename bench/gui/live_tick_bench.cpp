@@ -5,7 +5,7 @@
 #include "base/random.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/serial_line.h"
+#include "scale/serial_line.h"
 #include "scale/terminal_protocol.h"
 
 #include <QApplication>

@@ -6,12 +6,32 @@
 #include "gui/Unit_Bediener.h"
 #include "gui/Unit_WSchein.h"
 #include "gui/Unit_Hoflist.h"
-#include "gui/Ereignisbuch.h"
-#include "journal/journal.h"
 #include "platform/dialogs.h"
+#include "platform/journal_sicherer.h"
+#include "store/zentrale_lieferer.h"
+#include "station/Ereignisbuch.h"
+#include "station/station.h"
+#include "journal/journal.h"
+
+namespace {
+
+Stationsumgebung stationsumgebung(const Umgebung& u)
+{
+    Stationsumgebung s;
+    s.basis = u.basis;
+    s.dialogs = u.dialogs;
+    s.uhr = u.uhr;
+    s.zufall = u.zufall;
+    s.leitung = u.leitung;
+    s.schnittstelle = u.schnittstelle;
+    s.station = u.station;
+    return s;
+}
+
+} // namespace
 
 Programm::Programm(Umgebung u)
-    : umgebung(std::move(u)), ohne_warten_(std::make_unique<DialogsOhneWarten>(*umgebung.dialogs))
+    : umgebung(std::move(u)), station(std::make_unique<Station>(stationsumgebung(umgebung)))
 {
     // The main window's creation handler runs first and alone, so the
     // first-start set-up has made the files before the others read them.
@@ -24,17 +44,23 @@ Programm::Programm(Umgebung u)
     Form_Hoflist = new TForm_Hoflist(*this);
     geschuetzt([this] { Form_Hoflist->FormCreate(); });
     Form_WSchein = new TForm_WSchein(*this);
-    geschuetzt([this] { ereignisbuch = std::make_unique<Ereignisbuch>(*this); });
+    QObject::connect(station.get(), &Station::Hofliste_geaendert, Form_Hoflist, &TForm_Hoflist::Liste_aktualisieren);
+    geschuetzt([this] {
+        station->Journal_oeffnen();
+        journal_anschliessen();
+    });
     ereignis(ereignis::Programmstart,
              umgebung.schnittstelle.empty() ? std::string("simuliert") : "live an " + umgebung.schnittstelle);
-    if (ereignisbuch && umgebung.zentrale_liefern)
-        ereignisbuch->zentrale_starten();
+    if (station->ereignisbuch() && umgebung.zentrale_liefern)
+        zentrale_starten();
 }
 
 Programm::~Programm()
 {
     ereignis(ereignis::Programmende);
-    ereignisbuch.reset();  // ends the delivery thread, bounded
+    // Ends the delivery thread (bounded), then the flush of what is left.
+    anbindung_.reset();
+    sicherer_.reset();
     delete Form_WSchein;
     delete Form_Hoflist;
     delete Form_Materialien;
@@ -44,6 +70,40 @@ Programm::~Programm()
     delete Form_Haupt;
 }
 
+void Programm::journal_anschliessen()
+{
+    Ereignisbuch* buch = station->ereignisbuch();
+    sicherer_ = std::make_unique<Journal_Sicherer>(datei(kJournalDatei));
+    Journal_Sicherer* sicherer = sicherer_.get();
+    QObject::connect(buch, &Ereignisbuch::geschrieben, sicherer, [sicherer](long long nr) { sicherer->sichern(nr); });
+    QObject::connect(sicherer, &Journal_Sicherer::gesichert, buch, [this](qlonglong bis) {
+        if (anbindung_)
+            anbindung_->anstossen(bis);
+    });
+    QObject::connect(sicherer, &Journal_Sicherer::fehlgeschlagen, buch, &Ereignisbuch::sicherung_fehlgeschlagen);
+    // The delivery's status below the working area of the main window.
+    QObject::connect(buch, &Ereignisbuch::status, Form_Haupt, &TForm_Haupt::Zentrale_zeigen);
+}
+
+void Programm::zentrale_starten()
+{
+    if (anbindung_)
+        return;
+    Ereignisbuch* buch = station->ereignisbuch();
+    const auto ort = buch->zentrale_ort(umgebung.zentrale);
+    if (!ort)
+        return;
+    anbindung_ = std::make_unique<Zentrale_Anbindung>(
+        *ort, std::filesystem::absolute(umgebung.basis.empty() ? "." : umgebung.basis), umgebung.station,
+        buch->letzte_nr());
+    QObject::connect(anbindung_.get(), &Zentrale_Anbindung::status, buch, &Ereignisbuch::status_setzen);
+}
+
+Dialogs& Programm::dialogs() const
+{
+    return station->dialogs();
+}
+
 void Programm::geschuetzt(const std::function<void()>& handler) const
 {
     fehlergrenze(dialogs(), handler);
@@ -51,14 +111,7 @@ void Programm::geschuetzt(const std::function<void()>& handler) const
 
 void Programm::ereignis(const char* art, const std::string& text) const
 {
-    if (ereignisbuch)
-        ereignisbuch->melden(art, text);
-}
-
-void Programm::leitung(bool da) const
-{
-    if (ereignisbuch)
-        ereignisbuch->leitung(da);
+    station->ereignis(art, text);
 }
 
 void fenster_zeigen(QWidget* fenster)

@@ -21,7 +21,9 @@ class TForm_Kunden;
 class TForm_Materialien;
 class TForm_Hoflist;
 class TForm_WSchein;
-class Ereignisbuch;
+class Station;
+class Journal_Sicherer;
+class Zentrale_Anbindung;
 
 struct Umgebung {
     std::filesystem::path basis; // working folder holding "Daten" and "Wiegescheine"
@@ -49,6 +51,8 @@ public:
     Programm& operator=(const Programm&) = delete;
 
     Umgebung umgebung;
+    // The gate itself; the windows show it and call it.
+    std::unique_ptr<Station> station;
 
     TForm_Haupt* Form_Haupt = nullptr;
     TForm_Bediener* Form_Bediener = nullptr;
@@ -59,32 +63,22 @@ public:
     TForm_WSchein* Form_WSchein = nullptr;
 
     std::filesystem::path datei(const char* relativ) const { return umgebung.basis / relativ; }
-    // Inside the live poll every box goes out without waiting.
-    Dialogs& dialogs() const { return im_takt_ ? *ohne_warten_ : *umgebung.dialogs; }
-
-    // Marks the running live poll for as long as it lives.
-    class Takt {
-    public:
-        explicit Takt(Programm& p) : p_(p), vorher_(p.im_takt_) { p.im_takt_ = true; }
-        ~Takt() { p_.im_takt_ = vorher_; }
-        Takt(const Takt&) = delete;
-        Takt& operator=(const Takt&) = delete;
-
-    private:
-        Programm& p_;
-        bool vorher_;
-    };
+    // Inside the tick every box goes out without waiting.
+    Dialogs& dialogs() const;
 
     // Runs a handler behind the error boundary.
     void geschuetzt(const std::function<void()>& handler) const;
 
-    // The journal; `ereignis` records one event (text in Windows-1252) and never throws.
-    std::unique_ptr<Ereignisbuch> ereignisbuch;
+    // Records one event in the journal (text in Windows-1252); never throws.
     void ereignis(const char* art, const std::string& text = {}) const;
-    void leitung(bool da) const;
+
 private:
-    bool im_takt_ = false;
-    std::unique_ptr<Dialogs> ohne_warten_;
+    // Flushes the journal off the GUI thread, then the delivery takes it.
+    void journal_anschliessen();
+    void zentrale_starten();
+
+    std::unique_ptr<Journal_Sicherer> sicherer_;
+    std::unique_ptr<Zentrale_Anbindung> anbindung_;
 };
 
 // Shows a modeless window, or brings it to the front when it is shown already.

@@ -1,9 +1,9 @@
-#include "gui/Ereignisbuch.h"
-#include "journal/journal.h"
 #include "gui/Unit_Bediener.h"
 
 #include "gui/Programm.h"
-#include "gui/Unit_Haupt.h"
+#include "station/Ereignisbuch.h"
+#include "station/station.h"
+#include "journal/journal.h"
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
 #include "base/text_lines.h"
@@ -125,6 +125,17 @@ void TForm_Bediener::Anmeldung_zuruecksetzen()
     aussenbreite_setzen(this, kSchmal);
 }
 
+void TForm_Bediener::Zur_Anmeldung_zeigen()
+{
+    ui.Edit_Name->setText(QStringLiteral("?"));
+    Anmeldemodus = 0;
+    Anmeldung_zuruecksetzen();
+    fenster_zeigen(this);
+    // The name is typed first, over the "?".
+    ui.Edit_Name->setFocus(Qt::OtherFocusReason);
+    ui.Edit_Name->selectAll();
+}
+
 void TForm_Bediener::Edit_NameChange()
 {
     Anmeldung_zuruecksetzen();
@@ -146,7 +157,7 @@ void TForm_Bediener::Button_PrNameClick()
             GespeicherteRechte = satz->rechte;
         } else {
             beschriften(ui.Label_Passw, QStringLiteral("unbekannt"));
-            p_.ereignis(ereignis::Anmeldung_fehlgeschlagen, Ereignis_text("unbekannter Name", name));
+            p_.station->ereignis(ereignis::Anmeldung_fehlgeschlagen, Ereignis_text("unbekannter Name", name));
         }
     } else {
         beschriften(ui.Label_Passw, QStringLiteral("Datei fehlt"));
@@ -179,11 +190,11 @@ void TForm_Bediener::Button_PrPasswClick()
     if (!Passwort_pruefen(GespeichertesPasswort, nach_cp1252(ui.Edit_Passw->text()))) {
         beschriften(ui.Label_PasswWied, QStringLiteral("falsches Passwort"));
         ui.Label_PasswWied->setVisible(true);
-        p_.ereignis(ereignis::Anmeldung_fehlgeschlagen, Ereignis_text("falsches Passwort", nach_cp1252(ui.Edit_Name->text())));
+        p_.station->ereignis(ereignis::Anmeldung_fehlgeschlagen, Ereignis_text("falsches Passwort", nach_cp1252(ui.Edit_Name->text())));
         Fokus({ui.Edit_Passw});
         return;
     }
-    if (Recht(GespeicherteRechte, 1)) {
+    if (erlaubt(GespeicherteRechte, Berechtigung::Bediener_anlegen)) {
         aussenbreite_setzen(this, kBreit);
         ui.GroupBox_neuerBed->setVisible(true);
     } else {
@@ -196,15 +207,7 @@ void TForm_Bediener::Button_PrPasswClick()
 
 void TForm_Bediener::Button_anmeldClick()
 {
-    TForm_Haupt& haupt = *p_.Form_Haupt;
-    haupt.Rechte = GespeicherteRechte;
-    haupt.ui.Button_Anmelden->setVisible(false);
-    haupt.ui.Button_abmelden->setVisible(true);
-    haupt.Grundstellung();
-    haupt.ui.Label_Bediener->setVisible(true);
-    beschriften(haupt.ui.Label_BedName, ui.Edit_Name->text());
-    haupt.ui.Label_BedName->setVisible(true);
-    p_.ereignis(ereignis::Anmeldung);
+    p_.station->anmelden(nach_cp1252(ui.Edit_Name->text()), GespeicherteRechte);
     close();
 }
 
@@ -267,7 +270,7 @@ void TForm_Bediener::Bediener_loeschen()
     // The sealed content goes to the "_alt" sibling, which then replaces the
     // file in one step: a failure leaves the old, sealed file.
     sicher_neu_schreiben(datei, Datei_ohne_Bediener(alt, name, *p_.umgebung.zufall));
-    p_.ereignis(ereignis::Bediener_geaendert, Ereignis_text("gelöscht", name));
+    p_.station->ereignis(ereignis::Bediener_geaendert, Ereignis_text("gelöscht", name));
     ui.Button_loesch->setVisible(false);
 }
 
@@ -284,7 +287,7 @@ void TForm_Bediener::Passwort_speichern()
     const std::string hash = Passwort_hashen(passwort);
     sicher_neu_schreiben(datei,
                          Datei_mit_neuem_Passwort(alt, name, hash, GespeicherteRechte, *p_.umgebung.zufall));
-    p_.ereignis(ereignis::Bediener_geaendert, Ereignis_text("neues Passwort", name));
+    p_.station->ereignis(ereignis::Bediener_geaendert, Ereignis_text("neues Passwort", name));
     zeigen({ui.Button_anmeld, ui.Button_neuesPW});
     ui.Button_loesch->setVisible(false);
 }
@@ -374,7 +377,7 @@ void TForm_Bediener::Button_nspeichernClick()
     // leave the password file unsealed or sealed twice.
     sicher_neu_schreiben(datei, Datei_mit_neuem_Bediener(alt, {name, hash, Rechte_aus_Haekchen()},
                                                          *p_.umgebung.zufall));
-    p_.ereignis(ereignis::Bediener_geaendert, Ereignis_text("neu", name + ", Rechte " + Rechte_aus_Haekchen()));
+    p_.station->ereignis(ereignis::Bediener_geaendert, Ereignis_text("neu", name + ", Rechte " + Rechte_aus_Haekchen()));
     verbergen({ui.Button_nPrName, ui.Label_nPassw, ui.Edit_nPassw, ui.Label_nPasswWied, ui.Edit_nPasswWied,
                ui.Button_nPrPasswWied, ui.Button_nspeichern});
     Fokus({ui.Edit_nName});

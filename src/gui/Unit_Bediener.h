@@ -22,6 +22,8 @@ public:
     std::string GespeicherteRechte;
 
     void Anmeldung_zuruecksetzen();
+    // "anmelden" of the main window: shown with "?" for the name, typed over first.
+    void Zur_Anmeldung_zeigen();
     void Edit_NameChange();
     void Button_PrNameClick();
     void Edit_PasswChange();

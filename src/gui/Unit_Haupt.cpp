@@ -8,7 +8,17 @@
 #include <QCloseEvent>
 #include <QMouseEvent>
 
-TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
+TForm_Haupt::TForm_Haupt(Programm& programm)
+    : station(*programm.station), Rechte(station.Anmeldung.Rechte), Kommando(station.Verbindung.Kommando),
+      Nachkommastellen(station.Nachkommastellen), Einheit(station.Einheit), AktiveWaage(station.AktiveWaage),
+      Simulation(station.Simulation), SimGewichtA(station.SimGewichtA), SimGewichtB(station.SimGewichtB),
+      NullSperreA(station.NullSperreA), NullSperreB(station.NullSperreB), SimZiel(station.SimZiel),
+      Waegestempel(station.Vorgang.Waegestempel), Startzaehler(station.Verbindung.Startzaehler),
+      Ruhezaehler(station.Verbindung.Ruhezaehler), Ohne_Antwort(station.Verbindung.Ohne_Antwort),
+      Sendefach(station.Verbindung.Sendefach), LetzteSekunde(station.Verbindung.LetzteSekunde),
+      Empfang(station.Verbindung.Empfang), Oeffnungsversuch(station.Verbindung.Oeffnungsversuch),
+      Auftrag(station.Vorgang.Auftrag), Auftrag_zuletzt(station.Vorgang.Auftrag_zuletzt),
+      Wiederverbindung(station.Verbindung.Wiederverbindung), p_(programm)
 {
     ui.setupUi(this);
     setObjectName(QStringLiteral("TForm_Haupt"));
@@ -24,8 +34,29 @@ TForm_Haupt::TForm_Haupt(Programm& programm) : p_(programm)
     startsichtbarkeit_festlegen(this);
     beschriftungen_unten(this);
 
+    // The delivery's status below the working area; the journal reports it.
+    Label_Zentrale = new QLabel(this);
+    Label_Zentrale->setObjectName(QStringLiteral("Label_Zentrale"));
+    Label_Zentrale->setGeometry(16, 540, 600, 18);
+    Label_Zentrale->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
+    Label_Zentrale->setVisible(false);
+
     Timer1.setInterval(200);
     Timer1.setTimerType(Qt::PreciseTimer);
+    connect(&station, &Station::geaendert, this, &TForm_Haupt::darstellen);
+    connect(&station, &Station::Sendetakt, this, &TForm_Haupt::blinken);
+    connect(&station, &Station::Anmeldung_geaendert, this, &TForm_Haupt::Anmeldung_zeigen);
+    connect(&station, &Station::wieder_angeboten, this, &TForm_Haupt::Wiegen_wieder_anbieten);
+    connect(&station, &Station::gespeichert, this, &TForm_Haupt::Gespeichert_zeigen);
+    // The station reads the fields as plain values; every change goes over first.
+    const std::pair<QLineEdit*, Station::Feld> felder[] = {
+        {ui.Edit_Kennzeichen, Station::Kennzeichen}, {ui.Edit_Halter, Station::Halter},
+        {ui.Edit_Kunde, Station::Kunde},             {ui.Edit_Material, Station::Material},
+        {ui.Edit_Zusatz, Station::Zusatz}};
+    for (const auto& [edit, feld] : felder) {
+        station.Feld_setzen(feld, edit->text());
+        connect(edit, &QLineEdit::textChanged, this, [this, f = feld](const QString& text) { station.Feld_setzen(f, text); });
+    }
     Waagen_verbinden();
     Ablauf_verbinden();
     Waegung_verbinden();
@@ -60,17 +91,7 @@ bool TForm_Haupt::eventFilter(QObject* objekt, QEvent* ereignis)
 
 void TForm_Haupt::FormCreate()
 {
-    Rechte = "00000000";
-    Nachkommastellen = 0;
-    Einheit = "kg";
-    AktiveWaage = ' ';
-    Simulation = p_.umgebung.schnittstelle.empty(); // a terminal device means live operation
-    SimGewichtA = SimGewichtB = 0;
-    NullSperreA = NullSperreB = 0;
-    Startzaehler = Ruhezaehler = Ohne_Antwort = 0;
-    Sendefach.clear();
-    LetzteSekunde = -1;
-    Empfang = Rahmenleser();
+    station.FormCreate();
 
     if (Einrichtung_noetig(p_.umgebung.basis))
         Daten_anlegen();
@@ -95,6 +116,12 @@ void TForm_Haupt::Daten_anlegen()
                        "Erster Bediener: %1\nPasswort: %2\n\n"
                        "Bitte das Passwort notieren; es wird nicht noch einmal angezeigt.")
             .arg(name, pw));
+}
+
+void TForm_Haupt::Zentrale_zeigen(const QString& text)
+{
+    beschriften(Label_Zentrale, text);
+    Label_Zentrale->setVisible(true);
 }
 
 Dialogs& TForm_Haupt::dialogs()

@@ -4,7 +4,7 @@
 #include "ui_Unit_Haupt.h"
 
 #include "gui/gui_text.h"
-#include "scale/terminal_protocol.h"
+#include "station/station.h"
 
 #include <QHash>
 #include <QTimer>
@@ -15,7 +15,6 @@
 #include <string>
 
 class Programm;
-struct Aufzeichnung;
 
 class TForm_Haupt : public QWidget {
     Q_OBJECT
@@ -25,38 +24,30 @@ public:
     Ui::TForm_Haupt ui;
     QTimer Timer1;
 
-    // Fields of the window.
-    std::string Rechte;          // rights string, eight characters
-    std::string Kommando;        // pending command for the weighing terminal
-    unsigned char Nachkommastellen = 0;
-
-    // State of the window's unit.
-    std::string Einheit;         // scale unit, "kg" or "t"
-    char AktiveWaage = ' ';      // 'A', 'B' or a blank before the first selection
-    bool Simulation = false;     // the simulation switch
-    double SimGewichtA = 0;
-    double SimGewichtB = 0;
-    unsigned char NullSperreA = 0;
-    unsigned char NullSperreB = 0;
-    double SimZiel = 0;          // simulation target
-    std::string Waegestempel;    // weighing stamp
-    int Startzaehler = 0;        // live terminal link
-    int Ruhezaehler = 0;         // ticks since bytes arrived (ends a transmission)
-    int Ohne_Antwort = 0;        // ticks since a valid frame arrived (the line check)
-    std::string Sendefach;       // the command the next send cycle sends
-    int LetzteSekunde = -1;      // last digit of the seconds at the last send cycle, -1 before the first
-    Rahmenleser Empfang;         // receive buffer and reply payload
-    bool Oeffnungsversuch = false;
-    // The store command of "wiegen" in live operation and the screen it was
-    // sent from: an "AS" reply records only for it, and only once.
-    struct Speicherauftrag {
-        std::string kennzeichen;
-        bool erstwaegung = true;
-        std::string stempel;
-    };
-    std::optional<Speicherauftrag> Auftrag;
-    std::string Auftrag_zuletzt; // plate of the last store command, for notices
-    int Wiederverbindung = 0;    // ticks since the last attempt to open the port again
+    // The gate's state items live in the station; the window names them as before.
+    Station& station;
+    std::string& Rechte;         // rights string, eight characters
+    std::string& Kommando;       // pending command for the weighing terminal
+    unsigned char& Nachkommastellen;
+    std::string& Einheit;        // scale unit, "kg" or "t"
+    char& AktiveWaage;           // 'A', 'B' or a blank before the first selection
+    bool& Simulation;            // the simulation switch
+    double& SimGewichtA;
+    double& SimGewichtB;
+    unsigned char& NullSperreA;
+    unsigned char& NullSperreB;
+    double& SimZiel;             // simulation target
+    std::string& Waegestempel;   // weighing stamp
+    int& Startzaehler;           // live terminal link
+    int& Ruhezaehler;
+    int& Ohne_Antwort;
+    std::string& Sendefach;
+    int& LetzteSekunde;
+    Rahmenleser& Empfang;
+    bool& Oeffnungsversuch;
+    std::optional<Speicherauftrag>& Auftrag;
+    std::string& Auftrag_zuletzt;
+    int& Wiederverbindung;
 
     void FormCreate();
     // Runs a handler behind the error boundary.
@@ -74,12 +65,7 @@ public:
     // Draws a new simulation target from 0 to below `spanne`, in simulation only.
     void Simziel_setzen(double spanne);
 
-    // Serial line and live poll (src/scale/Unit_Haupt_live.cpp).
-    bool Schnittstelle_oeffnen(const std::string& geraet);
-    bool Schnittstelle_einstellen(int baud);
-    bool Schnittstelle_senden(const std::string& text);
-    unsigned Schnittstelle_lesen(std::string& text);
-    void Antwort_verarbeiten(const std::string& nutzlast);
+    // What the station reports, painted (Unit_Haupt_live.cpp).
     void Button_NeuStartClick();
 
     // Main screen states (src/weighing/Unit_Haupt_screen.cpp).
@@ -97,6 +83,8 @@ public:
     void Label_ZusatzClick();
     // First-weighing mode: "Erstwägung" shown and "Zweitwägung" hidden.
     bool Erstwaegung_aktiv() const;
+    // "übernehmen" of a list window: the chosen entry into the field.
+    void Detail_uebernehmen(Station::Feld feld, const QString& text);
 
     // Plate check and recording (src/weighing/Unit_Haupt_weighing.cpp).
     void Kennzeichen_pruefen();
@@ -117,6 +105,10 @@ public:
     // Login (src/operators/Unit_Haupt_login.cpp).
     void Button_AnmeldenClick();
     void Button_abmeldenClick();
+
+    // The delivery's status below the working area.
+    QLabel* Label_Zentrale = nullptr;
+    void Zentrale_zeigen(const QString& text);
 
 signals:
     // The operator confirmed closing: the program ends.
@@ -140,37 +132,23 @@ private:
     void Waegung_verbinden();
     void Anmeldung_verbinden();
     void Druck_verbinden();
-    // A field's text as it may go into a line file: Windows-1252, no control characters.
-    static std::string feldtext(const QLineEdit* feld);
     // Haulier, customer, material and extra text: filled and locked together.
     std::array<QLineEdit*, 4> Detailfelder() const;
     void Detailfelder_freigeben(bool frei);
     // Trims the plate field on both sides and writes it back.
     std::string Kennzeichen_trimmen();
-    // The plate may be weighed in the current mode; otherwise a notice says why.
-    bool Waegung_zulaessig();
     // Back to the details with "wiegen": nothing of a weighing is on the screen.
     void Wiegen_wieder_anbieten();
-    // The terminal's "AS" reply: recorded only for the pending store command.
-    void Speicherantwort(const std::string& daten);
-    // Drops a store command that has not been answered yet.
-    void Auftrag_verwerfen();
+    void Gespeichert_zeigen(bool erstwaegung);
+    void Anmeldung_zeigen();
+    // Paints what the station reports as changed.
+    void darstellen(unsigned teile);
+    void Waage_darstellen(char code, unsigned teile);
+    void Aktive_Waage_darstellen();
+    void Vorgang_darstellen();
+    void blinken();
     struct Waage;
     Waage waage(char code);
-    void Waage_aktiv(char code);
-    void Nullstellen(char code);
-    void Simulationsschritt_Waage(char code);
-    void Stillstandskopie(char code);
-    void Nullknopf_Regel(char code, bool unter_50);
-    // The live poll of the weighing terminal, taken with the simulation switch off.
-    void Live_Abfrage();
-    void Sendezyklus(int sekunde);
-    void Wieder_verbinden();
-    // The terminal has not answered for too long: no weight on screen is current.
-    bool Leitung_verloren() const { return Ohne_Antwort > 30; }
-    void Gewichte_ungueltig();
-    // "Schnittstelle <device>: <reason>" after a failed open, else empty.
-    QString Oeffnungsfehler() const;
 
     QHash<QObject*, std::function<void()>> klicks_;
 

@@ -1,6 +1,4 @@
 // The main window's "anmelden" and "abmelden".
-#include "gui/Ereignisbuch.h"
-#include "journal/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "base/data_paths.h"
@@ -25,23 +23,22 @@ void TForm_Haupt::Button_AnmeldenClick()
         p_.dialogs().hinweis(QStringLiteral("Datei \"Passworte.BDX\" manipuliert oder beschädigt"));
         return;
     }
-    TForm_Bediener& bediener = *p_.Form_Bediener;
-    bediener.ui.Edit_Name->setText(QStringLiteral("?"));
-    bediener.Anmeldemodus = 0;
-    bediener.Anmeldung_zuruecksetzen();
-    fenster_zeigen(&bediener);
-    // The name is typed first, over the "?".
-    bediener.ui.Edit_Name->setFocus(Qt::OtherFocusReason);
-    bediener.ui.Edit_Name->selectAll();
+    p_.Form_Bediener->Zur_Anmeldung_zeigen();
 }
 
 void TForm_Haupt::Button_abmeldenClick()
 {
-    p_.ereignis(ereignis::Abmeldung);
-    ui.Button_Anmelden->setVisible(true);
-    ui.Button_abmelden->setVisible(false);
-    Rechte = "00000000";
+    station.Button_abmeldenClick();
+}
+
+void TForm_Haupt::Anmeldung_zeigen()
+{
+    const bool an = station.Anmeldung.angemeldet();
+    ui.Button_Anmelden->setVisible(!an);
+    ui.Button_abmelden->setVisible(an);
     Grundstellung();
-    ui.Label_Bediener->setVisible(false);
-    ui.Label_BedName->setVisible(false);
+    ui.Label_Bediener->setVisible(an);
+    if (an)
+        beschriften(ui.Label_BedName, aus_cp1252(station.Anmeldung.Bediener));
+    ui.Label_BedName->setVisible(an);
 }

@@ -1,5 +1,4 @@
 // The main window's print operation and its "JA" button.
-#include "gui/Ereignisbuch.h"
 #include "journal/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
@@ -20,10 +19,11 @@ void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString&
                                       const QString& zweitwaegung, const QString& netto, const QString& zusatz,
                                       bool wiederholen, bool zweitwaegung_zeigen)
 {
-    const bool nachdruck = !wiederholen || sichtbar(ui.Label_WKdru_2);  // archive, or the same ticket again
+    // The archive, or the same ticket again.
+    const bool nachdruck = !wiederholen || station.Vorgang.Druck_wiederholen;
     // Before the dialog, so a cancelled dialog changes the question too.
     ui.Label_WKdrucken->setVisible(false);
-    ui.Label_WKdru_2->setVisible(wiederholen);
+    station.Druckfrage_stellen(wiederholen);
 
     TicketPrinter* drucker = p_.umgebung.drucker;
     if (!drucker)
@@ -48,17 +48,17 @@ void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString&
                                             jetzt.time().hour(), jetzt.time().minute(), jetzt.time().second());
     const QImage logo = ui.Image_Logo->pixmap().toImage();
     const QSize groesse = logo.isNull() ? QSize(129, 63) : logo.size();
-    drucker->drucken(Wiegeschein_Seite_bilden(d, nach_cp1252(ui.Label_BedName->text()), zeit, groesse.width(),
-                                              groesse.height()),
+    drucker->drucken(Wiegeschein_Seite_bilden(d, station.Anmeldung.Bediener, zeit, groesse.width(), groesse.height()),
                      logo);
-    p_.ereignis(nachdruck ? ereignis::Nachdruck : ereignis::Druck, d.kennzeichen);
+    station.ereignis(nachdruck ? ereignis::Nachdruck : ereignis::Druck, d.kennzeichen);
 
     ui.Button_nein->setVisible(wiederholen);
 }
 
 void TForm_Haupt::Button_JaClick()
 {
+    const Waegevorgang& v = station.Vorgang;
     Wiegeschein_drucken(ui.Edit_Kennzeichen->text(), ui.Edit_Halter->text(), ui.Edit_Kunde->text(),
-                        ui.Edit_Material->text(), ui.Label_EW_Dat_Gew->text(), ui.Label_ZW_Dat_Gew->text(),
-                        ui.Label_NettoGew->text(), ui.Edit_Zusatz->text(), true, sichtbar(ui.Label_ZW));
+                        ui.Edit_Material->text(), aus_cp1252(v.Erstwaegung_Zeile), aus_cp1252(v.Zweitwaegung_Zeile),
+                        aus_cp1252(v.Netto), ui.Edit_Zusatz->text(), true, v.Zweitwaegung_gezeigt);
 }

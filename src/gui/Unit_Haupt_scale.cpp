@@ -1,12 +1,8 @@
-// The main window's scales: active scale, zero buttons, the 200 ms tick and
-// the two simulated scales.
-#include "gui/Ereignisbuch.h"
-#include "journal/journal.h"
+// The main window's scales: active scale, zero buttons, the 200 ms tick, and
+// the two panels painted from what the station reports.
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/gui_text.h"
-#include "base/random.h"
-#include "scale/weight_text.h"
 
 struct TForm_Haupt::Waage {
     QLabel* gewicht;
@@ -14,17 +10,13 @@ struct TForm_Haupt::Waage {
     QLabel* still;
     QPushButton* nullknopf;
     QLabel* fehler;
-    double& sim;
-    unsigned char& sperre;
 };
 
 TForm_Haupt::Waage TForm_Haupt::waage(char code)
 {
     if (code == 'A')
-        return {ui.Label_GewichtA, ui.Label_Null_A, ui.Label_Still_A, ui.Button_Null_A, ui.Label_ComFehlerA,
-                SimGewichtA, NullSperreA};
-    return {ui.Label_GewichtB, ui.Label_Null_B, ui.Label_Still_B, ui.Button_Null_B, ui.Label_ComFehlerB,
-            SimGewichtB, NullSperreB};
+        return {ui.Label_GewichtA, ui.Label_Null_A, ui.Label_Still_A, ui.Button_Null_A, ui.Label_ComFehlerA};
+    return {ui.Label_GewichtB, ui.Label_Null_B, ui.Label_Still_B, ui.Button_Null_B, ui.Label_ComFehlerB};
 }
 
 void TForm_Haupt::Waagen_verbinden()
@@ -42,9 +34,9 @@ void TForm_Haupt::Waagen_verbinden()
     binden(ui.Button_NeuStart, &QPushButton::clicked, &TForm_Haupt::Button_NeuStartClick);
 }
 
-void TForm_Haupt::Waage_aktiv(char code)
+void TForm_Haupt::Aktive_Waage_darstellen()
 {
-    AktiveWaage = code;
+    const char code = AktiveWaage;
     const Waage aktiv = waage(code);
     const Waage andere = waage(code == 'A' ? 'B' : 'A');
     for (QLabel* l : {aktiv.gewicht, aktiv.null, aktiv.still})
@@ -54,14 +46,33 @@ void TForm_Haupt::Waage_aktiv(char code)
     beschriften(ui.Label_AktWP, QStringLiteral("aktive Waage: \"%1\"").arg(QChar::fromLatin1(code)));
 }
 
+void TForm_Haupt::Waage_darstellen(char code, unsigned teile)
+{
+    const Waage w = waage(code);
+    const Waagenanzeige& a = station.anzeige(code);
+    const unsigned b = code == 'A' ? teile : teile >> 4;
+    if (b & Station::GewichtA)
+        w.gewicht->setText(a.gewicht);
+    if (b & Station::MarkenA) {
+        w.null->setVisible(a.null);
+        w.still->setVisible(a.still);
+    }
+    if (b & Station::NullknopfA)
+        w.nullknopf->setVisible(a.nullknopf);
+    if (b & Station::FehlerA) {
+        beschriften(w.fehler, a.fehler);
+        w.fehler->setVisible(a.fehler_zeigen);
+    }
+}
+
 void TForm_Haupt::Waage_A_aktiv()
 {
-    Waage_aktiv('A');
+    station.Waage_A_aktiv();
 }
 
 void TForm_Haupt::Waage_B_aktiv()
 {
-    Waage_aktiv('B');
+    station.Waage_B_aktiv();
 }
 
 void TForm_Haupt::Panel_GewAClick()
@@ -74,73 +85,22 @@ void TForm_Haupt::Panel_GewBClick()
     Waage_B_aktiv();
 }
 
-void TForm_Haupt::Nullstellen(char code)
-{
-    Waage w = waage(code);
-    if (Simulation)
-        w.sim = 0;
-    else
-        Kommando = std::string(1, code) + "0"; // replaces any pending command
-    w.nullknopf->setVisible(false);
-    w.sperre = 20;
-    p_.ereignis(ereignis::Nullstellung, std::string("Waage ") + code);
-}
-
 void TForm_Haupt::Button_Null_AClick()
 {
-    Nullstellen('A');
+    station.Button_Null_AClick();
 }
 
 void TForm_Haupt::Button_Null_BClick()
 {
-    Nullstellen('B');
+    station.Button_Null_BClick();
 }
 
 void TForm_Haupt::Simziel_setzen(double spanne)
 {
-    if (Simulation)
-        SimZiel = p_.umgebung.zufall->ziehen() * spanne;
+    station.Simziel_setzen(spanne);
 }
 
 void TForm_Haupt::Timer1Timer()
 {
-    if (NullSperreA > 0)
-        --NullSperreA;
-    if (NullSperreB > 0)
-        --NullSperreB;
-    if (Simulation) {
-        Simulationsschritt_Waage('A');
-        Simulationsschritt_Waage('B');
-    } else {
-        Live_Abfrage();
-    }
-}
-
-void TForm_Haupt::Simulationsschritt_Waage(char code)
-{
-    Waage w = waage(code);
-    Zufall& zufall = *p_.umgebung.zufall;
-    const double r1 = zufall.ziehen();
-    const double r2 = zufall.ziehen();
-    const Simulationsanzeige a = Simulationsschritt(w.sim, AktiveWaage == code, SimZiel, r1, r2);
-    beschriften(w.fehler, QStringLiteral("Simulation"));
-    const QString vorher = w.gewicht->text();
-    w.gewicht->setText(aus_cp1252(Gewicht_Text(static_cast<double>(a.gewicht), Einheit, Nachkommastellen)));
-    w.null->setVisible(a.null);
-    w.still->setVisible(w.gewicht->text() == vorher);
-    Stillstandskopie(code);
-    Nullknopf_Regel(code, w.sim < 50);
-}
-
-void TForm_Haupt::Stillstandskopie(char code)
-{
-    const Waage w = waage(code);
-    if (sichtbar(w.still) && !sichtbar(ui.Button_Ja) && AktiveWaage == code)
-        beschriften(ui.Label_IstGew, w.gewicht->text());
-}
-
-void TForm_Haupt::Nullknopf_Regel(char code, bool unter_50)
-{
-    const Waage w = waage(code);
-    w.nullknopf->setVisible(unter_50 && w.sperre == 0 && sichtbar(w.still) && !sichtbar(w.null));
+    station.Timer1Timer();
 }

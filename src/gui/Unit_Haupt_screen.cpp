@@ -5,7 +5,6 @@
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
 #include "gui/Unit_Listen.h"
-#include "operators/password_file.h"
 #include "gui/Unit_WSchein.h"
 #include "gui/Unit_Hoflist.h"
 #include "weighing/yard_list.h"
@@ -29,18 +28,30 @@ void TForm_Haupt::Ablauf_verbinden()
 
 bool TForm_Haupt::Erstwaegung_aktiv() const
 {
-    return sichtbar(ui.Button_Erstw) && !sichtbar(ui.Button_Zweitw);
+    return station.Vorgang.Erstwaegung_aktiv();
+}
+
+void TForm_Haupt::Vorgang_darstellen()
+{
+    // The controls whose state the weighing's rules read: only the station sets them.
+    const Waegevorgang& v = station.Vorgang;
+    ui.Button_Erstw->setVisible(v.Erstw_gezeigt);
+    ui.Button_Zweitw->setVisible(v.Zweitw_gezeigt);
+    ui.Button_wiegen->setVisible(v.Wiegen_angeboten);
+    ui.Button_Ja->setVisible(v.Druckfrage);
+    ui.Label_WKdru_2->setVisible(v.Druck_wiederholen);
+    ui.Label_ZW->setVisible(v.Zweitwaegung_gezeigt);
+    beschriften(ui.Label_EW_Dat_Gew, aus_cp1252(v.Erstwaegung_Zeile));
+    beschriften(ui.Label_ZW_Dat_Gew, aus_cp1252(v.Zweitwaegung_Zeile));
+    beschriften(ui.Label_NettoGew, aus_cp1252(v.Netto));
 }
 
 void TForm_Haupt::Grundstellung()
 {
-    Auftrag_verwerfen();
-    Simziel_setzen(9);
+    station.Grundstellung();
     beschriften(ui.Label_Unterprogramm, QString());
-    ui.Button_Erstw->setVisible(Recht(Rechte, 2));
-    ui.Button_Zweitw->setVisible(Recht(Rechte, 3));
-    ui.Button_Hofliste->setVisible(Recht(Rechte, 4));
-    ui.Button_WScheine->setVisible(Recht(Rechte, 8));
+    ui.Button_Hofliste->setVisible(station.darf(Berechtigung::Hofliste));
+    ui.Button_WScheine->setVisible(station.darf(Berechtigung::Wiegescheine));
     for (QWidget* w : {ui.Button_Erstw, ui.Button_Zweitw, ui.Button_Hofliste})
         w->setEnabled(true);
 
@@ -54,18 +65,16 @@ void TForm_Haupt::Grundstellung()
     ui.Edit_Kunde->clear();
     ui.Edit_Material->clear();
 
-    verbergen({ui.Button_Ja, ui.Button_nein, ui.Button_wiegen, ui.Label_IstGew, ui.Label_WKdrucken,
-               ui.Label_WKdru_2, ui.Panel_Waegung, ui.Label_ZW, ui.Label_ZW_Dat_Gew, ui.Label_Netto,
-               ui.Label_NettoGew, ui.Label_Zusatz, ui.Edit_Zusatz});
+    verbergen({ui.Button_nein, ui.Label_IstGew, ui.Label_WKdrucken, ui.Panel_Waegung, ui.Label_ZW_Dat_Gew,
+               ui.Label_Netto, ui.Label_NettoGew, ui.Label_Zusatz, ui.Edit_Zusatz});
 }
 
 void TForm_Haupt::Button_ErstwClick()
 {
     Grundstellung();
-    Simziel_setzen(45000);
+    station.Erstwaegung_waehlen();
     beschriften(ui.Label_Unterprogramm, ui.Button_Erstw->text());
     ui.Button_Erstw->setEnabled(false);
-    ui.Button_Zweitw->setVisible(false);
     zeigen({ui.Button_zurueck, ui.Label_Kennzeichen, ui.Edit_Kennzeichen});
     // The operator types the plate next; a key must not reach a button instead.
     ui.Edit_Kennzeichen->setFocus();
@@ -74,9 +83,8 @@ void TForm_Haupt::Button_ErstwClick()
 void TForm_Haupt::Button_ZweitwClick()
 {
     Grundstellung();
-    Simziel_setzen(48000);
+    station.Zweitwaegung_waehlen();
     beschriften(ui.Label_Unterprogramm, ui.Button_Zweitw->text());
-    ui.Button_Erstw->setVisible(false);
     ui.Button_Zweitw->setEnabled(false);
     zeigen({ui.Button_zurueck, ui.Label_Kennzeichen, ui.ComboBox_KennZ});
     ui.ComboBox_KennZ->setFocus();
@@ -104,8 +112,9 @@ void TForm_Haupt::Edit_KennzeichenChange()
     ui.Button_KennzP->setVisible(true);
     verbergen({ui.Label_Halter, ui.Edit_Halter, ui.Button_HalterW, ui.Label_Kunde, ui.Edit_Kunde,
                ui.Button_KundeW, ui.Label_Material, ui.Edit_Material, ui.Label_Zusatz, ui.Edit_Zusatz,
-               ui.Button_MatW, ui.Button_wiegen, ui.Label_WKdrucken, ui.Label_WKdru_2, ui.Button_Ja,
-               ui.Button_nein, ui.Panel_Waegung, ui.Label_ZW, ui.Label_ZW_Dat_Gew, ui.Label_Netto,
+               ui.Button_MatW});
+    station.Kennzeichen_neu();
+    verbergen({ui.Label_WKdrucken, ui.Button_nein, ui.Panel_Waegung, ui.Label_ZW_Dat_Gew, ui.Label_Netto,
                ui.Label_NettoGew});
 }
 
@@ -142,6 +151,13 @@ void TForm_Haupt::Button_KundeWClick()
 void TForm_Haupt::Button_MatWClick()
 {
     fenster_zeigen(p_.Form_Materialien);
+}
+
+void TForm_Haupt::Detail_uebernehmen(Station::Feld feld, const QString& text)
+{
+    const auto felder = Detailfelder();
+    if (feld >= Station::Halter && feld <= Station::Zusatz)
+        felder[static_cast<std::size_t>(feld - Station::Halter)]->setText(text);
 }
 
 void TForm_Haupt::Label_ZusatzClick()

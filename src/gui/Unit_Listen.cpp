@@ -1,6 +1,6 @@
-#include "gui/Ereignisbuch.h"
-#include "journal/journal.h"
 #include "gui/Unit_Listen.h"
+#include "station/Ereignisbuch.h"
+#include "journal/journal.h"
 
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
@@ -8,7 +8,6 @@
 #include "gui/gui_text.h"
 #include "base/text_lines.h"
 #include "lists/master_list.h"
-#include "operators/password_file.h"
 
 #include <QEvent>
 #include <QShowEvent>
@@ -84,17 +83,17 @@ void TForm_Liste::Liste_laden()
             texte << aus_cp1252(e);
         ui.ListBox_alle->addItems(texte);
     }
-    Rechte = p_.Form_Haupt->Rechte;
+    Rechte = p_.station->Anmeldung.Rechte;
 }
 
 bool TForm_Liste::darf_aendern() const
 {
-    return Recht(Rechte, art_.recht);
+    return erlaubt(Rechte, art_.recht);
 }
 
 bool TForm_Liste::Recht_jetzt()
 {
-    if (Recht(p_.Form_Haupt->Rechte, art_.recht))
+    if (p_.station->darf(art_.recht))
         return true;
     p_.dialogs().hinweis(QStringLiteral("Keine Berechtigung für diese Liste."));
     return false;
@@ -137,7 +136,7 @@ void TForm_Liste::SpeedButton_SpeichClick()
         zeilen_schreiben(datei, {});
     }
     sicher_neu_schreiben(datei, Liste_mit_Eintrag(Listendatei_lesen(datei), eintrag));
-    p_.ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" neu", eintrag));
+    p_.station->ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" neu", eintrag));
     Liste_laden();
 }
 
@@ -154,21 +153,20 @@ void TForm_Liste::SpeedButton_loeschClick()
     }
     // No existence test: a missing file ends here with the error box.
     sicher_neu_schreiben(datei, Liste_ohne_Eintrag(Listendatei_lesen(datei), nach_cp1252(ui.Edit_Zeile->text())));
-    p_.ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" gelöscht", nach_cp1252(ui.Edit_Zeile->text())));
+    p_.station->ereignis(ereignis::Liste_geaendert, nach_cp1252(art_.datei_anzeige) + Ereignis_text(" gelöscht", nach_cp1252(ui.Edit_Zeile->text())));
     Liste_laden();
 }
 
 void TForm_Liste::Button_uebertrClick()
 {
-    QLineEdit* feld = p_.Form_Haupt->ui.*(art_.feld);
-    feld->setText(aus_cp1252(Trim_beide(nach_cp1252(ui.Edit_Zeile->text()))));
+    p_.Form_Haupt->Detail_uebernehmen(art_.feld, aus_cp1252(Trim_beide(nach_cp1252(ui.Edit_Zeile->text()))));
     close();
 }
 
 TForm_Halter::TForm_Halter(Programm& programm)
     : TForm_Liste(programm,
                   {QStringLiteral("Speditionsliste / Halter"), QColor("green"), QPoint(692, 44), pfad::Halter,
-                   QStringLiteral("Daten\\Halter.txt"), 5, "00000005", &Ui::TForm_Haupt::Edit_Halter},
+                   QStringLiteral("Daten\\Halter.txt"), Berechtigung::Halterliste, "00000005", Station::Halter},
                   "TForm_Halter")
 {
 }
@@ -176,7 +174,7 @@ TForm_Halter::TForm_Halter(Programm& programm)
 TForm_Kunden::TForm_Kunden(Programm& programm)
     : TForm_Liste(programm,
                   {QStringLiteral("Kundenliste"), QColor("navy"), QPoint(692, 77), pfad::Kunden,
-                   QStringLiteral("Daten\\Kunden.txt"), 6, "00000006", &Ui::TForm_Haupt::Edit_Kunde},
+                   QStringLiteral("Daten\\Kunden.txt"), Berechtigung::Kundenliste, "00000006", Station::Kunde},
                   "TForm_Kunden")
 {
 }
@@ -184,7 +182,7 @@ TForm_Kunden::TForm_Kunden(Programm& programm)
 TForm_Materialien::TForm_Materialien(Programm& programm)
     : TForm_Liste(programm,
                   {QStringLiteral("Materialienliste"), QColor("maroon"), QPoint(692, 112), pfad::Materialien,
-                   QStringLiteral("Daten\\Materialien.txt"), 7, "00000007", &Ui::TForm_Haupt::Edit_Material},
+                   QStringLiteral("Daten\\Materialien.txt"), Berechtigung::Materialliste, "00000007", Station::Material},
                   "TForm_Materialien")
 {
 }

@@ -2,6 +2,9 @@
 // The master-data list editor; one design, three windows.
 #include "ui_Unit_Listen.h"
 
+#include "operators/login_state.h"
+#include "station/station.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QString>
@@ -9,10 +12,6 @@
 #include <string>
 
 class Programm;
-class QLineEdit;
-namespace Ui {
-class TForm_Haupt;
-}
 
 class TForm_Liste : public QWidget {
     Q_OBJECT
@@ -24,9 +23,9 @@ public:
         QPoint platz;
         const char* datei;        // list file, opened with "/"
         QString datei_anzeige;    // the same file as messages spell it
-        int recht;                // position in the rights string
+        Berechtigung recht;       // the right to change the list
         std::string startrechte;  // grants nothing
-        QLineEdit* Ui::TForm_Haupt::*feld; // main-window field filled by "übernehmen"
+        Station::Feld feld;       // main-window field filled by "übernehmen"
     };
     TForm_Liste(Programm& programm, Art art, const char* objektname);
 

@@ -2,6 +2,7 @@
 // Helpers at the boundary between the windows and the core.
 #include "files/text_file.h"
 #include "platform/dialogs.h"
+#include "station/station_text.h"
 
 #include <QColor>
 #include <QObject>
@@ -14,20 +15,6 @@
 
 class QLabel;
 class QWidget;
-
-// Windows-1252 bytes <-> QString; a character Windows-1252 cannot hold becomes "?".
-QString aus_cp1252(const std::string& text);
-std::string nach_cp1252(const QString& text);
-
-// Why weighing data is not stored, in a few German words naming the value.
-enum class Waegedatenfehler;
-QString Waegedaten_Mangeltext(Waegedatenfehler fehler, const std::string& daten);
-
-// A notice for a text that the Windows-1252 files cannot hold, naming the
-// first such character and where it stands ("im Kennzeichen"); empty when
-// the text can be stored as it is. Such a text would be stored with "?" and
-// merge with other texts.
-QString nicht_speicherbar(const QString& text, const QString& wo);
 
 // A control's own visibility flag, independent of whether its window is shown.
 bool sichtbar(const QWidget* w);
@@ -57,20 +44,6 @@ void hintergrund_setzen(QWidget* fenster, const QColor& farbe);
 // Sets a label's caption; a label marked autoSize takes the size of its
 // caption, any other label grows when the caption needs more room.
 void beschriften(QLabel* label, const QString& text);
-
-// The error boundary: any failure (file layer, hashing, memory, ...) ends the
-// running handler with the standard error box, and the program runs on.
-template <class F>
-void fehlergrenze(Dialogs& dialogs, F&& handler)
-{
-    try {
-        handler();
-    } catch (const std::bad_alloc&) {
-        dialogs.fehler(QStringLiteral("Nicht genügend Arbeitsspeicher frei."));
-    } catch (const std::exception& e) {
-        dialogs.fehler(QString::fromUtf8(e.what()));
-    }
-}
 
 // Binds a signal to a window's handler behind the error boundary.
 template <class Fenster, class Sender, class Signal>

@@ -5,11 +5,6 @@
 #include <optional>
 #include <string>
 
-// `fahrzeugwaage --pdf TICKETDATEI ZIELDATEI [--bediener NAME]`: nothing when
-// the command line does not ask for it, else the exit code after running it.
-// Runs without a display and opens no window.
-std::optional<int> pdf_befehl(int argc, char** argv);
-
 // The ticket file, read as the archive reads it, as a one-page PDF drawn
 // like the print (no print system involved). The target appears whole or
 // not at all. A file that cannot be read or

@@ -1,6 +1,5 @@
 #include "gui/single_start.h"
 
-#include "app/exit_codes.h"
 #include "base/folder_argument.h"
 
 #include <QApplication>
@@ -34,7 +33,7 @@ bool anzeige_da()
     return !qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-int melden(int code, const QString& text, int argc, char** argv)
+Startabbruch melden(Startabbruch grund, const QString& text, int argc, char** argv)
 {
     std::fprintf(stderr, "fahrzeugwaage: %s\n", text.simplified().toLocal8Bit().constData());
     if (anzeige_da()) {
@@ -42,7 +41,7 @@ int melden(int code, const QString& text, int argc, char** argv)
         QMessageBox box(QMessageBox::Warning, QStringLiteral("Fahrzeugwaage"), text, QMessageBox::Ok);
         box.exec();
     }
-    return code;
+    return grund;
 }
 
 QString grund(const std::error_code& ec)
@@ -66,7 +65,7 @@ QString anzeige(const fs::path& p)
 
 } // namespace
 
-std::optional<int> Start_im_Arbeitsordner(const QString& arbeitsordner, Instanzsperre& sperre, int argc, char** argv)
+std::optional<Startabbruch> Start_im_Arbeitsordner(const QString& arbeitsordner, Instanzsperre& sperre, int argc, char** argv)
 {
     if (!arbeitsordner.isEmpty()) {
         const fs::path ordner = Ordner_aus_Argument(arbeitsordner.toStdString());
@@ -75,7 +74,7 @@ std::optional<int> Start_im_Arbeitsordner(const QString& arbeitsordner, Instanzs
         if (!ec)
             fs::current_path(ordner, ec);
         if (ec)
-            return melden(rueckgabe::datei,
+            return melden(Startabbruch::Ordner_unbrauchbar,
                           QStringLiteral("Der Arbeitsordner \"%1\" kann nicht angelegt oder geöffnet werden: %2.")
                               .arg(anzeige(ordner), grund(ec)),
                           argc, argv);
@@ -88,7 +87,7 @@ std::optional<int> Start_im_Arbeitsordner(const QString& arbeitsordner, Instanzs
     case Instanzsperre::Ergebnis::gesperrt:
         return std::nullopt;
     case Instanzsperre::Ergebnis::belegt:
-        return melden(rueckgabe::laeuft_schon,
+        return melden(Startabbruch::Laeuft_schon,
                       QStringLiteral("Die Fahrzeugwaage läuft in diesem Arbeitsordner schon:\n%1\n\n"
                                      "Zwei Programme auf denselben Daten können Wägungen verlieren. "
                                      "Bitte das laufende Programm benutzen.")

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/serial_line.h"
+#include "scale/serial_line.h"
 
 #include <QSerialPort>
 

@@ -11,7 +11,7 @@
 #include "operators/scrambler.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/serial_line.h"
+#include "scale/serial_line.h"
 #include "../temp_dir.h"
 #include "fake_printer.h"
 

@@ -3,7 +3,7 @@
 #include "weighing_fixture.h"
 
 #include "base/cp1252.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 
 #include <QLineEdit>
 

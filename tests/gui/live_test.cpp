@@ -2,7 +2,7 @@
 #include "fixture.h"
 
 #include "scale/terminal_protocol.h"
-#include "store/journal.h"
+#include "journal/journal.h"
 #include "weighing/recording.h"
 
 #include <filesystem>

@@ -78,13 +78,14 @@ TEST_F(Waagen, StandstillCopyIsFrozenWhileJaIsShown)
     haupt().SimGewichtA = 1000;
     ticks(2);
     EXPECT_EQ(text("Label_IstGew"), "   1000 kg");
-    c("Button_Ja")->setVisible(true);
+    // The print question stands, as after a stored weighing; the station reads its own state.
+    haupt().station.Vorgang.Druckfrage = true;
     haupt().SimZiel = 2000;
     haupt().SimGewichtA = 2000;
     ticks(3);
     EXPECT_TRUE(zu_sehen("Label_Still_A"));
     EXPECT_EQ(text("Label_IstGew"), "   1000 kg");
-    c("Button_Ja")->setVisible(false);
+    haupt().station.Vorgang.Druckfrage = false;
     ticks(1);
     EXPECT_EQ(text("Label_IstGew"), "   2000 kg");
 }

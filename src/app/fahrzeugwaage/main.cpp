@@ -83,8 +83,8 @@ int main(int argc, char** argv)
 
     Instanzsperre sperre;  // held until the program ends; taken in the working folder, whose files
     // decide below whether the first operator's settings are used
-    if (const auto rc = Start_im_Arbeitsordner(wert(aufruf, "--arbeitsordner"), sperre, argc, argv))
-        return *rc;
+    if (const auto abbruch = Start_im_Arbeitsordner(wert(aufruf, "--arbeitsordner"), sperre, argc, argv))
+        return *abbruch == Startabbruch::Laeuft_schon ? rueckgabe::laeuft_schon : rueckgabe::datei;
 
     Erstbediener erst;
     QString name = QStringLiteral("Admin");

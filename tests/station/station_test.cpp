@@ -1,0 +1,233 @@
+// The station without a window: fields come in as plain values, the display
+// and the journal are read back from the station and the files.
+#include "station/station.h"
+
+#include "../scale/fake_serial_line.h"
+#include "../temp_dir.h"
+#include "base/data_paths.h"
+#include "base/random.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "setup/first_start.h"
+#include "station/Ereignisbuch.h"
+#include "journal/journal.h"
+
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Boxen : public Dialogs {
+public:
+    std::vector<std::string> texte; // "art: text"
+    bool frage(const QString& t) override { return merken("frage", t), true; }
+    void bestaetigung(const QString& t) override { merken("bestaetigung", t); }
+    void hinweis(const QString& t) override { merken("hinweis", t); }
+    void fehler(const QString& t) override { merken("fehler", t); }
+    void hinweis_ohne_warten(const QString& t) override { merken("hinweis ohne warten", t); }
+
+private:
+    void merken(const char* art, const QString& t) { texte.push_back(std::string(art) + ": " + t.toStdString()); }
+};
+
+class Uhr : public Clock {
+public:
+    QDateTime zeit{QDate(2026, 12, 14), QTime(13, 5, 42)};
+    QDateTime jetzt() const override { return zeit; }
+};
+
+class Stationstest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Boxen boxen;
+    Uhr uhr;
+    StandardZufall zufall;
+    FakeSerialLine leitung;
+    std::unique_ptr<Station> st;
+    unsigned gemeldet = 0; // parts reported since the last look
+
+    void starten(const std::string& schnittstelle)
+    {
+        Daten_anlegen(dir.pfad(), {"Admin", "Start-123"}, zufall);
+        Stationsumgebung u;
+        u.basis = dir.pfad();
+        u.dialogs = &boxen;
+        u.uhr = &uhr;
+        u.zufall = &zufall;
+        u.leitung = &leitung;
+        u.schnittstelle = schnittstelle;
+        st = std::make_unique<Station>(u);
+        QObject::connect(st.get(), &Station::geaendert, [this](unsigned t) { gemeldet |= t; });
+        st->FormCreate();
+        st->Waage_A_aktiv();
+        st->Journal_oeffnen();
+        st->anmelden("Admin", "11111111");
+    }
+    void tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            uhr.zeit = uhr.zeit.addMSecs(200);
+            st->Timer1Timer();
+        }
+    }
+    void antwort(const std::string& nutzlast)
+    {
+        leitung.eingang += Antwort_Rahmen(nutzlast) + std::string(1, steuerzeichen::EOT);
+        tick(2);
+    }
+    std::vector<Journalzeile> journal(const char* art)
+    {
+        std::vector<Journalzeile> r;
+        for (const auto& roh : zeilen_lesen(dir / kJournalDatei))
+            if (const auto z = Journalzeile_lesen(roh); z && z->art == art)
+                r.push_back(*z);
+        return r;
+    }
+    // A first weighing of the plate, up to "wiegen".
+    void wiegen(const char* kennzeichen)
+    {
+        st->Grundstellung();
+        st->Erstwaegung_waehlen();
+        st->Feld_setzen(Station::Kennzeichen, QString::fromLatin1(kennzeichen));
+        st->Kennzeichen_pruefen(kennzeichen);
+        st->Erstwaegung_zeigen(kennzeichen);
+        ASSERT_TRUE(st->Waegung_zulaessig());
+        st->Waegung_vorbereiten();
+        st->Waegung_ausloesen(kennzeichen);
+    }
+};
+
+TEST_F(Stationstest, LiveWeighingRecordsTheTerminalsReplyOnceWithTheOperator)
+{
+    starten("/dev/ttyUSB0");
+    tick(11);
+    wiegen("AB-CD 123");
+    EXPECT_FALSE(st->Vorgang.Wiegen_angeboten);
+    EXPECT_EQ(st->Verbindung.Kommando, "ABS" + st->Vorgang.Waegestempel);
+    tick(5);
+    antwort("AS  12340 kg00017");
+    antwort("AS  12340 kg00017");
+
+    const std::string zeile = st->Vorgang.Waegestempel + "     12340 kg (A00017)";
+    EXPECT_EQ(datei_lesen(dir / pfad::Hofliste), "AB-CD 123\r\n " + zeile + "\r\n");
+    EXPECT_TRUE(st->Vorgang.Druckfrage);
+    EXPECT_EQ(st->Vorgang.Erstwaegung_Zeile, zeile);
+    EXPECT_EQ(st->Istgewicht(), "  12340 kg");
+    const auto w = journal(ereignis::Erstwiegung);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0].bediener, "Admin");
+    ASSERT_EQ(boxen.texte.size(), 1u) << "the repeat is refused, without waiting";
+    EXPECT_EQ(boxen.texte[0].rfind("hinweis ohne warten: ", 0), 0u) << boxen.texte[0];
+    EXPECT_NE(boxen.texte[0].find("\"AB-CD 123\""), std::string::npos) << boxen.texte[0];
+}
+
+TEST_F(Stationstest, WeightRepliesSetTheDisplayAndWiegenFollowsTheErrorOfA)
+{
+    starten("/dev/ttyUSB0");
+    tick(11);
+    const struct {
+        const char* antwort;
+        const char* gewicht_a;
+        bool still;
+        bool fehler_a;
+        bool wiegen_frei; // after the next send cycle
+    } faelle[] = {
+        {"AB0123455#", "  12345 kg", true, false, true},
+        {"AB0003005 ", "    300 kg", false, false, true},
+        {"AF", "  ???? kg", false, true, false},
+        {"AB0000305\"", "     30 kg", true, false, true},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.antwort);
+        gemeldet = 0;
+        antwort(f.antwort);
+        EXPECT_TRUE(gemeldet & Station::GewichtA);
+        EXPECT_EQ(st->anzeige('A').gewicht, f.gewicht_a);
+        EXPECT_EQ(st->anzeige('A').still, f.still);
+        EXPECT_EQ(st->anzeige('A').fehler_zeigen, f.fehler_a);
+        tick(5);
+        EXPECT_EQ(st->wiegen_frei(), f.wiegen_frei);
+    }
+    EXPECT_EQ(st->Istgewicht(), "     30 kg") << "the last standstill weight of A";
+}
+
+TEST_F(Stationstest, SilentLineLosesTheWeightsAndIsJournalledOnce)
+{
+    starten("/dev/ttyUSB0");
+    tick(10);
+    antwort("AB0123455#");
+    tick(40);
+    for (char w : {'A', 'B'}) {
+        EXPECT_EQ(st->anzeige(w).gewicht, "  ????? kg") << w;
+        EXPECT_FALSE(st->anzeige(w).still) << w;
+        EXPECT_EQ(st->anzeige(w).fehler, "Kommunikationsfehler") << w;
+        EXPECT_TRUE(st->anzeige(w).fehler_zeigen) << w;
+    }
+    EXPECT_EQ(journal(ereignis::Leitung_verloren).size(), 1u);
+    antwort("AB0000305\"");
+    EXPECT_EQ(journal(ereignis::Leitung_zurueck).size(), 1u);
+    EXPECT_FALSE(st->anzeige('A').fehler_zeigen);
+}
+
+TEST_F(Stationstest, RightsDecideTheModesAndLogoutIsJournalledWithTheName)
+{
+    starten("");
+    const struct {
+        const char* rechte;
+        bool erstw, zweitw, erstwaegung_aktiv;
+    } faelle[] = {
+        {"01000000", true, false, true},
+        {"00100000", false, true, false},
+        {"01100000", true, true, false},
+        {"00000000", false, false, false},
+    };
+    for (const auto& f : faelle) {
+        st->anmelden("Admin", f.rechte);
+        st->Grundstellung();
+        EXPECT_EQ(st->Vorgang.Erstw_gezeigt, f.erstw) << f.rechte;
+        EXPECT_EQ(st->Vorgang.Zweitw_gezeigt, f.zweitw) << f.rechte;
+        EXPECT_EQ(st->Vorgang.Erstwaegung_aktiv(), f.erstwaegung_aktiv) << f.rechte;
+    }
+    st->Button_abmeldenClick();
+    EXPECT_EQ(st->Anmeldung.Rechte, "00000000");
+    const auto ab = journal(ereignis::Abmeldung);
+    ASSERT_EQ(ab.size(), 1u);
+    EXPECT_EQ(ab[0].bediener, "Admin");
+    st->ereignis(ereignis::Druck, "X");
+    EXPECT_EQ(journal(ereignis::Druck).at(0).bediener, "") << "nobody logged in";
+}
+
+TEST_F(Stationstest, SimulatedWeighingTakesTheStandstillCopyAndRefusesWhatIsNoLoad)
+{
+    starten("");
+    st->SimZiel = st->SimGewichtA = -20;
+    tick(2);
+    EXPECT_EQ(st->Istgewicht(), "    -20 kg");
+    wiegen("A 1");
+    ASSERT_EQ(boxen.texte.size(), 1u);
+    EXPECT_NE(boxen.texte[0].find("Das Gewicht -20 kg ist negativ."), std::string::npos) << boxen.texte[0];
+    EXPECT_TRUE(st->Vorgang.Wiegen_angeboten) << "offered again";
+    EXPECT_EQ(datei_lesen(dir / pfad::Hofliste), "");
+
+    st->SimZiel = st->SimGewichtA = 12340;
+    tick(2);
+    wiegen("A 1");
+    EXPECT_TRUE(st->Vorgang.Druckfrage);
+    EXPECT_NE(datei_lesen(dir / pfad::Hofliste).find("     12340 kg (A)"), std::string::npos);
+    EXPECT_EQ(journal(ereignis::Erstwiegung).size(), 1u);
+}
+
+TEST_F(Stationstest, ZeroButtonLocksForTwentyTicksAndReplacesThePendingCommand)
+{
+    starten("/dev/ttyUSB0");
+    st->Verbindung.Kommando = "ABS14.12.2026 13:05";
+    st->Button_Null_AClick();
+    EXPECT_EQ(st->Verbindung.Kommando, "A0");
+    EXPECT_FALSE(st->anzeige('A').nullknopf);
+    EXPECT_EQ(st->NullSperreA, 20);
+    tick(19);
+    EXPECT_EQ(st->NullSperreA, 1);
+    EXPECT_EQ(journal(ereignis::Nullstellung).at(0).text, "Waage A");
+}
+
+} // namespace
