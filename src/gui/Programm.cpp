@@ -13,25 +13,9 @@
 #include "station/station.h"
 #include "journal/journal.h"
 
-namespace {
-
-Stationsumgebung stationsumgebung(const Umgebung& u)
-{
-    Stationsumgebung s;
-    s.basis = u.basis;
-    s.dialogs = u.dialogs;
-    s.uhr = u.uhr;
-    s.zufall = u.zufall;
-    s.leitung = u.leitung;
-    s.schnittstelle = u.schnittstelle;
-    s.station = u.station;
-    return s;
-}
-
-} // namespace
 
 Programm::Programm(Umgebung u)
-    : umgebung(std::move(u)), station(std::make_unique<Station>(stationsumgebung(umgebung)))
+    : umgebung(std::move(u)), station(std::make_unique<Station>(static_cast<const Stationsumgebung&>(umgebung)))
 {
     // The main window's creation handler runs first and alone, so the
     // first-start set-up has made the files before the others read them.

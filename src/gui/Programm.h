@@ -2,6 +2,7 @@
 // The running program: its services and its seven windows, created once in a
 // fixed order and alive until the end.
 #include "setup/first_start.h"
+#include "station/station.h"
 
 #include <QString>
 #include <filesystem>
@@ -9,11 +10,7 @@
 #include <memory>
 #include <string>
 
-class Clock;
-class Dialogs;
 class TicketPrinter;
-class Zufall;
-class SerialLine;
 class TForm_Haupt;
 class TForm_Bediener;
 class TForm_Halter;
@@ -21,25 +18,18 @@ class TForm_Kunden;
 class TForm_Materialien;
 class TForm_Hoflist;
 class TForm_WSchein;
-class Station;
 class Journal_Sicherer;
 class Zentrale_Anbindung;
 
-struct Umgebung {
-    std::filesystem::path basis; // working folder holding "Daten" and "Wiegescheine"
-    Dialogs* dialogs = nullptr;
-    Clock* uhr = nullptr;
-    Zufall* zufall = nullptr;
-    SerialLine* leitung = nullptr;
-    std::string schnittstelle; // device of the weighing terminal; empty: simulated scales
+// The station's surroundings and what only the windows need besides.
+struct Umgebung : Stationsumgebung {
     TicketPrinter* drucker = nullptr;
     Erstbediener erstbediener;
     // Where a generated first password is told besides the notice box.
     std::function<void(const QString&)> konsole;
     // The central store: --zentrale or WAAGE_ZENTRALE (empty: the SQLite file in
-    // "Daten"), this gate's name in Windows-1252, and whether a delivery thread runs.
+    // "Daten"), and whether a delivery thread runs.
     std::string zentrale;
-    std::string station = "Waage";
     bool zentrale_liefern = false;
 };
 

@@ -4,6 +4,7 @@
 #include "export/export.h"
 #include "weighing/recording.h"
 
+#include "../export/export_ordner.h"
 #include "../temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -110,25 +111,6 @@ TEST(Befehlszeile, RefusalsTellWhereHelpIs)
     }
 }
 
-// A folder of tickets as the recording writes them.
-class ExportOrdner : public ::testing::Test {
-protected:
-    void SetUp() override { fs::create_directory(ordner()); }
-    fs::path ordner() const { return tmp_ / "Wiegescheine"; }
-
-    void schein(const std::string& kennzeichen, const std::string& kunde, const std::string& material,
-                const std::string& erst, const std::string& erst_kg, const std::string& zweit = {},
-                const std::string& zweit_kg = {})
-    {
-        Zeilen z = {kennzeichen, "Spedition Nord", kunde, material, "", Waegezeile(erst, erst_kg, 'A')};
-        if (!zweit.empty())
-            z.push_back(Waegezeile(zweit, zweit_kg, 'B'));
-        const std::string name = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
-        zeilen_schreiben(ordner() / name, z);
-    }
-
-    TempDir tmp_;
-};
 
 // The command-line entry: exit codes and what goes to stderr.
 TEST_F(ExportOrdner, CommandLineExitCodes)

@@ -2,6 +2,7 @@
 #include "export/export.h"
 #include "tickets/ticket_file.h"
 
+#include "export_ordner.h"
 #include "../temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -48,26 +49,6 @@ TEST(Csv, FieldsQuotedAndGuarded)
     EXPECT_EQ(Csv_Zahl(12.5), "12,5");
 }
 
-// A folder of tickets as the recording writes them.
-class ExportOrdner : public ::testing::Test {
-protected:
-    void SetUp() override { fs::create_directory(ordner()); }
-    fs::path ordner() const { return tmp_ / "Wiegescheine"; }
-
-    void schein(const std::string& kennzeichen, const std::string& kunde, const std::string& material,
-                const std::string& erst, const std::string& erst_kg, const std::string& zweit = {},
-                const std::string& zweit_kg = {}, const std::string& zusatz = {})
-    {
-        Zeilen z = {kennzeichen, "Spedition Nord", kunde, material, zusatz, Waegezeile(erst, erst_kg, 'A')};
-        if (!zweit.empty())
-            z.push_back(Waegezeile(zweit, zweit_kg, 'B'));
-        const std::string name = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
-        zeilen_schreiben(ordner() / name, z);
-    }
-    void datei(const std::string& name, const Zeilen& z) { zeilen_schreiben(ordner() / name, z); }
-
-    TempDir tmp_;
-};
 
 std::string export_text(const fs::path& ordner, Tag von, Tag bis, std::vector<std::string>* warnungen = nullptr)
 {

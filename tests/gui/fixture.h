@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "scale/serial_line.h"
+#include "../scale/fake_serial_line.h"
 #include "../temp_dir.h"
 #include "fake_printer.h"
 
@@ -77,28 +78,7 @@ public:
     }
 };
 
-// A serial line that records the frames sent and hands out queued bytes.
-class FakeLeitung : public SerialLine {
-public:
-    std::string geraet, eingang;
-    std::vector<std::string> gesendet;
-    int baud = 0;
-    bool oeffnen_geht = true, senden_geht = true, ist_offen = false, weg = false;
-    bool oeffnen(const std::string& g) override { geraet = g, weg = false; return ist_offen = oeffnen_geht; }
-    bool einstellen(int b) override { baud = b; return ist_offen; }
-    bool senden(const std::string& s) override { return senden_geht && (gesendet.push_back(s), true); }
-    std::string lesen(std::size_t n) override
-    {
-        std::string r = eingang.substr(0, n);
-        eingang.erase(0, r.size());
-        return r;
-    }
-    bool offen() const override { return ist_offen; }
-    bool verloren() const override { return weg; }
-    void schliessen() override { ist_offen = weg = false; }
-    std::string grund; // why opening fails
-    std::string oeffnungsfehler() const override { return ist_offen ? std::string() : grund; }
-};
+using FakeLeitung = FakeSerialLine;
 
 inline const char* const kErstPasswort = "Start-123";
 
