@@ -113,8 +113,9 @@ TEST(Waegevorgang, AFailedWriteLeavesEveryFileAsItWas)
         }
         EXPECT_EQ(o.lesen(pfad::Hofliste), hof);
         EXPECT_EQ(o.lesen(pfad::Kennzeichen), reg);
-        if (std::filesystem::exists(o.dir / pfad::Wiegescheine))
+        if (std::filesystem::exists(o.dir / pfad::Wiegescheine)) {
             EXPECT_TRUE(o.scheine().empty());
+        }
     }
 }
 
