@@ -35,11 +35,19 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     beschriftungen_unten(this);
 
     // The delivery's status below the working area; the journal reports it.
-    Label_Zentrale = new QLabel(this);
+    Label_Zentrale = new Statuslabel(this);
     Label_Zentrale->setObjectName(QStringLiteral("Label_Zentrale"));
     Label_Zentrale->setGeometry(16, 540, 600, 18);
     Label_Zentrale->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
     Label_Zentrale->setVisible(false);
+
+    // Each status text keeps to its place: up to the next control in its row,
+    // the store's status up to the window's margin.
+    constexpr int kAbstand = 4;
+    ui.Label_ComFehlerA->platz_setzen(ui.Button_Null_B->x() - kAbstand - ui.Label_ComFehlerA->x(),
+                                      QString::fromLocal8Bit(station.umgebung().schnittstelle.c_str()));
+    ui.Label_ComFehlerB->platz_setzen(ui.Image_LogoKunde->x() - kAbstand - ui.Label_ComFehlerB->x());
+    Label_Zentrale->platz_setzen(width() - 2 * Label_Zentrale->x());
 
     Timer1.setInterval(200);
     Timer1.setTimerType(Qt::PreciseTimer);

@@ -107,7 +107,7 @@ public:
     void Button_abmeldenClick();
 
     // The delivery's status below the working area.
-    QLabel* Label_Zentrale = nullptr;
+    Statuslabel* Label_Zentrale = nullptr;
     void Zentrale_zeigen(const QString& text);
 
 signals:

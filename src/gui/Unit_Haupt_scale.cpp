@@ -9,7 +9,7 @@ struct TForm_Haupt::Waage {
     QLabel* null;
     QLabel* still;
     QPushButton* nullknopf;
-    QLabel* fehler;
+    Statuslabel* fehler;
 };
 
 TForm_Haupt::Waage TForm_Haupt::waage(char code)

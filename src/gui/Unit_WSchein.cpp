@@ -4,7 +4,6 @@
 #include "gui/Unit_Haupt.h"
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
-#include "gui/gui_text.h"
 #include "tickets/ticket_file.h"
 
 #include <QApplication>
@@ -32,6 +31,13 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
             [this] { fehlergrenze(p_.dialogs(), [this] { Button_druckenClick(); }); });
     // Printing needs a chosen ticket; before that only placeholders stand there.
     ui.Button_drucken->setEnabled(false);
+    Label_nichtDruckbar = new Statuslabel(this);
+    Label_nichtDruckbar->setObjectName(QStringLiteral("Label_nichtDruckbar"));
+    Label_nichtDruckbar->setGeometry(ui.Panel_WSchein->x(), ui.Button_drucken->y() + 5, 100, 16);
+    Label_nichtDruckbar->setProperty("autoSize", true);
+    Label_nichtDruckbar->platz_setzen(ui.Button_drucken->x() - 4 - ui.Panel_WSchein->x());
+    schriftfarbe_setzen(Label_nichtDruckbar, QColor("red"));
+    Label_nichtDruckbar->setVisible(false);
     // A new row by mouse or keys shows its ticket; a click on the row that is
     // already chosen reads it again.
     connect(ui.ListBox_WScheineNamen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -122,6 +128,10 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
     const QModelIndex gewaehlt = ui.ListBox_WScheineNamen->currentIndex();
     if (!gewaehlt.isValid())
         return;
+    // "drucken" prints what the panel shows: only a ticket read whole and
+    // one the exports take, never the captions or the ticket before.
+    ui.Button_drucken->setEnabled(false);
+    Label_nichtDruckbar->setVisible(false);
     ui.Panel_WSchein->setVisible(true);
     const QByteArray name = QFile::encodeName(Eintraege.eintrag(gewaehlt.row()) + QStringLiteral(".txt"));
     const Wiegeschein schein =
@@ -139,6 +149,11 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
         zeigen({ui.Label_Netto, ui.Label_NettoGew});
     } else {
         verbergen({ui.Label_ZW, ui.Label_ZW_Dat_Gew, ui.Label_Netto, ui.Label_NettoGew});
+    }
+    if (!schein.gueltig()) {
+        beschriften(Label_nichtDruckbar, QStringLiteral("Nicht druckbar: %1.").arg(QString::fromUtf8(schein.fehler.c_str())));
+        Label_nichtDruckbar->setVisible(true);
+        return;
     }
     ui.Button_drucken->setEnabled(true);
 }

@@ -1,5 +1,6 @@
 #pragma once
 // The archive of ticket files: the list, one ticket shown, its reprint.
+#include "gui/gui_text.h"
 #include "tickets/ticket_file.h"
 #include "ui_Unit_WSchein.h"
 
@@ -33,6 +34,8 @@ public:
 
     Ui::TForm_WSchein ui;
     Wiegescheinliste Eintraege;
+    // Beside "drucken": why the chosen ticket is not printed.
+    Statuslabel* Label_nichtDruckbar = nullptr;
 
     void Button_aktuallClick();
     void ListBox_WScheineNamenClick();

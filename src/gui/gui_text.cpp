@@ -4,10 +4,17 @@
 #include "base/cp1252.h"
 
 #include <QEvent>
+#include <QFontMetrics>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMargins>
+#include <QPainter>
+#include <QStringList>
+#include <QStyle>
+#include <QStyleOption>
 #include <QRegularExpression>
 #include <QTimer>
+#include <QToolTip>
 #include <QWidget>
 
 bool sichtbar(const QWidget* w)
@@ -173,4 +180,112 @@ void beschriften(QLabel* label, const QString& text)
         if (noetig.width() > label->width())
             label->resize(noetig.width(), label->height());
     }
+}
+
+namespace {
+
+QString zeile_kuerzen(const QFontMetrics& fm, const QString& zeile, int breite, const QString& geraet)
+{
+    if (fm.horizontalAdvance(zeile) <= breite)
+        return zeile;
+    const qsizetype pos = geraet.isEmpty() ? -1 : zeile.indexOf(geraet);
+    if (pos >= 0) {
+        const QString vor = zeile.left(pos);
+        const QString nach = zeile.mid(pos + geraet.size());
+        // Kerning across the joins may add a pixel: narrow until the line fits.
+        for (int rest = breite - fm.horizontalAdvance(vor + nach); rest > 0; --rest) {
+            const QString g = fm.elidedText(geraet, Qt::ElideLeft, rest);
+            if (g.size() < 2)
+                break; // nothing of the name is left beside the "…"
+            const QString r = vor + g + nach;
+            if (fm.horizontalAdvance(r) <= breite)
+                return r;
+        }
+    }
+    return fm.elidedText(zeile, Qt::ElideRight, breite);
+}
+
+} // namespace
+
+QString Text_kuerzen(const QFontMetrics& fm, const QString& text, int breite, const QString& geraet)
+{
+    QStringList zeilen = text.split(QLatin1Char('\n'));
+    for (QString& z : zeilen)
+        z = zeile_kuerzen(fm, z, breite, geraet);
+    return zeilen.join(QLatin1Char('\n'));
+}
+
+void Statuslabel::platz_setzen(int breite, const QString& geraet)
+{
+    platz_ = breite;
+    geraet_ = geraet;
+    updateGeometry();
+    if (property("autoSize").toBool())
+        adjustSize();
+    else if (width() > platz_)
+        resize(platz_, height());
+    update();
+}
+
+QString Statuslabel::angezeigt() const
+{
+    ensurePolished(); // the font comes from the style sheet
+    if (QLabel::sizeHint().width() <= platz_)
+        return text();
+    const QMargins m = contentsMargins();
+    const int innen = platz_ - m.left() - m.right() - 2 * margin();
+    // The text's own layout may be a pixel wider than its advance.
+    return Text_kuerzen(fontMetrics(), text(), innen - 1, geraet_);
+}
+
+QSize Statuslabel::sizeHint() const
+{
+    const QSize ganz = QLabel::sizeHint();
+    if (ganz.width() <= platz_)
+        return ganz;
+    const QMargins m = contentsMargins();
+    const QRect r = fontMetrics().boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop, angezeigt());
+    return {qMin(platz_, r.width() + m.left() + m.right() + 2 * margin()), ganz.height()};
+}
+
+QSize Statuslabel::minimumSizeHint() const
+{
+    const QSize s = QLabel::minimumSizeHint();
+    return {qMin(s.width(), platz_), s.height()};
+}
+
+bool Statuslabel::event(QEvent* ereignis)
+{
+    if (ereignis->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        // A tip takes the style sheet of the widget it belongs to, and this
+        // label's colour blinks (yellow on the tip's yellow): the window owns it.
+        QWidget* fenster = window();
+        QToolTip::showText(static_cast<QHelpEvent*>(ereignis)->globalPos(), toolTip(), fenster,
+                           QRect(mapTo(fenster, QPoint(0, 0)), size()));
+        return true;
+    }
+    return QLabel::event(ereignis);
+}
+
+void Statuslabel::paintEvent(QPaintEvent* ereignis)
+{
+    const QString kurz = angezeigt();
+    if (kurz == text()) {
+        QLabel::paintEvent(ereignis);
+        return;
+    }
+    QPainter p(this);
+    QStyleOption opt;
+    opt.initFrom(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &opt, &p, this);
+    const int rand = margin();
+    style()->drawItemText(&p, contentsRect().adjusted(rand, rand, -rand, -rand),
+                          QStyle::visualAlignment(layoutDirection(), alignment()), palette(), isEnabled(), kurz,
+                          foregroundRole());
+}
+
+void beschriften(Statuslabel* label, const QString& text)
+{
+    beschriften(static_cast<QLabel*>(label), text);
+    label->setToolTip(text);
 }

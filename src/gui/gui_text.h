@@ -5,6 +5,7 @@
 #include "station/station_text.h"
 
 #include <QColor>
+#include <QLabel>
 #include <QObject>
 #include <QRect>
 #include <QString>
@@ -13,7 +14,7 @@
 #include <new>
 #include <string>
 
-class QLabel;
+class QFontMetrics;
 class QWidget;
 
 // A control's own visibility flag, independent of whether its window is shown.
@@ -44,6 +45,39 @@ void hintergrund_setzen(QWidget* fenster, const QColor& farbe);
 // Sets a label's caption; a label marked autoSize takes the size of its
 // caption, any other label grows when the caption needs more room.
 void beschriften(QLabel* label, const QString& text);
+
+// A text shortened line by line to at most `breite` pixels with "…": where a
+// line holds `geraet`, the device name loses its start (its end tells the
+// ports apart) and the rest of the line stays; any other line loses its end.
+// A line that fits stays as it is.
+QString Text_kuerzen(const QFontMetrics& fm, const QString& text, int breite, const QString& geraet = {});
+
+// A status text in its place on a window: never wider than `platz`, so it
+// runs under no control beside it. A text too wide is painted shortened
+// (Text_kuerzen); text() and the tooltip stay the whole text.
+class Statuslabel : public QLabel {
+    Q_OBJECT
+public:
+    using QLabel::QLabel;
+    // The width of the label's place, and the device name a line may hold.
+    void platz_setzen(int breite, const QString& geraet = {});
+    int platz() const { return platz_; }
+    // The text as painted.
+    QString angezeigt() const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    bool event(QEvent* ereignis) override;
+    void paintEvent(QPaintEvent* ereignis) override;
+
+private:
+    int platz_ = QWIDGETSIZE_MAX;
+    QString geraet_;
+};
+
+// Sets a status text as `beschriften` does; the whole text is its tooltip.
+void beschriften(Statuslabel* label, const QString& text);
 
 // Binds a signal to a window's handler behind the error boundary.
 template <class Fenster, class Sender, class Signal>

@@ -21,6 +21,9 @@ void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std
     if (schein.zeilen.size() < kZeileErstwaegung)
         throw std::runtime_error("Datei \"" + pfad_anzeige(ticket) + "\" ist kein Wiegeschein: sie hat weniger als "
                                  + std::to_string(kZeileErstwaegung) + " Zeilen.");
+    // A weighing line the exports refuse would print a made-up net weight.
+    if (!schein.gueltig())
+        throw std::runtime_error("Datei \"" + pfad_anzeige(ticket) + "\" ist kein Wiegeschein: " + schein.fehler + ".");
     QByteArray pdf;
     try {
         pdf = Wiegeschein_pdf(schein, bediener, zeit);

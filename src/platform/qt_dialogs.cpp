@@ -52,11 +52,17 @@ void box_ohne_warten(QMessageBox::Icon symbol, const QString& titel, const QStri
     if (offen >= kHoechstens)
         return;
     auto* box = new QMessageBox(symbol, titel, text, QMessageBox::NoButton, elternfenster());
-    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    QPushButton* ok = box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setDefaultButton(ok);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setProperty("ohne_warten", true);
     box->setWindowModality(Qt::NonModal);
     box->show();
+    // The box stands over the plate field: what the operator types next goes
+    // to it (Return or Space closes it), not unseen into the main window.
+    box->raise();
+    box->activateWindow();
+    ok->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 } // namespace

@@ -67,7 +67,9 @@ std::vector<Verbindungsereignis> Terminalverbindung::Takt(int sekunde)
         Sendefach = "AN";
     } else {
         ++Ohne_Antwort;
-        e.push_back({Verbindungsereignis::Lebt, {}});
+        // The line counts as alive until the check runs out, but a port that
+        // did not open keeps its reason on the screen meanwhile.
+        e.push_back({Verbindungsereignis::Lebt, Oeffnungsfehler()});
     }
     if (Ruhezaehler <= 30)
         ++Ruhezaehler;

@@ -18,7 +18,7 @@ struct Verbindungsereignis {
         Leitung_da,      // every tick after the start-up: the port is open and
         Leitung_weg,     //   the terminal answers, or not
         Verloren,        // the line check failed; text: why the port did not open, may be empty
-        Lebt,            // the line check passed
+        Lebt,            // the line check passed; text: why the port did not open, may be empty
         Sendezyklus,     // a send cycle begins
         Senden,          // text: the command the cycle sends
         Sendefehler,     // the line did not take it

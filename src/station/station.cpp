@@ -253,8 +253,9 @@ void Station::Live_Abfrage()
             Gewichte_ungueltig();
             break;
         case Verbindungsereignis::Lebt:
-            // A weight error stays on the label as long as the display shows it.
-            if (anzeige_a_.fehler_zeigen && anzeige_a_.gewicht != kGewichtsfehlerA) {
+            // A weight error stays on the label as long as the display shows it,
+            // and the reason of a port that did not open as long as it is closed.
+            if (anzeige_a_.fehler_zeigen && anzeige_a_.gewicht != kGewichtsfehlerA && e.text.empty()) {
                 anzeige_a_.fehler_zeigen = false;
                 melden(FehlerA);
             }

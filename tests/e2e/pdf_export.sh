@@ -40,6 +40,9 @@ pruefe fehlt 1 'Datei "fehlt.txt" kann nicht' ohne_anzeige "$prog" --pdf fehlt.t
 pruefe ziel 1 'Datei "kein/ordner.pdf" kann nicht geschrieben werden' ohne_anzeige "$prog" --pdf schein.txt kein/ordner.pdf
 printf 'nur\r\nzwei\r\n' >kurz.txt
 pruefe kurz 1 "ist kein Wiegeschein" ohne_anzeige "$prog" --pdf kurz.txt x.pdf
+# A weighing line the exports refuse: no made-up net weight on paper.
+printf 'AB-CD 123\r\nH\r\nK\r\nM\r\nZ\r\n14.12.2026 13:05       980 kg (A)\r\n14.12.2026 13:41     12A40 kg (B)\r\n' >buchstabe.txt
+pruefe buchstabe 1 'Datei "buchstabe.txt" ist kein Wiegeschein: Zeile 7 ist keine Wägezeile mit Datum, Zeit und Gewicht.' ohne_anzeige "$prog" --pdf buchstabe.txt x.pdf
 pruefe aufruf 2 "Aufruf: fahrzeugwaage --pdf" ohne_anzeige "$prog" --pdf schein.txt
 pruefe option 2 'unbekannte Option "xyz"' ohne_anzeige "$prog" --pdf schein.txt x.pdf --xyz
 pruefe hilfe 0 "--pdf TICKETDATEI ZIELDATEI" "$prog" --help

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 #include <QTest>
 #include <QTimer>
@@ -248,6 +249,56 @@ TEST_F(Archiv, DruckenIsUnavailableUntilATicketIsChosen)
     klick(&archiv(), "Button_drucken");
     ASSERT_EQ(drucker.seiten.size(), 1u);
     EXPECT_EQ(drucker.seiten[0].elemente[5].text, "AB 1");
+}
+
+// A chosen ticket that could not be read, or whose weighing lines the exports
+// refuse, is not printed: neither the captions nor the ticket shown before,
+// nor a made-up net weight. The reason of a refused ticket stands beside
+// "drucken"; one that could not be read has had its error box.
+TEST_F(Archiv, DruckenStaysUnavailableForATicketThatCouldNotBeReadOrIsRefused)
+{
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> anlegen;
+        const char* grund; // beside "drucken"; null: the error box
+    } faelle[] = {
+        {"b ordner", [](const fs::path& p) { fs::create_directory(p); }, nullptr},
+        {"c fifo", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0644), 0); }, nullptr},
+        {"d geraet", [](const fs::path& p) { fs::create_symlink("/dev/null", p); }, nullptr},
+        {"e buchstabe",
+         [](const fs::path& p) { zeilen_schreiben(p, {"X 1", "", "", "", "", kEW, "14.12.2026 13:41     12A40 kg (B)"}); },
+         "Nicht druckbar: Zeile 7 ist keine Wägezeile mit Datum, Zeit und Gewicht."},
+        {"f nul",
+         [](const fs::path& p) { zeilen_schreiben(p, {"X 1", "", "", "", "", std::string(20, '\0'), kZW}); },
+         "Nicht druckbar: Zeile 6 ist keine Wägezeile mit Datum, Zeit und Gewicht."},
+        {"g kurz", [](const fs::path& p) { zeilen_schreiben(p, {"X 1", "H"}); },
+         "Nicht druckbar: nur 2 Zeilen, ein Wiegeschein hat 6 oder 7."},
+    };
+    schein("a gut", {"G", "H", "K", "M", "Z", kEW, kZW});
+    for (const auto& f : faelle)
+        f.anlegen(dir / "Wiegescheine" / (std::string(f.name) + ".txt"));
+    klick("Button_WScheine");
+    klick(&archiv(), "Button_aktuall");
+    auto* drucken = in<QAbstractButton>(&archiv(), "Button_drucken");
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.name);
+        waehlen("a gut");
+        ASSERT_TRUE(drucken->isEnabled());
+        EXPECT_FALSE(a_zu_sehen("Label_nichtDruckbar"));
+        dialogs.boxen.clear();
+        waehlen(f.name);
+        EXPECT_FALSE(drucken->isEnabled());
+        drucken->click();
+        EXPECT_TRUE(drucker.seiten.empty()) << "nothing printed";
+        EXPECT_EQ(boxtexte("fehler").size(), f.grund ? 0u : 1u);
+        EXPECT_EQ(a_zu_sehen("Label_nichtDruckbar"), f.grund != nullptr);
+        if (f.grund) {
+            EXPECT_EQ(a_text("Label_nichtDruckbar").toStdString(), f.grund);
+        }
+    }
+    waehlen("a gut");
+    klick(&archiv(), "Button_drucken");
+    ASSERT_EQ(drucker.seiten.size(), 1u) << "a good ticket prints again";
 }
 
 TEST_F(Archiv, PrinterFailureFromTheArchiveEndsInTheErrorBox)

@@ -117,6 +117,99 @@ TEST_F(Live, PortThatDoesNotOpenNamesTheDeviceAndTheReason)
     EXPECT_TRUE(zu_sehen("Label_ComFehlerA"));
 }
 
+// The status texts under the scales keep to their places: a device name too
+// long for scale A's place loses its start, so its end (the number) stays
+// readable; the label never reaches the control beside it; the label's text
+// and tooltip are the whole text. Under the fixed fonts the cut is exact.
+TEST_F(Live, StatusTextsUnderTheScalesKeepToTheirPlace)
+{
+    const struct {
+        const char* geraet;
+        const char* grund;
+        const char* zeile1; // as painted; null: the text fits whole
+        const char* zeile2;
+    } faelle[] = {
+        {"/dev/ttyS0", "Gerät nicht gefunden", nullptr, nullptr},
+        {"/dev/ttyS10", "Gerät nicht gefunden", nullptr, nullptr},
+        {"/dev/ttyUSB0", "Gerät nicht gefunden", "Schnittstelle …/ttyUSB0:", "Gerät nicht gefunden"},
+        {"/dev/ttyNOPE9", "keine Berechtigung", "Schnittstelle …tyNOPE9:", "keine Berechtigung"},
+        {"/dev/serial/by-id/usb-Waage_Terminal_RS232_0042A1-if00-port0", "Gerät nicht gefunden",
+         "Schnittstelle …f00-port0:", "Gerät nicht gefunden"},
+        {"/dev/ttyS0", "kann nicht geöffnet werden (Input/output error)", "Schnittstelle /dev/ttyS0:",
+         "kann nicht geöffnet we…"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.geraet);
+        programm.reset();
+        leitung = FakeLeitung();
+        leitung.oeffnen_geht = false;
+        leitung.grund = f.grund;
+        schnittstelle = f.geraet;
+        starten();
+        anmelden(); // the operator's name stands below scale A
+        haupt().Zentrale_zeigen(QStringLiteral("Zentrale: verbunden"));
+        tick(45); // the line counts as lost: B reports it too
+
+        const auto* a = dynamic_cast<Statuslabel*>(c("Label_ComFehlerA"));
+        ASSERT_TRUE(a);
+        const QString ganz = QStringLiteral("Schnittstelle %1:\n%2").arg(QString::fromUtf8(f.geraet), QString::fromUtf8(f.grund));
+        EXPECT_EQ(a->text(), ganz) << "the station's text, byte for byte";
+        EXPECT_EQ(a->toolTip(), ganz);
+        const QString soll = f.zeile1 ? QString::fromUtf8(f.zeile1) + '\n' + QString::fromUtf8(f.zeile2) : ganz;
+        EXPECT_EQ(a->angezeigt().toStdString(), soll.toStdString());
+
+        EXPECT_EQ(text("Label_ComFehlerB"), "Kommunikationsfehler");
+        // Every status label within its place: clear of every other control
+        // shown, and wide enough for what it paints.
+        for (const char* name : {"Label_ComFehlerA", "Label_ComFehlerB", "Label_Zentrale"}) {
+            SCOPED_TRACE(name);
+            const auto* l = dynamic_cast<Statuslabel*>(c(name));
+            ASSERT_TRUE(l);
+            ASSERT_TRUE(zu_sehen(name));
+            EXPECT_GE(l->width(), l->sizeHint().width());
+            for (const QString& zeile : l->angezeigt().split('\n'))
+                EXPECT_LE(l->fontMetrics().horizontalAdvance(zeile), l->contentsRect().width()) << zeile.toStdString();
+            EXPECT_TRUE(haupt().rect().contains(l->geometry()));
+            // The operator's name below scale A may begin in the blank room
+            // under the last line's descenders, no higher.
+            const QRect zeilen = l->geometry().adjusted(0, 0, 0, -l->fontMetrics().descent());
+            for (QWidget* w : haupt().findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (w == l || !sichtbar(w) || w->objectName().isEmpty())
+                    continue;
+                const QRect platz = qobject_cast<QLabel*>(w) ? zeilen : l->geometry();
+                EXPECT_FALSE(platz.intersects(w->geometry())) << "runs under " << w->objectName().toStdString();
+            }
+        }
+        EXPECT_LT(a->geometry().right(), c("Button_Null_B")->x());
+    }
+}
+
+// The store's status below the working area: a long reason loses its end,
+// within the window's margin; the tooltip holds the whole text.
+TEST_F(Live, StoreStatusKeepsToTheWindow)
+{
+    const QString lang = QStringLiteral("Zentrale: nicht erreichbar (%1)").arg(QString(300, 'x'));
+    const struct {
+        QString text;
+        bool gekuerzt;
+    } faelle[] = {{QStringLiteral("Zentrale: verbunden"), false}, {lang, true}};
+    auto* l = dynamic_cast<Statuslabel*>(c("Label_Zentrale"));
+    ASSERT_TRUE(l);
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.text.left(30).toStdString());
+        haupt().Zentrale_zeigen(f.text);
+        EXPECT_EQ(l->text(), f.text);
+        EXPECT_EQ(l->toolTip(), f.text);
+        EXPECT_EQ(l->angezeigt() != f.text, f.gekuerzt);
+        if (f.gekuerzt) {
+            EXPECT_TRUE(l->angezeigt().startsWith(QStringLiteral("Zentrale: nicht erreichbar (xxx")));
+            EXPECT_TRUE(l->angezeigt().endsWith(QStringLiteral("…")));
+        }
+        EXPECT_LE(l->geometry().right(), haupt().width() - l->x());
+        EXPECT_GE(l->width(), l->sizeHint().width());
+    }
+}
+
 TEST_F(Live, NoStaleWeightWhileNoValidFrameArrives)
 {
     const struct {

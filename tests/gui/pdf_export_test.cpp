@@ -135,6 +135,39 @@ TEST(PdfExport, OnePageWithEveryTextWhereThePageTablePutsIt)
     EXPECT_EQ(spalten.value(8), "image") << "not jpeg";
 }
 
+// A ticket whose weighing lines the exports refuse is no PDF either: it would
+// carry a net weight made up from the readable digits. The message says which line.
+TEST(PdfExport, ATicketTheExportsRefuseIsNotWritten)
+{
+    const struct {
+        std::size_t zeile; // from 1
+        std::string text;
+        const char* grund;
+    } faelle[] = {
+        {7, "14.12.2026 13:41     12A40 kg (B)", "Zeile 7 ist keine W\xC3\xA4gezeile"},
+        {6, "14.12.2026 13:05     9 8 0 kg (A)", "Zeile 6 ist keine W\xC3\xA4gezeile"},
+        {6, std::string("14.12.2026 13:05   \0\0\0\0980 kg (A)", 33), "Zeile 6 ist keine W\xC3\xA4gezeile"},
+        {7, std::string(16, '\0'), "Zeile 7 ist keine W\xC3\xA4gezeile"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.grund);
+        TempDir dir;
+        Zeilen zeilen = kSchein;
+        zeilen[f.zeile - 1] = f.text;
+        zeilen_schreiben(dir / "schein.txt", zeilen);
+        try {
+            Wiegeschein_als_pdf(dir / "schein.txt", dir / "a.pdf", "?", kZeit);
+            ADD_FAILURE() << "written";
+        } catch (const std::runtime_error& e) {
+            const std::string text = e.what();
+            EXPECT_NE(text.find("ist kein Wiegeschein: "), std::string::npos) << text;
+            EXPECT_NE(text.find(f.grund), std::string::npos) << text;
+        }
+        EXPECT_FALSE(fs::exists(dir / "a.pdf"));
+        EXPECT_EQ(std::distance(fs::directory_iterator(dir.pfad()), fs::directory_iterator()), 1) << "no part file";
+    }
+}
+
 TEST(PdfExport, FailuresLeaveNoFileBehind)
 {
     TempDir dir;

@@ -166,6 +166,40 @@ TEST(Terminalverbindung, ReopensALostPortAfterFiveSecondsAndSetsIt)
     EXPECT_EQ(leitung.baud, 9600);
 }
 
+// While the line check counts up, the tick still tells why a port that did
+// not open is closed, so the screen need not hide the reason meanwhile.
+TEST(Terminalverbindung, TheLineCheckCarriesTheReasonOfAPortThatDidNotOpen)
+{
+    const struct {
+        const char* fall;
+        bool oeffnen_geht;
+        std::string grund;     // the line's reason for a failed open
+        std::string erwartet;  // the text of every "lebt" from tick 11 on
+    } faelle[] = {
+        {"did not open", false, "Gerät nicht gefunden", "Gerät nicht gefunden"},
+        {"opened", true, "", ""},
+        {"did not open, the line tells no reason", false, "", ""},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        FakeSerialLine leitung;
+        leitung.oeffnen_geht = f.oeffnen_geht;
+        leitung.grund = f.grund;
+        Terminalverbindung v(&leitung, "/dev/ttyUSB0");
+        for (int i = 0; i < 10; ++i)
+            v.Takt(0);
+        for (int tick = 11; tick <= 41; ++tick) {
+            int lebt = 0;
+            for (const auto& e : v.Takt(tick / 5))
+                if (e.art == Verbindungsereignis::Lebt) {
+                    ++lebt;
+                    EXPECT_EQ(e.text, f.erwartet) << "tick " << tick;
+                }
+            EXPECT_EQ(lebt, 1) << "tick " << tick;
+        }
+    }
+}
+
 TEST(Terminalverbindung, AStoreCommandNotYetSentIsDropped)
 {
     const struct {

@@ -169,6 +169,44 @@ TEST_F(Stationstest, SilentLineLosesTheWeightsAndIsJournalledOnce)
     EXPECT_FALSE(st->anzeige('A').fehler_zeigen);
 }
 
+// Scale A's label tick by tick while the port cannot be opened: the reason
+// stands from the failed open on, through the line check counting up and
+// after it ran out, with no tick where the label is hidden.
+TEST_F(Stationstest, APortThatDidNotOpenKeepsItsReasonWithoutAGap)
+{
+    leitung.oeffnen_geht = false;
+    leitung.grund = "Gerät nicht gefunden";
+    starten("/dev/ttyUSB0");
+    const QString grund = QStringLiteral("Schnittstelle /dev/ttyUSB0:\nGerät nicht gefunden");
+    const struct {
+        int bis;          // up to this tick
+        const char* text; // empty: the reason
+        bool zu_sehen;
+    } schritte[] = {
+        {3, "Schnittstelle", true},
+        {10, "", true},  // start-up from the failed open
+        {42, "", true},  // the line check counts up (31 silent ticks)
+        {80, "", true},  // the line counts as lost; reopening fails every 25 ticks
+    };
+    int tick_nr = 0;
+    for (const auto& s : schritte)
+        while (tick_nr < s.bis) {
+            tick();
+            ++tick_nr;
+            const QString soll = *s.text ? QString::fromUtf8(s.text) : grund;
+            ASSERT_EQ(st->anzeige('A').fehler, soll) << "tick " << tick_nr;
+            ASSERT_EQ(st->anzeige('A').fehler_zeigen, s.zu_sehen) << "tick " << tick_nr;
+        }
+    EXPECT_EQ(st->anzeige('B').fehler, "Kommunikationsfehler") << "B reports the lost line";
+
+    // Once the port opens and the terminal answers, the label goes.
+    leitung.oeffnen_geht = true;
+    tick(25);
+    ASSERT_TRUE(leitung.ist_offen);
+    antwort("AB0000305\"");
+    EXPECT_FALSE(st->anzeige('A').fehler_zeigen);
+}
+
 TEST_F(Stationstest, RightsDecideTheModesAndLogoutIsJournalledWithTheName)
 {
     starten("");
