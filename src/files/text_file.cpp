@@ -501,6 +501,30 @@ fs::path zeilen_anlegen_frei(const fs::path& p, const Zeilen& zeilen)
     throw DateiFehler(p, "kann nicht angelegt werden", EEXIST);
 }
 
+fs::path freier_name(const fs::path& p)
+{
+    const std::string stamm = p.stem().string();
+    const std::string endung = p.extension().string();
+    fs::path name = p;
+    struct stat st;
+    for (int n = 2; n <= 10000; ++n) {
+        if (::lstat(name.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                return name;
+            throw DateiFehler(name, "kann nicht gelesen werden", errno);
+        }
+        name = p.parent_path() / (stamm + "_" + std::to_string(n) + endung);
+    }
+    throw DateiFehler(p, "kann nicht angelegt werden", EEXIST);
+}
+
+void datei_entfernen(const fs::path& p)
+{
+    const int r = eingriff.entfernen ? eingriff.entfernen(p) : ::unlink(p.c_str());
+    if (r != 0 && errno != ENOENT)
+        throw DateiFehler(p, "kann nicht entfernt werden", errno);
+}
+
 fs::path alt_datei(const fs::path& p)
 {
     fs::path r = p;

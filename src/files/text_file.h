@@ -79,6 +79,14 @@ bool zeilen_neu_anlegen(const std::filesystem::path& p, const Zeilen& zeilen);
 // Returns the path it was stored under.
 std::filesystem::path zeilen_anlegen_frei(const std::filesystem::path& p, const Zeilen& zeilen);
 
+// The name zeilen_anlegen_frei would store `p` under now: `p` itself, else
+// the first free "<stem>_2<ext>", "<stem>_3<ext>", ... A link counts as taken.
+std::filesystem::path freier_name(const std::filesystem::path& p);
+
+// Removes the file at `p` (a link itself, never what it points to); a
+// missing file is no error. Throws DateiFehler.
+void datei_entfernen(const std::filesystem::path& p);
+
 // The "_alt" sibling: "Daten/Hofliste.txt" -> "Daten/Hofliste_alt.txt".
 std::filesystem::path alt_datei(const std::filesystem::path& p);
 
@@ -91,12 +99,14 @@ void sicher_ersetzen(const std::filesystem::path& quelle, const std::filesystem:
 // content.
 void sicher_neu_schreiben(const std::filesystem::path& p, const Zeilen& zeilen);
 
-// Test seam: every write(2) and fsync(2) of the layer goes through these
-// functions, so a test can play a full disk or a failing device part-way.
+// Test seam: every write(2) and fsync(2) of the layer, and the unlink(2) of
+// datei_entfernen, go through these functions, so a test can play a full
+// disk, a failing device or a crash part-way.
 // `ziel` is the file being produced (not the temporary name behind it).
 struct Dateieingriff {
     std::function<ssize_t(const std::filesystem::path& ziel, int fd, const char* daten, std::size_t laenge)> schreiben;
     std::function<int(const std::filesystem::path& ziel, int fd)> sichern;
+    std::function<int(const std::filesystem::path& ziel)> entfernen;
 };
 // Installs the seam (empty functions: the real calls) and returns the old one.
 Dateieingriff dateieingriff_setzen(Dateieingriff eingriff);

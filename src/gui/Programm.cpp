@@ -35,6 +35,9 @@ Programm::Programm(Umgebung u)
     });
     ereignis(ereignis::Programmstart,
              umgebung.schnittstelle.empty() ? std::string("simuliert") : "live an " + umgebung.schnittstelle);
+    // Before the window takes input and before the delivery starts, which
+    // then takes what was journalled now.
+    geschuetzt([this] { station->Unterbrochenes_nachholen(); });
     if (station->ereignisbuch() && umgebung.zentrale_liefern)
         zentrale_starten();
 }

@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "tickets/ticket_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fstream>
@@ -278,4 +279,47 @@ std::string Betriebsart_aus_Ereignis(const std::string& text)
             return art;
     }
     return {};
+}
+
+bool Scheinereignis(const std::string& art)
+{
+    return art == ereignis::Erstwiegung || art == ereignis::Zweitwiegung || art == ereignis::Nachgetragen;
+}
+
+std::set<std::string> Scheine_im_Journal(const std::filesystem::path& journal)
+{
+    std::set<std::string> namen;
+    std::uint64_t ab = 0;
+    for (const std::string& roh : Journal_lesen_ab(journal, ab)) {
+        const auto z = Journalzeile_lesen(roh);
+        if (!z || !Scheinereignis(z->art))
+            continue;
+        if (const auto name = Scheindatei_aus_Ereignis(z->text))
+            namen.insert(cp1252_nach_utf8(*name));
+    }
+    // A last line without its line end is still a line here.
+    if (const std::string rest = letzte_zeile(journal); !rest.empty())
+        if (const auto z = Journalzeile_lesen(rest); z && Scheinereignis(z->art))
+            if (const auto name = Scheindatei_aus_Ereignis(z->text))
+                namen.insert(cp1252_nach_utf8(*name));
+    return namen;
+}
+
+std::vector<std::string> Scheine_ohne_Journalzeile(const std::filesystem::path& ordner,
+                                                   const std::set<std::string>& im_journal)
+{
+    std::vector<std::string> fehlend;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
+        const std::u8string u8 = it->path().filename().u8string();
+        const std::string name(u8.begin(), u8.end());
+        if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".txt") != 0 || im_journal.count(name))
+            continue;
+        std::error_code ec2;
+        if (it->is_symlink(ec2) || !it->is_regular_file(ec2) || !Wiegescheinname_lesen(name))
+            continue;
+        fehlend.push_back(name);
+    }
+    std::sort(fehlend.begin(), fehlend.end());
+    return fehlend;
 }

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,7 +35,15 @@ inline constexpr const char* Leitung_verloren = "Leitung verloren";
 inline constexpr const char* Leitung_zurueck = "Leitung zur\xFC" "ck";
 inline constexpr const char* Liste_geaendert = "Liste ge\xE4" "ndert";
 inline constexpr const char* Bediener_geaendert = "Bediener ge\xE4" "ndert";
+// A weighing journalled after the fact: completed at a start after a crash,
+// or a ticket found without its line. Names its ticket like a weighing.
+inline constexpr const char* Nachgetragen = "nachgetragen";
+// A weighing cut off before its ticket was stored: nothing of it stands.
+inline constexpr const char* Verworfen = "verworfen";
 } // namespace ereignis
+
+// The kinds whose line names a ticket that goes to the store with it.
+bool Scheinereignis(const std::string& art);
 
 inline constexpr const char* kJournalDatei = "Daten/Journal.txt";
 
@@ -125,3 +134,11 @@ std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile);
 std::optional<std::string> Scheindatei_aus_Ereignis(const std::string& text);
 // "live" or "simuliert" from a weighing event, else empty.
 std::string Betriebsart_aus_Ereignis(const std::string& text);
+
+// The ticket files (UTF-8 names) that the weighing events of the journal
+// name; a missing journal names none. Throws DateiFehler.
+std::set<std::string> Scheine_im_Journal(const std::filesystem::path& journal);
+// The tickets of the folder (regular files named like one) that no weighing
+// event names, sorted by name, so in the order they were weighed.
+std::vector<std::string> Scheine_ohne_Journalzeile(const std::filesystem::path& ordner,
+                                                   const std::set<std::string>& im_journal);

@@ -35,17 +35,33 @@ Ereignisbuch::Ereignisbuch(std::filesystem::path basis, const std::string& stati
 
 Ereignisbuch::~Ereignisbuch() = default;
 
-void Ereignisbuch::melden(const char* art, const std::string& text)
+bool Ereignisbuch::melden(const char* art, const std::string& text)
+{
+    return melden_fuer(bediener_(), art, text);
+}
+
+bool Ereignisbuch::melden_fuer(const std::string& bediener, const char* art, const std::string& text)
 {
     const QString zeit = uhr_.jetzt().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     try {
-        const Journalzeile z = journal_->schreiben(zeit.toStdString(), bediener_(), art, text);
+        const Journalzeile z = journal_->schreiben(zeit.toStdString(), bediener, art, text);
         emit geschrieben(z.nr);
+        return true;
     } catch (const std::exception& e) {
         // The event has happened; only its record is missing. Without a data
         // folder the start has said so already, once is enough.
         if (ordner_existiert(basis_ / "Daten"))
             dialogs_().fehler(QString::fromUtf8(e.what()));
+        return false;
+    }
+}
+
+void Ereignisbuch::sichern_jetzt()
+{
+    try {
+        datei_sichern(journal_->datei());
+    } catch (const std::exception& e) {
+        sicherung_fehlgeschlagen(QString::fromUtf8(e.what()));
     }
 }
 

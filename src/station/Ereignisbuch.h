@@ -34,8 +34,13 @@ public:
                  std::function<Dialogs&()> dialogs, std::function<std::string()> bediener);
     ~Ereignisbuch() override;
 
-    // Appends one event; `text` is Windows-1252. The operator is the one logged in.
-    void melden(const char* art, const std::string& text = {});
+    // Appends one event; `text` is Windows-1252. The operator is the one
+    // logged in. False when the line could not be written (the box told it).
+    bool melden(const char* art, const std::string& text = {});
+    // The same for an event of an operator who is not the one logged in now.
+    bool melden_fuer(const std::string& bediener, const char* art, const std::string& text);
+    // Makes the lines written so far durable now, not only by the flush thread.
+    void sichern_jetzt();
     // The terminal line: an event only when it goes and when it comes back.
     void leitung(bool da);
 

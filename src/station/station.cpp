@@ -541,6 +541,8 @@ void Station::Waegung_speichern(const std::string& daten)
     e.daten = daten;
     e.waage = AktiveWaage;
     e.erstwaegung_zeile = Vorgang.Erstwaegung_Zeile;
+    e.live = !Simulation;
+    e.bediener = Anmeldung.Journalname();
     Waegeergebnis r;
     try {
         r = Waegung_festhalten(u_.basis, e);
@@ -554,8 +556,15 @@ void Station::Waegung_speichern(const std::string& daten)
     Vorgang.Gespeichert(r);
     emit gespeichert(e.erstwaegung);
     melden(Vorgang_Teil);
-    ereignis(e.erstwaegung ? ereignis::Erstwiegung : ereignis::Zweitwiegung,
-             Wiegung_text(r.schein, e.kennzeichen, AktiveWaage, r.zeile, daten, !Simulation));
+    // Journalled, the weighing is complete; else the next start journals it.
+    if (ereignis(e.erstwaegung ? ereignis::Erstwiegung : ereignis::Zweitwiegung,
+                 Wiegung_text(r.schein, e.kennzeichen, AktiveWaage, r.zeile, daten, !Simulation))) {
+        try {
+            Waegung_abschliessen(u_.basis);
+        } catch (const std::exception&) {
+            // Left behind, it is found complete at the next start and removed then.
+        }
+    }
     Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
     emit Hofliste_geaendert();
 }
@@ -591,8 +600,7 @@ void Station::Journal_oeffnen()
         [this] { return Anmeldung.Journalname(); });
 }
 
-void Station::ereignis(const char* art, const std::string& text) const
+bool Station::ereignis(const char* art, const std::string& text) const
 {
-    if (buch_)
-        buch_->melden(art, text);
+    return buch_ && buch_->melden(art, text);
 }

@@ -155,7 +155,13 @@ public:
     // The journal, opened after the windows; `ereignis` never throws.
     void Journal_oeffnen();
     Ereignisbuch* ereignisbuch() const { return buch_.get(); }
-    void ereignis(const char* art, const std::string& text = {}) const;
+    // False when the line could not be written.
+    bool ereignis(const char* art, const std::string& text = {}) const;
+
+    // At the start, before any input: a weighing cut off by a crash is
+    // completed from its ticket or dropped, tickets without their journal
+    // line are journalled, and a notice names what was done. Needs the journal.
+    void Unterbrochenes_nachholen();
 
 signals:
     void geaendert(unsigned teile);

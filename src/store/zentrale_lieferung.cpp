@@ -274,7 +274,7 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
             ereignisse.push_back({utf8(station_), QVariant(z.nr), QString::fromStdString(z.zeit),
                                   text_oder_null(z.bediener), utf8(z.art), text_oder_null(z.text),
                                   QString::fromStdString(z.pruefwert)});
-            if (z.art != ereignis::Erstwiegung && z.art != ereignis::Zweitwiegung)
+            if (!Scheinereignis(z.art))
                 continue;
             const auto name = Scheindatei_aus_Ereignis(z.text);
             if (!name)
@@ -320,7 +320,7 @@ long long Zentrale_Lieferung::scheine_abgleichen()
         std::uint64_t ab = 0;
         for (const std::string& roh : Journal_lesen_ab(arbeitsordner_ / kJournalDatei, ab)) {
             const auto z = Journalzeile_lesen(roh);
-            if (!z || (z->art != ereignis::Erstwiegung && z->art != ereignis::Zweitwiegung))
+            if (!z || !Scheinereignis(z->art))
                 continue;
             if (const auto name = Scheindatei_aus_Ereignis(z->text))
                 herkunft[cp1252_nach_utf8(*name)] = {z->bediener, Betriebsart_aus_Ereignis(z->text)};

@@ -1,13 +1,34 @@
 #include "weighing/recording.h"
 
+#include <cerrno>
 #include <stdexcept>
 #include <system_error>
 
 std::filesystem::path Waegung_aufzeichnen(const Aufzeichnung& a)
 {
+    // The intent comes first and is on the disk before any file changes, so
+    // a crash at any later point is completed or dropped at the next start.
+    if (!a.offen.empty())
+        zeilen_schreiben(a.offen, a.offen_zeilen);
+    // After an undo: nothing was recorded. Should the intent stay, the next
+    // start finds no ticket and journals the attempt as dropped.
+    const auto intent_weg = [&] {
+        try {
+            if (!a.offen.empty())
+                datei_entfernen(a.offen);
+        } catch (const std::exception&) {
+        }
+    };
     // The ticket is new, so taking it back needs no room on the disk; the
     // yard list goes last, so it never has to be taken back.
-    const std::filesystem::path schein = Wiegeschein_anlegen(a.schein, a.schein_zeilen);
+    try {
+        if (!zeilen_neu_anlegen(a.schein, a.schein_zeilen))
+            throw DateiFehler(a.schein, "kann nicht angelegt werden", EEXIST);
+    } catch (const std::exception&) {
+        intent_weg();
+        throw;
+    }
+    const std::filesystem::path& schein = a.schein;
     const Zeilen* register_vorher = nullptr;
     const auto zuruecknehmen = [&](const std::exception& ursache) {
         std::string nachtrag;
@@ -22,6 +43,7 @@ std::filesystem::path Waegung_aufzeichnen(const Aufzeichnung& a)
             nachtrag = DateiFehler(schein, "kann nicht entfernt werden", ec.value()).what();
         if (!nachtrag.empty())
             throw std::runtime_error(std::string(ursache.what()) + "\nZurücknehmen gescheitert: " + nachtrag);
+        intent_weg();
     };
     try {
         if (!a.kennzeichen.empty()) {

@@ -2,7 +2,10 @@
 
 #include "base/cp1252.h"
 #include "base/data_paths.h"
+#include "weighing/open_recording.h"
 #include "weighing/yard_list.h"
+
+#include <system_error>
 
 #include <utility>
 
@@ -86,10 +89,32 @@ Waegeergebnis Waegung_festhalten(const std::filesystem::path& basis, const Waege
     if (!e.erstwaegung)
         a.schein_zeilen.push_back(r.zeile);
     const std::string name = Wiegeschein_Name(e.stempel, e.erstwaegung ? '1' : '2', e.kennzeichen);
-    a.schein = basis / pfad::Wiegescheine / std::filesystem::u8path(cp1252_nach_utf8(name));
+    // A taken name goes to "_2", "_3", ...: chosen now, so the intent names the file.
+    a.schein = freier_name(basis / pfad::Wiegescheine / std::filesystem::u8path(cp1252_nach_utf8(name)));
     Kennzeichen_eintragen(a, basis, e.kennzeichen, e.details);
+
+    Offene_Waegung w;
+    const std::u8string gewaehlt = a.schein.filename().u8string();
+    w.schein = utf8_nach_cp1252(std::string(gewaehlt.begin(), gewaehlt.end()));
+    w.erstwaegung = e.erstwaegung;
+    w.kennzeichen = e.kennzeichen;
+    w.stempel = e.stempel;
+    w.daten = e.daten;
+    w.waage = e.waage;
+    w.live = e.live;
+    w.bediener = e.bediener;
+    std::error_code ec;
+    const auto vorher = std::filesystem::file_size(hofliste, ec);
+    w.hofliste_vorher = ec ? 0 : vorher;
+    a.offen = basis / pfad::Waegung_offen;
+    a.offen_zeilen = Offene_Waegung_Zeilen(w);
     r.schein = Waegung_aufzeichnen(a);
     return r;
+}
+
+void Waegung_abschliessen(const std::filesystem::path& basis)
+{
+    datei_entfernen(basis / pfad::Waegung_offen);
 }
 
 void Waegevorgang::Grundstellung(bool erstwaegung_erlaubt, bool zweitwaegung_erlaubt)

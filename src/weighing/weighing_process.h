@@ -46,6 +46,8 @@ struct Waegeeingabe {
     std::string daten;            // weight text, and in live operation the terminal's number
     char waage = 'A';
     std::string erstwaegung_zeile; // the first-weighing line shown, kept when the yard list has none
+    bool live = false;             // for the intent: how it was weighed
+    std::string bediener;          // and by whom, as the journal names the operator
 };
 struct Waegeergebnis {
     std::string erstwaegung;  // the first-weighing line
@@ -58,8 +60,10 @@ struct Waegeergebnis {
 void Kennzeichen_eintragen(Aufzeichnung& a, const std::filesystem::path& basis, const std::string& kennzeichen,
                            const Registerwerte& werte);
 // Records the weighing whole (ticket, plate register, yard list) or not at
-// all; throws the file layer's error.
+// all; throws the file layer's error. The intent file stays until
+// Waegung_abschliessen, called once the weighing is journalled.
 Waegeergebnis Waegung_festhalten(const std::filesystem::path& basis, const Waegeeingabe& e);
+void Waegung_abschliessen(const std::filesystem::path& basis);
 
 // The state of the weighing on the main screen, as the rules read it.
 class Waegevorgang {

@@ -6,11 +6,20 @@
 //     names the file and the hashes of both);
 //   - no ticket is empty or torn, the yard list and the plate register are
 //     whole records of complete lines, the password file is sealed;
-// and exits 1 with the findings when anything is wrong.
+// and exits 1 with the findings when anything is wrong. Once the program has
+// started (and completed what the kill cut off) it checks again:
+//   - no weighing is left half recorded, every ticket has its journal line;
+//   - the yard list is what the journal's weighings in their order leave
+//     inside, and the plate register holds each plate's last ticket;
+//   - the journal's chain holds.
+// The program delivers to the SQLite store in "Daten"; --abwarten waits
+// until it has delivered everything and checks that the store holds each
+// ticket of the folder once.
 //
 //   crash_driver ORDNER            check, then weigh until killed
 //   crash_driver ORDNER --pruefen  check only
 //   crash_driver ORDNER --runden N check, then N weighings, then exit
+//   crash_driver ORDNER --abwarten check, start, wait for the store, check it
 // Progress goes to stdout ("start", "einrichtung" when the first-start set-up
 // runs, "eingerichtet", "angemeldet", "waegung N").
 #include "gui/Programm.h"
@@ -19,8 +28,14 @@
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
 #include "base/random.h"
+#include "base/text_lines.h"
 #include "files/text_file.h"
 #include "gui/Unit_Bediener.h"
+#include "journal/journal.h"
+#include "store/zentrale_db.h"
+#include "store/zentrale_ort.h"
+#include "weighing/open_recording.h"
+#include "weighing/plate_register.h"
 #include "operators/scrambler.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -31,7 +46,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QElapsedTimer>
 #include <QLineEdit>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
 #include <cstdio>
 #include <fcntl.h>
 #include <map>
@@ -175,13 +194,146 @@ void dateien_pruefen(const fs::path& ordner)
     std::printf("scheine %d\n", anzahl);
 }
 
+// ------------------------------------------------------------ after the start
+
+// The tickets the journal's weighing events name, in their order.
+std::vector<std::string> scheine_laut_journal(const fs::path& ordner)
+{
+    std::vector<std::string> r;
+    if (!datei_existiert(ordner / kJournalDatei))
+        return r;
+    for (const auto& roh : zeilen_lesen(ordner / kJournalDatei))
+        if (const auto z = Journalzeile_lesen(roh); z && Scheinereignis(z->art))
+            if (const auto name = Scheindatei_aus_Ereignis(z->text))
+                r.push_back(cp1252_nach_utf8(*name));
+    return r;
+}
+
+void nach_dem_start_pruefen(const fs::path& ordner)
+{
+    if (datei_existiert(ordner / pfad::Waegung_offen))
+        befund("a weighing is still half recorded after the start");
+    const auto journal = scheine_laut_journal(ordner);
+    for (const auto& name : Scheine_ohne_Journalzeile(ordner / pfad::Wiegescheine, {journal.begin(), journal.end()}))
+        befund("ticket without its journal line: " + name);
+    if (datei_existiert(ordner / kJournalDatei) && !Journal_pruefen(zeilen_lesen(ordner / kJournalDatei)).in_ordnung)
+        befund("journal chain broken");
+
+    // The journal's weighings in order: a first weighing brings its vehicle
+    // in, a second takes every record of the plate out.
+    Zeilen hof;
+    std::map<std::string, Zeilen> letzter_schein;
+    for (const auto& name : journal) {
+        const fs::path p = ordner / pfad::Wiegescheine / fs::u8path(name);
+        if (!datei_existiert(p)) {
+            befund("journal names a ticket that is not there: " + name);
+            continue;
+        }
+        const Zeilen z = zeilen_lesen(p);
+        if (z.size() < 6)
+            continue; // the check before the start names it
+        if (name.find(" (1) ") != std::string::npos) {
+            hof.push_back(z[0]);
+            hof.push_back(" " + z[5]);
+        } else {
+            hof = Hofliste_ohne(hof, z[0]);
+        }
+        letzter_schein[z[0]] = z;
+    }
+    Zeilen ist;
+    if (datei_existiert(ordner / pfad::Hofliste))
+        for (const auto& z : zeilen_lesen(ordner / pfad::Hofliste))
+            ist.push_back(Trim_rechts(z));
+    for (auto& z : hof)
+        z = Trim_rechts(z);
+    if (ist != hof)
+        befund("yard list does not match the tickets: " + std::to_string(ist.size() / 2) + " records instead of "
+               + std::to_string(hof.size() / 2));
+    if (!datei_existiert(ordner / pfad::Kennzeichen))
+        return;
+    const Zeilen reg = zeilen_lesen(ordner / pfad::Kennzeichen);
+    for (const auto& [kennzeichen, z] : letzter_schein) {
+        const auto werte = Register_suchen(reg, kennzeichen);
+        const auto wert = [&](std::size_t i) {
+            const std::string t = Trim_beide(z[i]);
+            return t.empty() ? std::string("?") : t;
+        };
+        if (!werte || (*werte)[0] != wert(1) || (*werte)[1] != wert(2) || (*werte)[2] != wert(3)
+            || (*werte)[3] != wert(4))
+            befund("plate register lacks the details of the last ticket of " + kennzeichen);
+    }
+}
+
+// Waits until the store holds every journal line, then checks that it holds
+// each ticket of the folder once.
+bool zentrale_pruefen(const fs::path& ordner, long long bis)
+{
+    Zentrale_Ort ort = Zentrale_Ort_bestimmen("", ordner);
+    long long im_lager = 0;
+    QElapsedTimer uhr;
+    uhr.start();
+    while (uhr.elapsed() < 60000) {
+        QCoreApplication::processEvents();
+        {
+            QSqlDatabase db = Zentrale_oeffnen(ort, QStringLiteral("blick"));
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT MAX(nr) FROM ereignisse WHERE station = 'Waage'")) && q.next())
+                im_lager = q.value(0).toLongLong();
+        }
+        Zentrale_schliessen(QStringLiteral("blick"));
+        if (im_lager >= bis)
+            break;
+        QThread::msleep(100);
+    }
+    if (im_lager < bis) {
+        befund("the store holds journal lines up to " + std::to_string(im_lager) + " of " + std::to_string(bis));
+        return false;
+    }
+    std::map<std::string, long long> im_store;
+    bool gelesen = false;
+    for (int versuch = 0; versuch < 50 && !gelesen; ++versuch) {
+        {
+            QSqlDatabase db = Zentrale_oeffnen(ort, QStringLiteral("blick"));
+            QSqlQuery q(db);
+            gelesen = q.exec(QStringLiteral(
+                "SELECT datei, COUNT(*) FROM wiegescheine WHERE station = 'Waage' GROUP BY datei"));
+            while (gelesen && q.next())
+                im_store[q.value(0).toString().toStdString()] = q.value(1).toLongLong();
+        }
+        Zentrale_schliessen(QStringLiteral("blick"));
+        if (!gelesen)
+            QThread::msleep(100);
+    }
+    if (!gelesen)
+        befund("the store's tickets cannot be read");
+    long long scheine = 0;
+    for (const auto& e : fs::directory_iterator(ordner / pfad::Wiegescheine)) {
+        if (e.path().extension() != ".txt")
+            continue;
+        ++scheine;
+        const std::string name = e.path().filename().string();
+        const auto it = im_store.find(name);
+        if (it == im_store.end())
+            befund("ticket not in the store: " + name);
+        else if (it->second != 1)
+            befund("ticket " + std::to_string(it->second) + " times in the store: " + name);
+    }
+    if (static_cast<long long>(im_store.size()) != scheine)
+        befund("the store holds " + std::to_string(im_store.size()) + " tickets, the folder " + std::to_string(scheine));
+    std::printf("zentrale %lld scheine, journal bis %lld\n", scheine, bis);
+    return befunde.empty();
+}
+
 // ------------------------------------------------------------ the run
 
 class Antworten : public Dialogs {
 public:
     bool frage(const QString&) override { return true; }
     void bestaetigung(const QString&) override {}
-    void hinweis(const QString&) override {}
+    void hinweis(const QString& text) override
+    {
+        std::printf("hinweis %s\n", text.simplified().toLocal8Bit().constData());
+    }
     void fehler(const QString& text) override
     {
         std::fprintf(stderr, "error box: %s\n", text.toLocal8Bit().constData());
@@ -218,6 +370,15 @@ void journal_einrichten(const fs::path& ordner)
         eintragen(ziel, std::string(d, n), (::fcntl(fd, F_GETFL) & O_APPEND) != 0);
         beschrieben = fd;
         return ::write(fd, d, n);
+    };
+    e.entfernen = [](const fs::path& ziel) {
+        const fs::path voll = fs::absolute(ziel);
+        if (fs::exists(fs::symlink_status(voll))) {
+            const std::string zeile = hash(datei_lesen(voll)) + "\t-\t" + voll.lexically_relative(basis).string() + "\n";
+            if (::write(jfd, zeile.data(), zeile.size()) != static_cast<ssize_t>(zeile.size()))
+                std::exit(2);
+        }
+        return ::unlink(ziel.c_str());
     };
     e.sichern = [eintragen](const fs::path& ziel, int fd) {
         if (beschrieben != fd && (::fcntl(fd, F_GETFL) & O_APPEND) == 0)
@@ -339,10 +500,20 @@ int main(int argc, char** argv)
     u.uhr = &uhr;
     u.zufall = &zufall;
     u.erstbediener = {"Admin", std::string(kPasswort)};
+    u.zentrale_liefern = true; // the SQLite store in "Daten"
     if (Einrichtung_noetig(ordner))
         std::printf("einrichtung\n");
     Programm programm(std::move(u));
     std::printf("eingerichtet\n");
+    nach_dem_start_pruefen(ordner);
+    if (art == "--abwarten" && befunde.empty())
+        zentrale_pruefen(ordner, programm.station->ereignisbuch()->letzte_nr());
+    for (const auto& b : befunde)
+        std::fprintf(stderr, "FEHLER %s\n", b.c_str());
+    if (!befunde.empty())
+        std::_Exit(1);
+    if (art == "--abwarten")
+        return 0;
     Fahrer f(programm);
     f.anmelden();
     std::printf("angemeldet\n");

@@ -1,101 +1,9 @@
 // The station without a window: fields come in as plain values, the display
 // and the journal are read back from the station and the files.
-#include "station/station.h"
-
-#include "../scale/fake_serial_line.h"
-#include "../temp_dir.h"
-#include "base/data_paths.h"
-#include "base/random.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "setup/first_start.h"
-#include "station/Ereignisbuch.h"
-#include "journal/journal.h"
+#include "station_fixture.h"
 
 #include <deque>
 #include <gtest/gtest.h>
-
-namespace {
-
-class Boxen : public Dialogs {
-public:
-    std::vector<std::string> texte; // "art: text"
-    bool frage(const QString& t) override { return merken("frage", t), true; }
-    void bestaetigung(const QString& t) override { merken("bestaetigung", t); }
-    void hinweis(const QString& t) override { merken("hinweis", t); }
-    void fehler(const QString& t) override { merken("fehler", t); }
-    void hinweis_ohne_warten(const QString& t) override { merken("hinweis ohne warten", t); }
-
-private:
-    void merken(const char* art, const QString& t) { texte.push_back(std::string(art) + ": " + t.toStdString()); }
-};
-
-class Uhr : public Clock {
-public:
-    QDateTime zeit{QDate(2026, 12, 14), QTime(13, 5, 42)};
-    QDateTime jetzt() const override { return zeit; }
-};
-
-class Stationstest : public ::testing::Test {
-protected:
-    TempDir dir;
-    Boxen boxen;
-    Uhr uhr;
-    StandardZufall zufall;
-    FakeSerialLine leitung;
-    std::unique_ptr<Station> st;
-    unsigned gemeldet = 0; // parts reported since the last look
-
-    void starten(const std::string& schnittstelle)
-    {
-        Daten_anlegen(dir.pfad(), {"Admin", "Start-123"}, zufall);
-        Stationsumgebung u;
-        u.basis = dir.pfad();
-        u.dialogs = &boxen;
-        u.uhr = &uhr;
-        u.zufall = &zufall;
-        u.leitung = &leitung;
-        u.schnittstelle = schnittstelle;
-        st = std::make_unique<Station>(u);
-        QObject::connect(st.get(), &Station::geaendert, [this](unsigned t) { gemeldet |= t; });
-        st->FormCreate();
-        st->Waage_A_aktiv();
-        st->Journal_oeffnen();
-        st->anmelden("Admin", "11111111");
-    }
-    void tick(int n = 1)
-    {
-        for (int i = 0; i < n; ++i) {
-            uhr.zeit = uhr.zeit.addMSecs(200);
-            st->Timer1Timer();
-        }
-    }
-    void antwort(const std::string& nutzlast)
-    {
-        leitung.eingang += Antwort_Rahmen(nutzlast) + std::string(1, steuerzeichen::EOT);
-        tick(2);
-    }
-    std::vector<Journalzeile> journal(const char* art)
-    {
-        std::vector<Journalzeile> r;
-        for (const auto& roh : zeilen_lesen(dir / kJournalDatei))
-            if (const auto z = Journalzeile_lesen(roh); z && z->art == art)
-                r.push_back(*z);
-        return r;
-    }
-    // A first weighing of the plate, up to "wiegen".
-    void wiegen(const char* kennzeichen)
-    {
-        st->Grundstellung();
-        st->Erstwaegung_waehlen();
-        st->Feld_setzen(Station::Kennzeichen, QString::fromLatin1(kennzeichen));
-        st->Kennzeichen_pruefen(kennzeichen);
-        st->Erstwaegung_zeigen(kennzeichen);
-        ASSERT_TRUE(st->Waegung_zulaessig());
-        st->Waegung_vorbereiten();
-        st->Waegung_ausloesen(kennzeichen);
-    }
-};
 
 TEST_F(Stationstest, LiveWeighingRecordsTheTerminalsReplyOnceWithTheOperator)
 {
@@ -267,5 +175,3 @@ TEST_F(Stationstest, ZeroButtonLocksForTwentyTicksAndReplacesThePendingCommand)
     EXPECT_EQ(st->NullSperreA, 1);
     EXPECT_EQ(journal(ereignis::Nullstellung).at(0).text, "Waage A");
 }
-
-} // namespace

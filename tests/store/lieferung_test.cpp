@@ -147,6 +147,22 @@ TEST_P(Lieferung, AbgleichBringtScheineOhneJournalUndNieDoppelt)
     EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE bediener IS NOT NULL")), 1);
 }
 
+TEST_P(Lieferung, NachgetrageneWaegungBringtIhrenScheinOhneAbgleich)
+{
+    Tor tor;
+    const std::string stempel = Waegestempel_bilden(14, 12, 2026, 9, 30);
+    const std::string nach = tor.ablegen(stempel, '1', "NA-CH 1", {"NA-CH 1", "", "", "", "", Tor::erste_zeile(stempel, 7000)},
+                                         ereignis::Nachgetragen, 7000, true);
+    tor.ereignis(ereignis::Verworfen, "Erstwiegung von \"WE-G 2\" vom 14.12.2026 09:31");
+    Zentrale_Lieferung l(ort, tor.ordner.pfad(), tor.station, QStringLiteral("tor"));
+    EXPECT_EQ(l.journal_liefern(), 2);
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM wiegescheine")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE kennzeichen = 'NA-CH 1' "
+                                  "AND erst_gewicht = 7000 AND betriebsart = 'live' AND bediener IS NOT NULL")), 1);
+    EXPECT_EQ(l.scheine_abgleichen(), 0) << "nothing left for --abgleich";
+    (void)nach;
+}
+
 TEST_P(Lieferung, TexteKommenUnveraendertAnAuchUeberEineAnweisungHinaus)
 {
     // Characters that quote, escape or separate in SQL or in array literals.

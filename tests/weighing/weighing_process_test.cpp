@@ -6,6 +6,7 @@
 #include "../files/fault_injection.h"
 #include "../temp_dir.h"
 #include "base/data_paths.h"
+#include "weighing/open_recording.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -78,6 +79,13 @@ TEST(Waegevorgang, RecordingWritesTicketRegisterAndYardList)
         const auto register_werte = Register_nachschlagen(o.dir.pfad(), f.kennzeichen);
         ASSERT_TRUE(register_werte);
         EXPECT_EQ(*register_werte, (Registerwerte{"Meier", "Bau GmbH", "Kies", "Fahrt 7"}));
+        // The intent names the ticket until the weighing is journalled.
+        const auto offen = Offene_Waegung_lesen(zeilen_lesen(o.dir / pfad::Waegung_offen));
+        ASSERT_TRUE(offen);
+        EXPECT_EQ(offen->schein, r.schein.filename().string());
+        EXPECT_EQ(offen->erstwaegung, f.erst);
+        Waegung_abschliessen(o.dir.pfad());
+        EXPECT_FALSE(datei_existiert(o.dir / pfad::Waegung_offen));
     }
 }
 
@@ -113,6 +121,7 @@ TEST(Waegevorgang, AFailedWriteLeavesEveryFileAsItWas)
         }
         EXPECT_EQ(o.lesen(pfad::Hofliste), hof);
         EXPECT_EQ(o.lesen(pfad::Kennzeichen), reg);
+        EXPECT_FALSE(datei_existiert(o.dir / pfad::Waegung_offen)) << "nothing left for the next start";
         if (std::filesystem::exists(o.dir / pfad::Wiegescheine)) {
             EXPECT_TRUE(o.scheine().empty());
         }

@@ -1,0 +1,68 @@
+// The intent of a recording: read back as written, and refused when it is
+// not whole or names a file outside the ticket folder.
+#include "weighing/open_recording.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Offene_Waegung beispiel()
+{
+    Offene_Waegung w;
+    w.schein = "2026.12.14 13-05 (2) AB-C 1_2.txt";
+    w.erstwaegung = false;
+    w.kennzeichen = "AB-C 1";
+    w.stempel = "14.12.2026 13:05";
+    w.daten = "   4300 kg00017";
+    w.waage = 'B';
+    w.live = true;
+    w.bediener = "M\xFCller";
+    w.hofliste_vorher = 123456;
+    return w;
+}
+
+TEST(Offene_Waegung, ReadsBackWhatWasWritten)
+{
+    const auto w = Offene_Waegung_lesen(Offene_Waegung_Zeilen(beispiel()));
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->schein, beispiel().schein);
+    EXPECT_FALSE(w->erstwaegung);
+    EXPECT_EQ(w->kennzeichen, "AB-C 1");
+    EXPECT_EQ(w->stempel, "14.12.2026 13:05");
+    EXPECT_EQ(w->daten, "   4300 kg00017");
+    EXPECT_EQ(w->waage, 'B');
+    EXPECT_TRUE(w->live);
+    EXPECT_EQ(w->bediener, "M\xFCller");
+    EXPECT_EQ(w->hofliste_vorher, 123456u);
+}
+
+TEST(Offene_Waegung, RefusesWhatIsNotWhole)
+{
+    const struct {
+        const char* fall;
+        const char* zeile;  // replaces the line of the same name
+    } faelle[] = {
+        {"a path", "Wiegeschein=../Daten/Passworte.BDX"},
+        {"the folder itself", "Wiegeschein=.."},
+        {"no name", "Wiegeschein="},
+        {"unknown kind", "Art=3"},
+        {"two scale codes", "Waage=AB"},
+        {"unknown mode", "Betrieb=manuell"},
+        {"size not a number", "Hofliste=12a"},
+        {"size missing", "Hofliste="},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        Zeilen z = Offene_Waegung_Zeilen(beispiel());
+        const std::string name = std::string(f.zeile).substr(0, std::string(f.zeile).find('=') + 1);
+        for (auto& zeile : z)
+            if (zeile.rfind(name, 0) == 0)
+                zeile = f.zeile;
+        EXPECT_FALSE(Offene_Waegung_lesen(z));
+    }
+    Zeilen ohne = Offene_Waegung_Zeilen(beispiel());
+    ohne.pop_back();
+    EXPECT_FALSE(Offene_Waegung_lesen(ohne)) << "a line missing";
+}
+
+} // namespace
