@@ -513,6 +513,7 @@ fs::path freier_name(const fs::path& p)
                 return name;
             throw DateiFehler(name, "kann nicht gelesen werden", errno);
         }
+        link_ablehnen(name);
         name = p.parent_path() / (stamm + "_" + std::to_string(n) + endung);
     }
     throw DateiFehler(p, "kann nicht angelegt werden", EEXIST);

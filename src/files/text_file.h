@@ -80,7 +80,8 @@ bool zeilen_neu_anlegen(const std::filesystem::path& p, const Zeilen& zeilen);
 std::filesystem::path zeilen_anlegen_frei(const std::filesystem::path& p, const Zeilen& zeilen);
 
 // The name zeilen_anlegen_frei would store `p` under now: `p` itself, else
-// the first free "<stem>_2<ext>", "<stem>_3<ext>", ... A link counts as taken.
+// the first free "<stem>_2<ext>", "<stem>_3<ext>", ... A link on the way
+// ends it with DateiFehler, as zeilen_anlegen_frei does.
 std::filesystem::path freier_name(const std::filesystem::path& p);
 
 // Removes the file at `p` (a link itself, never what it points to); a

@@ -32,6 +32,7 @@
 #include "files/text_file.h"
 #include "gui/Unit_Bediener.h"
 #include "journal/journal.h"
+#include "station/Ereignisbuch.h"
 #include "store/zentrale_db.h"
 #include "store/zentrale_ort.h"
 #include "weighing/open_recording.h"

@@ -312,7 +312,7 @@ TEST(CrashSafeFiles, ATakenNameGetsTheNextFreeSuffixAndNothingIsReplaced)
     EXPECT_EQ(freier_name(p), dir / "2026.12.14 13-05 (1) AB 1_4.txt") << "the name the next one gets";
     EXPECT_EQ(zeilen_anlegen_frei(p, {"dritte"}), dir / "2026.12.14 13-05 (1) AB 1_4.txt");
     fs::create_symlink("nirgends", dir / "2026.12.14 13-05 (1) AB 1_5.txt");
-    EXPECT_EQ(freier_name(p), dir / "2026.12.14 13-05 (1) AB 1_6.txt") << "a dangling link is taken too";
+    EXPECT_THROW(freier_name(p), DateiFehler) << "a link on the way, even a dangling one";
     fs::remove(dir / "2026.12.14 13-05 (1) AB 1_5.txt");
     EXPECT_EQ(datei_lesen(p), "erste\r\n");
     EXPECT_EQ(datei_lesen(dir / "2026.12.14 13-05 (1) AB 1_2.txt"), "zweite\r\n");

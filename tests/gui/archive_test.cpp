@@ -106,6 +106,10 @@ TEST_F(Archiv, ListIsNewestFirstAndRefilledAtCreationActivationAndAktualisieren)
     zeilen_schreiben(dir / "Wiegescheine/notiz.csv", {"x"});
     starten();
     EXPECT_EQ(eintraege(), (QStringList{"2026.12.15 07-00 (1) CD 2", "2026.12.14 13-05 (1) AB 1"}));
+    // Tickets no journal line names: the start journals them and says so.
+    ASSERT_EQ(boxtexte("hinweis").size(), 1u);
+    EXPECT_TRUE(boxtexte("hinweis")[0].contains(QStringLiteral("2026.12.15 07-00 (1) CD 2.txt")));
+    dialogs.boxen.clear();
 
     schein("2026.12.16 09-30 (2) AB 1", {"AB 1", "", "", "", "", kEW, kZW});
     EXPECT_EQ(eintraege().size(), 2) << "no refill while the window stays in the back";

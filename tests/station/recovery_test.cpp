@@ -44,9 +44,11 @@ class Wiederanlauf : public Stationstest {
 protected:
     void waegen(const char* kennzeichen, bool erst, double kg)
     {
-        st->SimZiel = st->SimGewichtA = kg;
-        tick(2);
+        // Out of the last print question first: while it stands the weight stays.
         st->Grundstellung();
+        st->SimZiel = st->SimGewichtA = kg;
+        tick(6);
+        ASSERT_NE(st->Istgewicht().indexOf(QString::number(kg)), -1) << "the standstill copy";
         if (erst)
             st->Erstwaegung_waehlen();
         else
@@ -88,12 +90,19 @@ protected:
     }
     std::string lesen(const char* rel) { return datei_existiert(basis / rel) ? datei_lesen(basis / rel) : "-"; }
     // A fresh working folder for the next case, with one vehicle inside.
+    // Set up once (hashing the first password takes its time), then copied.
     void neuer_ordner(const std::string& name)
     {
         st.reset();
+        const auto vorlage = dir / "vorlage";
+        if (!std::filesystem::exists(vorlage)) {
+            std::filesystem::create_directories(vorlage);
+            Daten_anlegen(vorlage, {"Admin", "Start-123"}, zufall);
+        }
         basis = dir / name;
-        std::filesystem::create_directories(basis);
-        starten("");
+        std::filesystem::copy(vorlage, basis, std::filesystem::copy_options::recursive);
+        bauen("");
+        st->anmelden("Admin", "11111111");
         waegen("XY-Z 9", true, 12340);
     }
 };
