@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <string_view>
 #include <map>
+#include <sqlite3.h>
 #include <tuple>
 
 std::atomic<int> Speicherquelle::naechste_{0};
@@ -43,10 +45,37 @@ QString tag_anfang(Tag t)
     return QString::asprintf("%04d-%02d-%02d", t / 10000, t / 100 % 100, t % 100);
 }
 
-QString tag_danach(Tag t)
+QString tag_danach(Tag t, bool pg)
 {
+    // SQLite compares the text: "10000-01-01" sorts before the year 9999's
+    // days. "9999-12-32" sorts after every time of its last day.
+    if (!pg && t >= 99991231)
+        return QStringLiteral("9999-12-32");
     const QDate d(t / 10000, t / 100 % 100, t % 100);
     return d.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Case folding as one function on both engines: SQLite's own LIKE folds only
+// ASCII, so "MÜLLER" would not find "Müller".
+void falten_sqlite(sqlite3_context* kontext, int, sqlite3_value** werte)
+{
+    if (sqlite3_value_type(werte[0]) == SQLITE_NULL) {
+        sqlite3_result_null(kontext);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(werte[0]));
+    const QByteArray gefaltet = QString::fromUtf8(text, sqlite3_value_bytes(werte[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(kontext, gefaltet.constData(), static_cast<int>(gefaltet.size()), SQLITE_TRANSIENT);
+}
+
+bool falten_anmelden(QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+    return handle && sqlite3_create_function_v2(handle, "buero_falten", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                falten_sqlite, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 [[noreturn]] void fehler(const QSqlQuery& q)
@@ -87,16 +116,18 @@ QString zeitraum_sql()
     return kZeitpunkt + QStringLiteral(" >= :a AND ") + kZeitpunkt + QStringLiteral(" < :b");
 }
 
-void zeitraum_binden(QSqlQuery& q, Tag von, Tag bis)
+void zeitraum_binden(QSqlQuery& q, Tag von, Tag bis, bool pg)
 {
     q.bindValue(QStringLiteral(":a"), tag_anfang(von));
-    q.bindValue(QStringLiteral(":b"), tag_danach(bis));
+    q.bindValue(QStringLiteral(":b"), tag_danach(bis, pg));
 }
 
-QString like_muster(const std::string& text)
+// `pg` false: the pattern folded as buero_falten folds the fields.
+QString like_muster(const std::string& text, bool pg)
 {
     QString r = QStringLiteral("%");
-    for (const QChar c : QString::fromStdString(text)) {
+    const QString t = QString::fromStdString(text);
+    for (const QChar c : pg ? t : t.toCaseFolded()) {
         if (c == u'%' || c == u'_' || c == u'\\')
             r += u'\\';
         r += c;
@@ -161,7 +192,7 @@ QString Speicherquelle::verbindung()
         // The office only reads: the connection refuses every write.
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
-                            : q.exec(QStringLiteral("PRAGMA query_only = ON"));
+                            : q.exec(QStringLiteral("PRAGMA query_only = ON")) && falten_anmelden(db);
         if (!ok) {
             Zentrale_schliessen(name);
             throw ZentraleFehler("Die zentrale Datenbank lässt sich nicht schreibgeschützt öffnen.");
@@ -225,7 +256,9 @@ void Speicherquelle::hof_laden(const QString& name)
     ausfuehren(hoechste);
     const long long bis = hoechste.next() ? hoechste.value(0).toLongLong() : 0;
     QSqlQuery q = vorbereiten(name, QStringLiteral(
-        "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei FROM hofliste"));
+        "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei FROM hofliste "
+        // A file that is no ticket is stored without fields: no vehicle.
+        "WHERE erst_zeit IS NOT NULL"));
     ausfuehren(q);
     h.offen.clear();
     while (q.next()) {
@@ -251,6 +284,8 @@ void Speicherquelle::hof_nachfuehren(const QString& name)
         hoechste = std::max(hoechste, q.value(0).toLongLong());
         Hofeintrag e{text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)), text(q.value(5)),
                      zeit(q.value(6)), q.value(7).toLongLong()};
+        if (q.value(6).isNull())
+            continue; // no ticket
         const auto schluessel = std::make_tuple(e.station, e.kennzeichen, e.erst_zeit);
         if (q.value(9).isNull())
             h.offen[schluessel][text(q.value(8))] = std::move(e);
@@ -290,24 +325,28 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
     QString wo = zeitraum_sql();
     if (!s.station.empty())
         wo += QStringLiteral(" AND station = :station");
-    // PostgreSQL compares one text of the four fields, a line each: a quarter
-    // of the case folding. No field holds a line break, so only a search text
-    // with one could match across two fields; it gets the four comparisons.
-    const bool ein_text = pg && !s.text.empty() && s.text.find('\n') == std::string::npos;
+    // One text of the four fields, a line each: a quarter of the case
+    // folding. No field holds a line break, so only a search text with one
+    // could match across two fields; it gets the four comparisons.
+    const bool ein_text = !s.text.empty() && s.text.find('\n') == std::string::npos;
     if (ein_text)
-        wo += QStringLiteral(" AND concat_ws(E'\\n', kennzeichen, halter, kunde, material) ILIKE :t1 ESCAPE '\\'");
+        wo += pg ? QStringLiteral(" AND concat_ws(E'\\n', kennzeichen, halter, kunde, material) ILIKE :t1 ESCAPE '\\'")
+                 : QStringLiteral(" AND buero_falten(ifnull(kennzeichen, '') || char(10) || ifnull(halter, '') || char(10) "
+                                  "|| ifnull(kunde, '') || char(10) || ifnull(material, '')) LIKE :t1 ESCAPE '\\'");
     else if (!s.text.empty())
-        wo += QStringLiteral(" AND (kennzeichen %1 :t1 ESCAPE '\\' OR halter %1 :t2 ESCAPE '\\' OR kunde %1 :t3 ESCAPE "
-                             "'\\' OR material %1 :t4 ESCAPE '\\')")
-                  .arg(pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
+        wo += pg ? QStringLiteral(" AND (kennzeichen ILIKE :t1 ESCAPE '\\' OR halter ILIKE :t2 ESCAPE '\\' OR kunde "
+                                  "ILIKE :t3 ESCAPE '\\' OR material ILIKE :t4 ESCAPE '\\')")
+                 : QStringLiteral(" AND (buero_falten(kennzeichen) LIKE :t1 ESCAPE '\\' OR buero_falten(halter) LIKE :t2 "
+                                  "ESCAPE '\\' OR buero_falten(kunde) LIKE :t3 ESCAPE '\\' OR buero_falten(material) "
+                                  "LIKE :t4 ESCAPE '\\')");
     const auto binden = [&](QSqlQuery& q) {
-        zeitraum_binden(q, s.von, s.bis);
+        zeitraum_binden(q, s.von, s.bis, pg);
         if (!s.station.empty())
             q.bindValue(QStringLiteral(":station"), QString::fromStdString(s.station));
         if (!s.text.empty())
             for (const char* t : {":t1", ":t2", ":t3", ":t4"})
                 if (!ein_text || t == std::string_view(":t1"))
-                    q.bindValue(QString::fromLatin1(t), like_muster(s.text));
+                    q.bindValue(QString::fromLatin1(t), like_muster(s.text, pg));
     };
     // Without a text the page walks the period index backwards and stops
     // after its rows; count and sum are a query of their own, since beside
@@ -368,13 +407,15 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
 {
     // Last weighing in the period, or a second weighing whose first one is:
     // every ticket with either weighing in the period, two index ranges.
-    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
+    const QString name = verbindung();
+    const bool pg = ist_pg(name);
+    QSqlQuery q = vorbereiten(name, QStringLiteral(
         "SELECT station, datei, inhalt FROM wiegescheine "
         "WHERE (erst_zeit >= :a1 AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
     for (const char* a : {":a1", ":a2"})
         q.bindValue(QString::fromLatin1(a), tag_anfang(von));
     for (const char* b : {":b1", ":b2"})
-        q.bindValue(QString::fromLatin1(b), tag_danach(bis));
+        q.bindValue(QString::fromLatin1(b), tag_danach(bis, pg));
     ausfuehren(q);
     while (q.next())
         je({text(q.value(0)), text(q.value(1)), text(q.value(2))});
@@ -389,7 +430,7 @@ Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& stati
                                                    "WHERE zeit >= :a AND zeit < :b")
                                         + nur_station + QStringLiteral(" ORDER BY station, nr"));
     q.bindValue(QStringLiteral(":a"), tag_anfang(von));
-    q.bindValue(QStringLiteral(":b"), tag_danach(bis));
+    q.bindValue(QStringLiteral(":b"), tag_danach(bis, ist_pg(name)));
     if (!station.empty())
         q.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
     ausfuehren(q);

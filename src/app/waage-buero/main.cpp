@@ -5,6 +5,7 @@
 #include "office/http/pdf.h"
 #include "office/http/server.h"
 #include "office/kette.h"
+#include "office/speicherwache.h"
 #include "operators/password_hash.h"
 #include "store/buero_speicher.h"
 #include "store/zentrale_ort.h"
@@ -233,7 +234,9 @@ int main(int argc, char** argv)
         std::lock_guard lock(protokoll_mutex);
         std::fprintf(stderr, "waage-buero: %s\n", text.c_str());
     };
-    Speicherquelle quelle(ort, Journalkette_pruefen);
+    Speicherquelle speicher(ort, Journalkette_pruefen);
+    // Every store call of a page has a deadline: a hanging store gives 503.
+    Speicherwache quelle(speicher);
     try {
         (void)quelle.stationen();
     } catch (const std::exception& f) {
