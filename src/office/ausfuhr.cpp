@@ -75,6 +75,25 @@ Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bi
     return r;
 }
 
+void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe)
+{
+    // Rows go out in pieces of some 64 KiB rather than one by one.
+    std::string stueck;
+    Exporttabelle tabelle(art, von, bis, [&](std::string_view teil) {
+        stueck += teil;
+        if (stueck.size() >= 65536) {
+            ausgabe(stueck);
+            stueck.clear();
+        }
+    });
+    besuche_durchgehen(quelle, von, bis, [&](const Gelesen&, const Wiegeschein& s, bool abgeschlossen) {
+        (void)tabelle.schein(s, abgeschlossen);
+    });
+    tabelle.abschliessen();
+    if (!stueck.empty())
+        ausgabe(stueck);
+}
+
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
 {
     // The key of --tagessummen: day, then customer and material in the

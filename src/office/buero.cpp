@@ -94,6 +94,17 @@ std::optional<long long> nummer(const std::string& text)
     return r;
 }
 
+long long seitenzahl(const std::map<std::string, std::string>& felder)
+{
+    const auto it = felder.find("seite");
+    if (it == felder.end() || it->second.empty())
+        return 1;
+    const auto n = nummer(it->second);
+    if (!n || *n < 1 || *n > 1000000000)
+        throw Ungueltig{400, "Ungültige Seite", "Die Seitenzahl muss eine Zahl ab 1 sein."};
+    return *n;
+}
+
 std::string csv_name(const char* art, Tag von, Tag bis)
 {
     return std::string(art) + "_" + std::to_string(von) + "_" + std::to_string(bis) + ".csv";
@@ -154,11 +165,16 @@ bool eigene_herkunft(const Anfrage& a, bool tls)
     return true;
 }
 
-Antwort csv_antwort(std::string inhalt, const std::string& name)
+// A CSV file made while it is sent: a long period never lies in memory whole.
+Antwort csv_antwort(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const std::string& name)
 {
+    // A store out of reach still gets its German page, before the head is sent.
+    (void)quelle.stationen();
     Antwort r;
     r.typ = "text/csv; charset=utf-8";
-    r.koerper = std::move(inhalt);
+    r.strom = [&quelle, art, von, bis](const std::function<void(std::string_view)>& senden) {
+        Ausfuhr_streamen(quelle, art, von, bis, senden);
+    };
     r.koepfe.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
     return r;
 }
@@ -440,13 +456,7 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     }
     if (p == "/wiegescheine") {
         const auto [von, bis] = zeitraum(felder, heute);
-        Suche s{von, bis, feld(felder, "suche", kMaxSuche), feld(felder, "station", kMaxSuche), 1};
-        if (const auto it = felder.find("seite"); it != felder.end() && !it->second.empty()) {
-            const auto n = nummer(it->second);
-            if (!n || *n < 1 || *n > 1000000000)
-                throw Ungueltig{400, "Ungültige Seite", "Die Seitenzahl muss eine Zahl ab 1 sein."};
-            s.seite = *n;
-        }
+        Suche s{von, bis, feld(felder, "suche", kMaxSuche), feld(felder, "station", kMaxSuche), seitenzahl(felder)};
         const auto ergebnis = quelle_.suchen(s);
         return html_antwort(200, Scheinlistenseite(s, ergebnis, quelle_.stationen(), benutzer));
     }
@@ -479,19 +489,18 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
         if (p == "/export.csv")
-            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Export, von, bis).text,
-                               csv_name("export", von, bis));
+            return csv_antwort(quelle_, Exportart::Export, von, bis, csv_name("export", von, bis));
         if (p == "/tagessummen.csv")
-            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Tagessummen, von, bis).text,
-                               csv_name("tagessummen", von, bis));
+            return csv_antwort(quelle_, Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis));
         const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis);
         return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);
         const std::string station = feld(felder, "station", kMaxSuche);
-        return html_antwort(200, Journalseite(von, bis, station, quelle_.journal(von, bis, station), quelle_.stationen(),
-                                              benutzer));
+        const long long seite = seitenzahl(felder);
+        return html_antwort(200, Journalseite(von, bis, station, seite, quelle_.journal(von, bis, station, seite),
+                                              quelle_.stationen(), benutzer));
     }
     throw Ungueltig{404, "Seite nicht gefunden", "Diese Seite gibt es nicht."};
 }

@@ -160,7 +160,7 @@ void Speicherwache::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<v
     rufen(ruf);
 }
 
-Journalauszug Speicherwache::journal(Tag von, Tag bis, const std::string& station)
+Journalauszug Speicherwache::journal(Tag von, Tag bis, const std::string& station, long long seite)
 {
-    return ergebnis<Journalauszug>([this, von, bis, station] { return innen_.journal(von, bis, station); });
+    return ergebnis<Journalauszug>([this, von, bis, station, seite] { return innen_.journal(von, bis, station, seite); });
 }

@@ -155,6 +155,12 @@ Scheinkopf kopf_lesen(const QSqlQuery& q)
     return k;
 }
 
+// The four searched fields as one text, a line each; the expression of the
+// trigram index "wiegescheine_suchtext" (README).
+const char* const kSuchtextPg =
+    "(COALESCE(kennzeichen, '') || E'\\n' || COALESCE(halter, '') || E'\\n' || COALESCE(kunde, '') || E'\\n' || "
+    "COALESCE(material, ''))";
+
 const QString kKopfspalten = QStringLiteral(
     "id, station, datei, kennzeichen, halter, kunde, material, erst_zeit, zweit_zeit, erst_gewicht, zweit_gewicht, "
     "netto, bediener");
@@ -327,10 +333,12 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
         wo += QStringLiteral(" AND station = :station");
     // One text of the four fields, a line each: a quarter of the case
     // folding. No field holds a line break, so only a search text with one
-    // could match across two fields; it gets the four comparisons.
+    // could match across two fields; it gets the four comparisons. On
+    // PostgreSQL the text is the expression of the trigram index the README
+    // names, so the planner takes that index when the administrator made it.
     const bool ein_text = !s.text.empty() && s.text.find('\n') == std::string::npos;
     if (ein_text)
-        wo += pg ? QStringLiteral(" AND concat_ws(E'\\n', kennzeichen, halter, kunde, material) ILIKE :t1 ESCAPE '\\'")
+        wo += pg ? QStringLiteral(" AND ") + QLatin1String(kSuchtextPg) + QStringLiteral(" ILIKE :t1 ESCAPE '\\'")
                  : QStringLiteral(" AND buero_falten(ifnull(kennzeichen, '') || char(10) || ifnull(halter, '') || char(10) "
                                   "|| ifnull(kunde, '') || char(10) || ifnull(material, '')) LIKE :t1 ESCAPE '\\'");
     else if (!s.text.empty())
@@ -348,32 +356,20 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
                 if (!ein_text || t == std::string_view(":t1"))
                     q.bindValue(QString::fromLatin1(t), like_muster(s.text, pg));
     };
-    // Without a text the page walks the period index backwards and stops
-    // after its rows; count and sum are a query of their own, since beside
-    // the page they would make the server sort the whole period first. With
-    // a text every row of the period is compared anyway: then one pass gives
-    // the page and, beside each row, count and sum of the matches.
-    const bool mit_summe = !s.text.empty();
+    // The page comes first: the period index walked backwards, stopping
+    // after its rows. Count and sum follow in a query of their own; with a
+    // search text it stops after kZaehlgrenze matches, so a frequent text
+    // over all years costs no full count.
     Suchergebnis r;
-    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten
-                                        + (mit_summe ? QStringLiteral(", COUNT(*) OVER (), COALESCE(SUM(netto) OVER (), 0)")
-                                                     : QString())
-                                        + QStringLiteral(" FROM wiegescheine WHERE ") + wo
-                                        + QStringLiteral(" ORDER BY ") + kZeitpunkt
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten + QStringLiteral(" FROM wiegescheine WHERE ")
+                                        + wo + QStringLiteral(" ORDER BY ") + kZeitpunkt
                                         + QStringLiteral(" DESC, id DESC LIMIT %1 OFFSET %2")
                                               .arg(kSeitengroesse)
                                               .arg((s.seite - 1) * kSeitengroesse));
     binden(q);
     ausfuehren(q);
-    while (q.next()) {
+    while (q.next())
         r.scheine.push_back(kopf_lesen(q));
-        if (mit_summe) {
-            r.anzahl = q.value(13).toLongLong();
-            r.netto = q.value(14).toLongLong();
-        }
-    }
-    if (mit_summe && !r.scheine.empty())
-        return r;
     if (s.seite == 1 && r.scheine.size() < static_cast<std::size_t>(kSeitengroesse)) {
         // The whole period is on this page.
         r.anzahl = static_cast<long long>(r.scheine.size());
@@ -382,12 +378,23 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
             r.netto += k.netto.value_or(0);
         return r;
     }
-    QSqlQuery summe = vorbereiten(name, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM wiegescheine WHERE ") + wo);
+    const bool begrenzen = !s.text.empty();
+    QSqlQuery summe = vorbereiten(name, begrenzen ? QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM (SELECT "
+                                                                   "netto FROM wiegescheine WHERE ")
+                                                        + wo + QStringLiteral(" LIMIT %1) t").arg(kZaehlgrenze + 1)
+                                                  : QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM "
+                                                                   "wiegescheine WHERE ")
+                                                        + wo);
     binden(summe);
     ausfuehren(summe);
     if (summe.next()) {
         r.anzahl = summe.value(0).toLongLong();
         r.netto = summe.value(1).toLongLong();
+    }
+    if (begrenzen && r.anzahl > kZaehlgrenze) {
+        r.anzahl = kZaehlgrenze;
+        r.netto = 0;
+        r.begrenzt = true;
     }
     return r;
 }
@@ -421,14 +428,17 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
         je({text(q.value(0)), text(q.value(1)), text(q.value(2))});
 }
 
-Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station)
+Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station, long long seite)
 {
     const QString name = verbindung();
     Journalauszug r;
     const QString nur_station = station.empty() ? QString() : QStringLiteral(" AND station = :station");
     QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse "
                                                    "WHERE zeit >= :a AND zeit < :b")
-                                        + nur_station + QStringLiteral(" ORDER BY station, nr"));
+                                        + nur_station
+                                        + QStringLiteral(" ORDER BY station, nr LIMIT %1 OFFSET %2")
+                                              .arg(kJournalseite + 1)
+                                              .arg((std::max(1LL, seite) - 1) * kJournalseite));
     q.bindValue(QStringLiteral(":a"), tag_anfang(von));
     q.bindValue(QStringLiteral(":b"), tag_danach(bis, ist_pg(name)));
     if (!station.empty())
@@ -440,27 +450,55 @@ Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& stati
     };
     while (q.next())
         r.ereignisse.push_back(lesen(q));
-
-    // The chain is checked over each station's whole journal, not just the period.
-    QSqlQuery alle = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse")
-                                           + (station.empty() ? QString() : QStringLiteral(" WHERE station = :station"))
-                                           + QStringLiteral(" ORDER BY station, nr"));
-    if (!station.empty())
-        alle.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
-    ausfuehren(alle);
-    std::vector<Ereignis> kette;
-    const auto abschliessen = [&] {
-        if (!kette.empty())
-            r.ketten.push_back(pruefer_(kette.front().station, kette));
-        kette.clear();
-    };
-    while (alle.next()) {
-        Ereignis e = lesen(alle);
-        if (!kette.empty() && kette.front().station != e.station)
-            abschliessen();
-        kette.push_back(std::move(e));
+    if (static_cast<long long>(r.ereignisse.size()) > kJournalseite) {
+        r.ereignisse.pop_back();
+        r.weitere = true;
     }
-    abschliessen();
+
+    // The chain of each station shown, over its whole journal: what was
+    // checked before is remembered, only later lines are read.
+    std::vector<std::string> stationen;
+    {
+        QSqlQuery s = vorbereiten(name, QStringLiteral(
+            "WITH RECURSIVE s(st) AS (SELECT MIN(station) FROM ereignisse UNION ALL "
+            "SELECT (SELECT MIN(station) FROM ereignisse WHERE station > s.st) FROM s WHERE s.st IS NOT NULL) "
+            "SELECT st FROM s WHERE st IS NOT NULL"));
+        ausfuehren(s);
+        while (s.next())
+            if (station.empty() || text(s.value(0)) == station)
+                stationen.push_back(text(s.value(0)));
+    }
+    constexpr long long kStueck = 10000; // lines read at a time: a long journal stays small in memory
+    std::lock_guard lock(ketten_mutex_);
+    for (const std::string& st : stationen) {
+        auto it = ketten_.find(st);
+        if (it == ketten_.end()) {
+            Kettenstand neu;
+            neu.station = st;
+            it = ketten_.emplace(st, neu).first;
+        }
+        Kettenstand k = it->second;
+        while (k.in_ordnung) {
+            QSqlQuery weiter = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert "
+                                                                "FROM ereignisse WHERE station = :station AND nr > :nr "
+                                                                "ORDER BY nr LIMIT %1").arg(kStueck));
+            weiter.bindValue(QStringLiteral(":station"), QString::fromStdString(st));
+            weiter.bindValue(QStringLiteral(":nr"), k.bis_nr);
+            ausfuehren(weiter);
+            std::vector<Ereignis> neue;
+            while (weiter.next())
+                neue.push_back(lesen(weiter));
+            if (neue.empty())
+                break;
+            k = pruefer_(k, neue);
+            // Only what holds is remembered: a gap may be a line still on its way.
+            if (k.in_ordnung)
+                it->second = k;
+            if (static_cast<long long>(neue.size()) < kStueck)
+                break;
+        }
+        r.ketten.push_back(k);
+    }
     return r;
 }
 

@@ -12,8 +12,9 @@
 #include <mutex>
 #include <tuple>
 
-// Checks one station's journal, given in order of its numbers.
-using Kettenpruefer = std::function<Kettenstand(const std::string& station, const std::vector<Ereignis>& ereignisse)>;
+// Goes on with one station's chain from what was checked before, with the
+// lines that follow in order of their numbers.
+using Kettenpruefer = std::function<Kettenstand(const Kettenstand& bisher, const std::vector<Ereignis>& neue)>;
 
 class Speicherquelle : public Datenquelle {
 public:
@@ -25,7 +26,7 @@ public:
     Suchergebnis suchen(const Suche& suche) override;
     std::optional<Schein> schein(long long id) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
-    Journalauszug journal(Tag von, Tag bis, const std::string& station) override;
+    Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
 
 private:
     QString verbindung(); // this thread's connection, opened read-only on first use
@@ -42,6 +43,11 @@ private:
         // visit (station, plate, time of the first weighing) -> its first tickets by file name
         std::map<std::tuple<std::string, std::string, std::string>, std::map<std::string, Hofeintrag>> offen;
     };
+
+    // Each station's chain as far as checked: a journal of a million lines is
+    // read whole once, then only its new lines.
+    std::mutex ketten_mutex_;
+    std::map<std::string, Kettenstand> ketten_;
 
     Zentrale_Ort ort_;
     Kettenpruefer pruefer_;

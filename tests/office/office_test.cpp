@@ -234,7 +234,11 @@ public:
         const auto it = benutzer.find(name);
         return it == benutzer.end() ? std::nullopt : std::optional(it->second);
     }
-    std::vector<std::string> stationen() override { return {"Tor 1", "<b>Tor 2</b>"}; }
+    std::vector<std::string> stationen() override
+    {
+        pruefen();
+        return {"Tor 1", "<b>Tor 2</b>"};
+    }
     std::vector<Hofeintrag> hofliste() override
     {
         pruefen();
@@ -266,7 +270,7 @@ public:
         for (const auto& s : scheine)
             je({s.kopf.station, s.kopf.datei, s.inhalt});
     }
-    Journalauszug journal(Tag, Tag, const std::string& station) override
+    Journalauszug journal(Tag, Tag, const std::string& station, long long) override
     {
         pruefen();
         Journalauszug j;
@@ -318,11 +322,17 @@ protected:
         einstellungen.protokoll = [this](const std::string& t) { protokoll += t + "\n"; };
         buero = std::make_unique<Buero>(quelle, uhr, [this](const Schein& s) { return "%PDF-" + s.kopf.datei; }, einstellungen);
     }
+    // A streamed body is collected as the server would send it.
     Antwort get(const std::string& pfad, const std::string& cookie = {})
     {
         const auto frage = pfad.find('?');
-        return buero->bearbeiten(anfrage("GET", pfad.substr(0, frage), frage == std::string::npos ? "" : pfad.substr(frage + 1),
+        Antwort a = buero->bearbeiten(anfrage("GET", pfad.substr(0, frage), frage == std::string::npos ? "" : pfad.substr(frage + 1),
                                   "", cookie));
+        if (a.strom) {
+            a.strom([&a](std::string_view teil) { a.koerper += teil; });
+            a.strom = nullptr;
+        }
+        return a;
     }
     Antwort post(const std::string& pfad, const std::string& koerper, const std::string& cookie = {})
     {

@@ -234,7 +234,7 @@ int main(int argc, char** argv)
         std::lock_guard lock(protokoll_mutex);
         std::fprintf(stderr, "waage-buero: %s\n", text.c_str());
     };
-    Speicherquelle speicher(ort, Journalkette_pruefen);
+    Speicherquelle speicher(ort, Journalkette_fortsetzen);
     // Every store call of a page has a deadline: a hanging store gives 503.
     Speicherwache quelle(speicher);
     try {

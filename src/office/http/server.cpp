@@ -16,6 +16,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
 #include <map>
 #include <mutex>
 #include <netdb.h>
@@ -284,6 +285,15 @@ struct Bueroserver::Innen {
 
     void ausfuehren(Auftrag& auftrag)
     {
+        // A long list or file leaves freed memory with the thread's arena:
+        // give it back, so the server returns to its idle size.
+        if (ausfuehren_roh(auftrag))
+            ::malloc_trim(0);
+    }
+
+    // True after a large answer.
+    bool ausfuehren_roh(Auftrag& auftrag)
+    {
         Antwort antwort;
         try {
             antwort = buero->bearbeiten(auftrag.anfrage);
@@ -293,10 +303,12 @@ struct Bueroserver::Innen {
         if (!antwort.strom || auftrag.nur_kopf) {
             if (antwort.strom) // HEAD of a streamed file: its head only
                 antwort.strom = nullptr;
+            const bool gross = antwort.koerper.size() > (256u << 10);
             ergebnis_melden(antwort_fertig(antwort, auftrag.nur_kopf, auftrag.offen_halten, auftrag.verbindung));
-            return;
+            return gross;
         }
         streamen(auftrag, antwort);
+        return true;
     }
 
     Ergebnis antwort_fertig(const Antwort& a, bool nur_kopf, bool offen_halten, std::uint64_t id) const
@@ -627,7 +639,7 @@ struct Bueroserver::Innen {
             return kaputt();
         const std::string methode(erste.substr(0, l1));
         const std::string ziel(erste.substr(l1 + 1, l2 - l1 - 1));
-        const std::string_view version = erste.substr(l2 + 1);
+        const std::string version(erste.substr(l2 + 1)); // a copy: v.ein changes below
         if (methode.empty() || !std::all_of(methode.begin(), methode.end(), token_zeichen))
             return kaputt();
         if (ziel.size() > kZielHoechstens)
