@@ -9,6 +9,7 @@ speicher: memory after each large page beside idle memory; the journal of
           one day, median of 20.
 haengt:   every page's status and time while the store hangs (the caller
           stops the store before and continues it after).
+suche:    searches over a month and over all years, median of 20.
 """
 import argparse, http.client, socket, statistics, threading, time, urllib.parse
 
@@ -124,10 +125,25 @@ def haengt(a):
         print(f"  {pfad:15s} {status}  {dauer:6.2f} s")
 
 
+def suche(a):
+    jetzt = time.localtime()
+    monat = time.strftime("01.%m.%Y", jetzt)
+    heute = time.strftime("%d.%m.%Y", jetzt)
+    for name, pfad in [("Monat, \"kies\"", f"/wiegescheine?von={monat}&bis={heute}&suche=kies"),
+                       ("Monat, \"hh-eins\" (1 %)", f"/wiegescheine?von={monat}&bis={heute}&suche=hh-eins"),
+                       ("alle Jahre, \"hh-eins 4207\" (ein Schein)",
+                        "/wiegescheine?von=01.01.1900&bis=31.12.2100&suche=hh-eins+4207"),
+                       ("alle Jahre, \"hh-eins\" (1 %)", "/wiegescheine?von=01.01.1900&bis=31.12.2100&suche=hh-eins"),
+                       ("alle Jahre, \"fünf\" (5 %)",
+                        "/wiegescheine?von=01.01.1900&bis=31.12.2100&suche=f%C3%BCnf")]:
+        m = median_ms(a.basis, pfad, a.cookie)
+        print(f"  {name:40s} Median {m[0]:7.1f} ms  (max {m[1]:.1f})")
+
+
 p = argparse.ArgumentParser()
 p.add_argument("--basis", required=True)
 p.add_argument("--cookie", default="")
 p.add_argument("--pid", type=int, default=0)
 p.add_argument("--teil", default="last")
 a = p.parse_args()
-{"last": last, "speicher": speicher, "haengt": haengt}[a.teil](a)
+{"last": last, "speicher": speicher, "haengt": haengt, "suche": suche}[a.teil](a)

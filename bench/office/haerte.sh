@@ -5,7 +5,9 @@
 # 2. every page while the store hangs (a PostgreSQL of its own, stopped with
 #    SIGSTOP; only as root with PostgreSQL 15 installed, else left out);
 # 6. memory after the large pages and the journal of one day, on a SQLite
-#    store of 100,000 tickets and 1,000,000 journal lines.
+#    store of 100,000 tickets and 1,000,000 journal lines;
+# 7. a search over all years at 1,000,000 tickets in that PostgreSQL, with and
+#    without the trigram index, beside the search of a month.
 set -euo pipefail
 buero=$(realpath "$1")
 hier=$(dirname "$(realpath "$0")")
@@ -39,14 +41,29 @@ echo "Fülle SQLite: 100.000 Wiegescheine, 1.000.000 Journalzeilen ..."
 /usr/bin/python3 - "$tmp/Daten/Zentrale.sqlite" <<'PY'
 import hashlib, sqlite3, sys, datetime
 db = sqlite3.connect(sys.argv[1])
-j = "((i + 1) / 2)"
-db.execute("""INSERT INTO wiegescheine (station, datei, kennzeichen, halter, kunde, material, zusatz, erst_zeit,
+# Real tickets (the exports read them): visits 20 minutes apart, every other
+# one weighed out a quarter of an hour later.
+jetzt = datetime.datetime.now().replace(second=0, microsecond=0)
+zeilen = []
+for i in range(1, 100001):
+    j = (i + 1) // 2
+    erst = jetzt - datetime.timedelta(minutes=j * 20)
+    zweit = erst + datetime.timedelta(minutes=15) if i % 2 == 0 and j > 5 else None
+    stempel = lambda t: t.strftime("%d.%m.%Y %H:%M")
+    kennzeichen, kunde, material = f"HH-{j % 9000}", f"Kunde {j % 200}", "Kies" if j % 4 == 0 else "Sand"
+    inhalt = f"{kennzeichen}\r\nSpedition\r\n{kunde}\r\n{material}\r\n\r\n{stempel(erst)}     31000 kg (A)\r\n"
+    if zweit:
+        inhalt += f"{stempel(zweit)}     11000 kg (B)\r\n"
+    art = "2" if zweit else "1"
+    t = zweit or erst
+    datei = t.strftime("%Y.%m.%d %H-%M") + f" ({art}) {kennzeichen}.txt"
+    zeilen.append((f"Tor {j % 3 + 1}", datei, kennzeichen, "Spedition", kunde, material, "",
+                   erst.strftime("%Y-%m-%d %H:%M:%S"), 31000, "A",
+                   zweit.strftime("%Y-%m-%d %H:%M:%S") if zweit else None, 11000 if zweit else None,
+                   "B" if zweit else None, 20000 if zweit else None, "Last", "simuliert", inhalt))
+db.executemany("""INSERT INTO wiegescheine (station, datei, kennzeichen, halter, kunde, material, zusatz, erst_zeit,
   erst_gewicht, erst_waage, zweit_zeit, zweit_gewicht, zweit_waage, netto, bediener, betriebsart, inhalt)
-WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 100000)
-SELECT 'Tor ' || (J % 3 + 1), 'last ' || i || '.txt', 'HH-' || (J % 9000), 'Spedition', 'Kunde ' || (J % 200),
-  CASE J % 4 WHEN 0 THEN 'Kies' ELSE 'Sand' END, '', datetime('now', 'localtime', '-' || (J * 20) || ' minutes'),
-  31000, 'A', CASE WHEN i % 2 = 0 AND J > 5 THEN datetime('now', 'localtime', '-' || (J * 20 - 15) || ' minutes') END,
-  11000, 'B', CASE WHEN i % 2 = 0 AND J > 5 THEN 20000 END, 'Last', 'simuliert', 'x' FROM n""".replace("J", j))
+  VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)""", zeilen)
 # One station's journal, chained as the gate chains it: about 1,400 lines a day.
 vorher, zeilen = "0" * 64, []
 t0 = datetime.datetime(2025, 1, 1)
@@ -100,3 +117,33 @@ kill -CONT "$pm" $(pgrep -P "$pm")
 echo "fortgesetzt:"
 sleep 1
 /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil haengt
+anhalten
+
+echo
+echo "== Suche über alle Jahre (PostgreSQL, 1.000.000 Wiegescheine)"
+psql_pg() { runuser -u postgres -- psql -h "$pg_daten" -p "$pg_port" -d postgres -v ON_ERROR_STOP=1 -q -X "$@"; }
+# 1 % of the tickets carry the plate "HH-EINS ...", 5 % the customer "Fünf ...".
+psql_pg <<'SQL'
+INSERT INTO wiegescheine (station, datei, kennzeichen, halter, kunde, material, zusatz, erst_zeit, erst_gewicht,
+  erst_waage, zweit_zeit, zweit_gewicht, zweit_waage, netto, bediener, betriebsart, inhalt)
+SELECT 'Tor ' || (i % 3 + 1), 'pg ' || i || '.txt',
+  CASE WHEN i % 100 = 7 THEN 'HH-EINS ' || i ELSE 'HH-' || md5(i::text) END, 'Spedition ' || (i % 50),
+  CASE WHEN i % 20 = 3 THEN 'Fünf ' || (i % 7) ELSE 'Kunde ' || (i % 500) END,
+  CASE i % 4 WHEN 0 THEN 'Kies' ELSE 'Sand' END, '',
+  now() - (i || ' minutes')::interval, 31000, 'A', now() - (i || ' minutes')::interval + interval '10 minutes',
+  11000, 'B', 20000, 'Last', 'simuliert', 'x'
+FROM generate_series(1, 1000000) i;
+ANALYZE wiegescheine;
+SQL
+starten
+echo "ohne Trigramm-Index:"
+/usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil suche
+psql_pg <<'SQL'
+CREATE EXTENSION IF NOT EXISTS pg_trgm;
+CREATE INDEX wiegescheine_suchtext ON wiegescheine USING gin
+  ((COALESCE(kennzeichen, '') || E'\n' || COALESCE(halter, '') || E'\n' || COALESCE(kunde, '')
+    || E'\n' || COALESCE(material, '')) gin_trgm_ops);
+ANALYZE wiegescheine;
+SQL
+echo "mit Trigramm-Index (README):"
+/usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil suche

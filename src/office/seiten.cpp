@@ -317,8 +317,13 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
 {
     std::string r = "<form method=\"get\" action=\"/tagessummen\" class=\"filter\">" + datum_feld("von", "von", von)
                     + datum_feld("bis", "bis", bis) + "<button type=\"submit\">Anzeigen</button></form>";
-    for (const auto& w : warnungen)
-        r += "<p class=\"warnung\">" + html(w) + "</p>";
+    // Skipped tickets are named, the first few of them.
+    for (std::size_t i = 0; i < warnungen.size() && i < kWarnungenHoechstens; ++i)
+        r += "<p class=\"warnung\">" + html(warnungen[i]) + "</p>";
+    if (warnungen.size() > kWarnungenHoechstens)
+        r += "<p class=\"warnung\" id=\"weitere-warnungen\">… und "
+             + zahl(static_cast<long long>(warnungen.size() - kWarnungenHoechstens))
+             + " weitere übersprungene Wiegescheine.</p>";
     // The chart shows the largest materials and sums the rest as "übrige";
     // the table its first rows: a day of 50,000 materials stays a page.
     std::map<std::string, long long> summe_je_material;
@@ -386,8 +391,13 @@ std::string Journalseite(Tag von, Tag bis, const std::string& station, long long
         r += "<li>Kein Journal gespeichert.</li>";
     for (const auto& k : auszug.ketten) {
         r += "<li class=\"" + std::string(k.in_ordnung ? "gut" : "fehler") + "\">Station " + html(k.station) + ": ";
-        r += k.in_ordnung ? "Kette in Ordnung (" + zahl(k.geprueft) + " Einträge geprüft)"
-                          : "Kette gebrochen: " + html(k.befund);
+        if (!k.in_ordnung)
+            r += "Kette gebrochen: " + html(k.befund);
+        else if (!k.vollstaendig)
+            r += "Kette in Ordnung bis Nr. " + zahl(k.bis_nr) + "; die Prüfung der späteren Einträge läuft noch "
+                 "(Seite bitte neu laden)";
+        else
+            r += "Kette in Ordnung (" + zahl(k.geprueft) + " Einträge geprüft)";
         r += "</li>";
     }
     r += "</ul><h2>Einträge</h2>";

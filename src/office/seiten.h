@@ -45,5 +45,6 @@ std::string Balkendiagramm(const std::vector<std::pair<std::string, long long>>&
 // The totals page shows at most this many bars and table rows.
 inline constexpr std::size_t kDiagrammBalken = 20;
 inline constexpr std::size_t kTagessummenZeilen = 1000;
+inline constexpr std::size_t kWarnungenHoechstens = 20;
 
 extern const char* const kStilvorlage;

@@ -68,6 +68,7 @@ struct Kettenstand {
     std::string befund; // German, why the chain is broken
     long long bis_nr = 0;  // the last line checked in order
     std::string pruefwert; // its check value; empty before the first line
+    bool vollstaendig = true; // false: the check has not yet reached the last line
 };
 
 struct Journalauszug {

@@ -455,8 +455,25 @@ Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& stati
         r.weitere = true;
     }
 
-    // The chain of each station shown, over its whole journal: what was
-    // checked before is remembered, only later lines are read.
+    // The chain of each station shown, over its whole journal. A page
+    // spends at most a second on it; what is left the next page goes on with.
+    r.ketten = ketten(name, station, std::chrono::milliseconds(1000));
+    return r;
+}
+
+void Speicherquelle::ketten_vorpruefen()
+{
+    (void)ketten(verbindung(), {}, std::chrono::hours(24));
+}
+
+std::vector<Kettenstand> Speicherquelle::ketten(const QString& name, const std::string& station,
+                                                std::chrono::milliseconds budget)
+{
+    const auto ende = std::chrono::steady_clock::now() + budget;
+    const auto lesen = [](const QSqlQuery& q) {
+        return Ereignis{text(q.value(0)), q.value(1).toLongLong(), zeit(q.value(2)), text(q.value(3)),
+                        text(q.value(4)), text(q.value(5)), text(q.value(6))};
+    };
     std::vector<std::string> stationen;
     {
         QSqlQuery s = vorbereiten(name, QStringLiteral(
@@ -469,16 +486,34 @@ Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& stati
                 stationen.push_back(text(s.value(0)));
     }
     constexpr long long kStueck = 10000; // lines read at a time: a long journal stays small in memory
-    std::lock_guard lock(ketten_mutex_);
+    std::vector<Kettenstand> r;
     for (const std::string& st : stationen) {
-        auto it = ketten_.find(st);
-        if (it == ketten_.end()) {
-            Kettenstand neu;
-            neu.station = st;
-            it = ketten_.emplace(st, neu).first;
+        Kettenstand k;
+        k.station = st;
+        {
+            std::lock_guard lock(ketten_mutex_);
+            if (const auto it = ketten_.find(st); it != ketten_.end())
+                k = it->second;
+            if (!in_pruefung_.insert(st).second) {
+                // Another thread is on it: show how far it holds so far.
+                k.vollstaendig = false;
+                r.push_back(k);
+                continue;
+            }
         }
-        Kettenstand k = it->second;
+        struct Frei {
+            Speicherquelle& s;
+            const std::string& st;
+            ~Frei()
+            {
+                std::lock_guard lock(s.ketten_mutex_);
+                s.in_pruefung_.erase(st);
+            }
+        } frei{*this, st};
+        k.vollstaendig = false;
         while (k.in_ordnung) {
+            if (std::chrono::steady_clock::now() >= ende)
+                break;
             QSqlQuery weiter = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert "
                                                                 "FROM ereignisse WHERE station = :station AND nr > :nr "
                                                                 "ORDER BY nr LIMIT %1").arg(kStueck));
@@ -488,16 +523,19 @@ Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& stati
             std::vector<Ereignis> neue;
             while (weiter.next())
                 neue.push_back(lesen(weiter));
-            if (neue.empty())
-                break;
             k = pruefer_(k, neue);
+            k.vollstaendig = static_cast<long long>(neue.size()) < kStueck;
             // Only what holds is remembered: a gap may be a line still on its way.
-            if (k.in_ordnung)
-                it->second = k;
-            if (static_cast<long long>(neue.size()) < kStueck)
+            if (k.in_ordnung) {
+                std::lock_guard lock(ketten_mutex_);
+                ketten_[st] = k;
+            }
+            if (k.vollstaendig)
                 break;
         }
-        r.ketten.push_back(k);
+        if (!k.in_ordnung)
+            k.vollstaendig = true;
+        r.push_back(k);
     }
     return r;
 }

@@ -9,7 +9,9 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <chrono>
 #include <mutex>
+#include <set>
 #include <tuple>
 
 // Goes on with one station's chain from what was checked before, with the
@@ -27,6 +29,9 @@ public:
     std::optional<Schein> schein(long long id) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
     Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
+    // Checks every station's chain to its end; the program calls it once at
+    // start, beside the pages, so the first journal page need not wait.
+    void ketten_vorpruefen();
 
 private:
     QString verbindung(); // this thread's connection, opened read-only on first use
@@ -46,8 +51,11 @@ private:
 
     // Each station's chain as far as checked: a journal of a million lines is
     // read whole once, then only its new lines.
+    std::vector<Kettenstand> ketten(const QString& verbindung, const std::string& station,
+                                    std::chrono::milliseconds budget);
     std::mutex ketten_mutex_;
     std::map<std::string, Kettenstand> ketten_;
+    std::set<std::string> in_pruefung_; // stations another thread is checking
 
     Zentrale_Ort ort_;
     Kettenpruefer pruefer_;

@@ -736,6 +736,47 @@ TEST_F(Server, CsvDownloadsEqualTheCommandLineFiles)
     EXPECT_NE(seite.find("übersprungen"), std::string::npos) << "the broken ticket is named";
 }
 
+TEST(Tagessummenseite, ChartAndTableAreBoundedWithTheRestAsUebrige)
+{
+    std::vector<Tagessumme> summen;
+    for (int i = 0; i < 1200; ++i)
+        summen.push_back({20261214, "14.12.2026", "Kunde", "Material " + std::to_string(i % 50), 1, 100 + i});
+    std::vector<std::string> warnungen;
+    for (int i = 0; i < 25; ++i)
+        warnungen.push_back("Wiegeschein " + std::to_string(i) + " übersprungen.");
+    const std::string seite = Tagessummenseite(20261214, 20261214, summen, warnungen, "anna");
+    EXPECT_NE(seite.find("Wiegeschein 19 übersprungen"), std::string::npos);
+    EXPECT_EQ(seite.find("Wiegeschein 20 übersprungen"), std::string::npos);
+    EXPECT_NE(seite.find("und 5 weitere übersprungene"), std::string::npos);
+    std::size_t balken = 0;
+    for (auto p = seite.find("<rect"); p != std::string::npos; p = seite.find("<rect", p + 1))
+        ++balken;
+    EXPECT_EQ(balken, kDiagrammBalken);
+    EXPECT_NE(seite.find("übrige (31 Materialien)"), std::string::npos);
+    std::size_t zeilen = 0;
+    for (auto p = seite.find("<td>14.12.2026</td>"); p != std::string::npos; p = seite.find("<td>14.12.2026</td>", p + 1))
+        ++zeilen;
+    EXPECT_EQ(zeilen, kTagessummenZeilen);
+    EXPECT_NE(seite.find("übrige (200 Zeilen"), std::string::npos);
+    long long rest = 0;
+    for (std::size_t i = kTagessummenZeilen; i < summen.size(); ++i)
+        rest += summen[i].netto;
+    EXPECT_NE(seite.find(tausender(rest) + "</td></tr>"), std::string::npos) << "the rest is summed";
+    EXPECT_NE(seite.find("id=\"anzahl\">1.200<"), std::string::npos) << "the total counts every row";
+}
+
+TEST(Scheinlistenseite, ABoundedCountSaysSo)
+{
+    Suchergebnis e;
+    e.anzahl = kZaehlgrenze;
+    e.begrenzt = true;
+    e.scheine.resize(kSeitengroesse);
+    const std::string seite = Scheinlistenseite({20260101, 20261231, "kies", {}, 1}, e, {}, "anna");
+    EXPECT_NE(seite.find("mehr als 10.000"), std::string::npos);
+    EXPECT_EQ(seite.find("id=\"netto\""), std::string::npos) << "no sum of a part";
+    EXPECT_NE(seite.find("rel=\"next\""), std::string::npos);
+}
+
 TEST(Diagramm, BarsScaleToTheLargestAndNegativeCountsAsZero)
 {
     const std::string svg = Balkendiagramm({{"Kies", 400}, {"Sand", 100}, {"<Erde>", -5}});
@@ -792,6 +833,23 @@ TEST(Journalkette, IntactChainPassesAndEveryBreakIsNamed)
         EXPECT_FALSE(k.in_ordnung) << befund;
         EXPECT_NE(k.befund.find(befund), std::string::npos) << k.befund;
     }
+}
+
+TEST(Journalkette, GoingOnFromAPartEqualsTheWholeCheck)
+{
+    const auto alle = kette_der_station();
+    const Kettenstand ganz = Journalkette_pruefen("Tor 1", alle);
+    Kettenstand teil = Journalkette_pruefen("Tor 1", {alle.begin(), alle.begin() + 1});
+    teil = Journalkette_fortsetzen(teil, {alle.begin() + 1, alle.end()});
+    EXPECT_TRUE(teil.in_ordnung) << teil.befund;
+    EXPECT_EQ(teil.geprueft, ganz.geprueft);
+    EXPECT_EQ(teil.pruefwert, alle.back().pruefwert);
+    auto falsch = alle;
+    falsch[2].text = "geändert";
+    const Kettenstand gebrochen = Journalkette_fortsetzen(Journalkette_pruefen("Tor 1", {alle.begin(), alle.begin() + 2}),
+                                                          {falsch.begin() + 2, falsch.end()});
+    EXPECT_FALSE(gebrochen.in_ordnung);
+    EXPECT_NE(gebrochen.befund.find("Nr. 3"), std::string::npos);
 }
 
 } // namespace

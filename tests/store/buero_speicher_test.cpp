@@ -237,6 +237,79 @@ TEST_P(Speicher, JournalOfThePeriodAndTheChainOfEachStation)
     EXPECT_EQ(tor2.ketten[0].station, "Tor 2");
 }
 
+// A station's journal as the gate chains it, lines `von` to `bis`, a minute apart.
+void journal_einfuegen(const std::function<void(const QString&, const QVariantList&)>& ausfuehren, long long von,
+                       long long bis, std::string& vorheriger, bool bruch_bei_bis = false)
+{
+    for (long long nr = von; nr <= bis; ++nr) {
+        char zeit[32];
+        std::snprintf(zeit, sizeof zeit, "2026-12-14 %02lld:%02lld:00", nr / 60 % 24, nr % 60);
+        Journalzeile z{nr, zeit, "Tor 1", "Otto", "Anmeldung", "", ""};
+        z.pruefwert = Pruefwert_bilden(vorheriger, Journalzeile_ohne_pruefwert(z));
+        vorheriger = z.pruefwert;
+        if (bruch_bei_bis && nr == bis)
+            z.pruefwert = std::string(64, 'f');
+        ausfuehren(QStringLiteral("INSERT INTO ereignisse (station, nr, zeit, bediener, art, text, pruefwert) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {QStringLiteral("Tor 1"), nr, QString::fromLatin1(zeit), QStringLiteral("Otto"),
+                    QStringLiteral("Anmeldung"), QString(), QString::fromStdString(z.pruefwert)});
+    }
+}
+
+TEST_P(Speicher, JournalInPagesAndTheChainCheckedOnlyAsItGrows)
+{
+    const auto sql = [this](const QString& s, const QVariantList& w) { ausfuehren(s, w); };
+    std::string vorheriger = kErsterVorgaenger;
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    journal_einfuegen(sql, 1, 1200, vorheriger);
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    int gepruefte_zeilen = 0;
+    Speicherquelle q(ort, [&](const Kettenstand& bisher, const std::vector<Ereignis>& neue) {
+        gepruefte_zeilen += static_cast<int>(neue.size());
+        return Journalkette_fortsetzen(bisher, neue);
+    });
+    const Journalauszug s1 = q.journal(20261214, 20261214, {}, 1);
+    EXPECT_EQ(s1.ereignisse.size(), static_cast<std::size_t>(kJournalseite));
+    EXPECT_TRUE(s1.weitere);
+    EXPECT_EQ(s1.ereignisse.front().nr, 1);
+    const Journalauszug s3 = q.journal(20261214, 20261214, {}, 3);
+    EXPECT_EQ(s3.ereignisse.size(), 200u);
+    EXPECT_FALSE(s3.weitere);
+    EXPECT_EQ(s3.ereignisse.front().nr, 1001);
+    ASSERT_EQ(s3.ketten.size(), 1u);
+    EXPECT_TRUE(s3.ketten[0].in_ordnung) << s3.ketten[0].befund;
+    EXPECT_EQ(s3.ketten[0].geprueft, 1200);
+    EXPECT_EQ(gepruefte_zeilen, 1200) << "the second page checked no line again";
+
+    // Lines stored later are checked, and a forged one is found.
+    journal_einfuegen(sql, 1201, 1210, vorheriger, true);
+    const Journalauszug spaeter = q.journal(20261215, 20261215, {}, 1);
+    EXPECT_TRUE(spaeter.ereignisse.empty());
+    ASSERT_EQ(spaeter.ketten.size(), 1u);
+    EXPECT_FALSE(spaeter.ketten[0].in_ordnung);
+    EXPECT_NE(spaeter.ketten[0].befund.find("Nr. 1210"), std::string::npos) << spaeter.ketten[0].befund;
+    EXPECT_EQ(gepruefte_zeilen, 1210);
+    EXPECT_FALSE(q.journal(20261215, 20261215, {}, 1).ketten[0].in_ordnung) << "and stays found";
+}
+
+TEST_P(Speicher, AFrequentSearchTextIsCountedOnlyUpToTheBound)
+{
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    for (int i = 0; i <= kZaehlgrenze; ++i)
+        schein("Tor 1", QString::number(i), i % 2 ? "HH-A" : "HH-B", "Bau", "Kies", "2026-12-14 08:00:00",
+               "2026-12-14 09:00:00", 10);
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    const Suchergebnis viele = q.suchen({20261201, 20261231, "kies", {}, 1});
+    EXPECT_TRUE(viele.begrenzt);
+    EXPECT_EQ(viele.anzahl, kZaehlgrenze);
+    EXPECT_EQ(viele.scheine.size(), static_cast<std::size_t>(kSeitengroesse)) << "the page comes all the same";
+    const Suchergebnis haelfte = q.suchen({20261201, 20261231, "hh-a", {}, 2});
+    EXPECT_FALSE(haelfte.begrenzt);
+    EXPECT_EQ(haelfte.anzahl, kZaehlgrenze / 2);
+    EXPECT_EQ(haelfte.netto, kZaehlgrenze / 2 * 10);
+}
+
 // The office's CSV files of tickets a gate delivered are the command line's
 // over the gate's folder, also for visits weighed out after the period.
 TEST_P(Speicher, ExportsOfDeliveredTicketsEqualTheCommandLine)

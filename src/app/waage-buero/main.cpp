@@ -18,6 +18,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -242,6 +243,14 @@ int main(int argc, char** argv)
     } catch (const std::exception& f) {
         protokoll(std::string("Warnung: ") + f.what() + " Die Seiten melden das, bis die Datenbank antwortet.");
     }
+    // The journal's chains are checked once from their start, beside the pages.
+    std::thread([&speicher] {
+        try {
+            speicher.ketten_vorpruefen();
+        } catch (const std::exception&) {
+            // the pages report a store out of reach
+        }
+    }).detach();
     Systemuhr uhr;
     Pdfwerkstatt pdf;
     Bueroeinstellungen einstellungen;
@@ -261,5 +270,8 @@ int main(int argc, char** argv)
                     ort.postgres ? Url_ohne_Passwort(ort.url).c_str() : ort.sqlite_datei.string().c_str());
         std::fflush(stdout);
     });
-    return rc::ok;
+    // A store call may still hang on a stopped store (or the chains' first
+    // check run): end without waiting for those threads.
+    std::fflush(nullptr);
+    std::_Exit(rc::ok);
 }
