@@ -49,6 +49,8 @@ for i in range(1, 100001):
     j = (i + 1) // 2
     erst = jetzt - datetime.timedelta(minutes=j * 20)
     zweit = erst + datetime.timedelta(minutes=15) if i % 2 == 0 and j > 5 else None
+    if i % 2 == 0 and not zweit:
+        continue  # the newest visits are still inside: their first ticket only
     stempel = lambda t: t.strftime("%d.%m.%Y %H:%M")
     kennzeichen, kunde, material = f"HH-{j % 9000}", f"Kunde {j % 200}", "Kies" if j % 4 == 0 else "Sand"
     inhalt = f"{kennzeichen}\r\nSpedition\r\n{kunde}\r\n{material}\r\n\r\n{stempel(erst)}     31000 kg (A)\r\n"

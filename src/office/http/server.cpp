@@ -285,9 +285,10 @@ struct Bueroserver::Innen {
 
     void ausfuehren(Auftrag& auftrag)
     {
-        // A long list or file leaves freed memory with the thread's arena:
-        // give it back, so the server returns to its idle size.
-        if (ausfuehren_roh(auftrag))
+        // A long list, file or sum leaves freed memory with the thread's
+        // arena: give it back, so the server returns to its idle size.
+        const auto start = Uhrzeit::now();
+        if (ausfuehren_roh(auftrag) || Uhrzeit::now() - start > std::chrono::milliseconds(50))
             ::malloc_trim(0);
     }
 

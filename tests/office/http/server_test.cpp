@@ -317,6 +317,20 @@ TEST_F(Echtserver, KeepAliveHeadAndAHalfClosedClient)
     EXPECT_EQ(status(bis_ende(halb)), 200);
 }
 
+TEST_F(Echtserver, ACsvFileIsSentInChunksAsItIsMade)
+{
+    starten({});
+    const std::string c = cookie();
+    ASSERT_FALSE(c.empty());
+    const std::string a = seite("/export.csv?von=14.12.2026&bis=14.12.2026", c);
+    EXPECT_EQ(status(a), 200) << a.substr(0, 300);
+    EXPECT_NE(a.find("Transfer-Encoding: chunked"), std::string::npos);
+    EXPECT_EQ(a.find("Content-Length"), std::string::npos);
+    EXPECT_NE(a.find("attachment; filename=\"export_20261214_20261214.csv\""), std::string::npos);
+    EXPECT_NE(a.find("\xEF\xBB\xBF"), std::string::npos) << "the byte-order mark of the file";
+    EXPECT_EQ(a.substr(a.size() - 5), "0\r\n\r\n") << "the last chunk ends the answer";
+}
+
 TEST_F(Echtserver, AHangingStoreGives503WhileWhatNeedsNoStoreIsServed)
 {
     starten({});
