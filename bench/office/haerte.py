@@ -9,6 +9,7 @@ speicher: memory after each large page beside idle memory; the journal of
           one day, median of 20.
 haengt:   every page's status and time while the store hangs (the caller
           stops the store before and continues it after).
+flut:     a logged-in page, calm and while 40 clients try new login names.
 suche:    searches over a month and over all years, median of 20.
 """
 import argparse, http.client, socket, statistics, threading, time, urllib.parse
@@ -125,6 +126,42 @@ def haengt(a):
         print(f"  {pfad:15s} {status}  {dauer:6.2f} s")
 
 
+def flut(a):
+    """40 clients trying new names as fast as the server answers them."""
+    u = urllib.parse.urlsplit(a.basis)
+    stop = threading.Event()
+    zaehler = {}
+
+    def rate(i):
+        n = 0
+        while not stop.is_set():
+            n += 1
+            try:
+                s = socket.create_connection((u.hostname, u.port), source_address=(f"127.0.2.{10 + i}", 0), timeout=30)
+                koerper = f"name=rate{i}x{n}&passwort=falsch-{n}".encode()
+                s.sendall(b"POST /anmelden HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "
+                          + str(len(koerper)).encode() + b"\r\n\r\n" + koerper)
+                antwort = s.recv(64)
+                s.close()
+                status = antwort[9:12].decode(errors="replace")
+                zaehler[status] = zaehler.get(status, 0) + 1
+            except OSError:
+                zaehler["Fehler"] = zaehler.get("Fehler", 0) + 1
+
+    ruhig = median_ms(a.basis, "/", a.cookie)
+    threads = [threading.Thread(target=rate, args=(i,), daemon=True) for i in range(40)]
+    for t in threads:
+        t.start()
+    time.sleep(2)
+    belastet = median_ms(a.basis, "/", a.cookie)
+    stop.set()
+    for t in threads:
+        t.join()
+    print(f"Übersicht, ruhig:                    Median {ruhig[0]:7.1f} ms  (max {ruhig[1]:.1f})")
+    print(f"Übersicht, 40 Clients raten Namen:   Median {belastet[0]:7.1f} ms  (max {belastet[1]:.1f})")
+    print(f"Antworten an die Rater: {dict(sorted(zaehler.items()))}")
+
+
 def suche(a):
     jetzt = time.localtime()
     monat = time.strftime("01.%m.%Y", jetzt)
@@ -146,4 +183,4 @@ p.add_argument("--cookie", default="")
 p.add_argument("--pid", type=int, default=0)
 p.add_argument("--teil", default="last")
 a = p.parse_args()
-{"last": last, "speicher": speicher, "haengt": haengt, "suche": suche}[a.teil](a)
+{"last": last, "flut": flut, "speicher": speicher, "haengt": haengt, "suche": suche}[a.teil](a)

@@ -2,6 +2,7 @@
 # The office server under attack and load, each figure beside a calm server:
 #   haerte.sh WAAGE_BUERO
 # 1. a logged-in page with 200 idle and 50 slow-header connections open;
+# 3. the same page while 40 clients try login names;
 # 2. every page while the store hangs (a PostgreSQL of its own, stopped with
 #    SIGSTOP; only as root with PostgreSQL 15 installed, else left out);
 # 6. memory after the large pages and the journal of one day, on a SQLite
@@ -83,6 +84,12 @@ echo
 echo "== Langsame und ruhende Verbindungen (SQLite, 100.000 Wiegescheine)"
 starten
 /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil last
+anhalten
+
+echo
+echo "== Anmeldeflut: 40 Clients raten Namen"
+starten
+/usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil flut
 anhalten
 
 echo

@@ -198,7 +198,10 @@ QString Speicherquelle::verbindung()
         // The office only reads: the connection refuses every write.
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
-                            : q.exec(QStringLiteral("PRAGMA query_only = ON")) && falten_anmelden(db);
+                            : q.exec(QStringLiteral("PRAGMA query_only = ON")) && falten_anmelden(db)
+                                  // A small page cache per connection: the system caches the file
+                                  // anyway, and eight connections would otherwise keep 2 MiB each.
+                                  && q.exec(QStringLiteral("PRAGMA cache_size = -256"));
         if (!ok) {
             Zentrale_schliessen(name);
             throw ZentraleFehler("Die zentrale Datenbank lässt sich nicht schreibgeschützt öffnen.");
