@@ -494,11 +494,13 @@ std::vector<Kettenstand> Speicherquelle::ketten(const QString& name, const std::
         Kettenstand k;
         k.station = st;
         {
-            std::lock_guard lock(ketten_mutex_);
+            std::unique_lock lock(ketten_mutex_);
+            // Another thread on it: wait for it within the budget, else show
+            // how far the chain holds so far.
+            ketten_cv_.wait_until(lock, ende, [&] { return !in_pruefung_.count(st); });
             if (const auto it = ketten_.find(st); it != ketten_.end())
                 k = it->second;
             if (!in_pruefung_.insert(st).second) {
-                // Another thread is on it: show how far it holds so far.
                 k.vollstaendig = false;
                 r.push_back(k);
                 continue;
@@ -509,8 +511,11 @@ std::vector<Kettenstand> Speicherquelle::ketten(const QString& name, const std::
             const std::string& st;
             ~Frei()
             {
-                std::lock_guard lock(s.ketten_mutex_);
-                s.in_pruefung_.erase(st);
+                {
+                    std::lock_guard lock(s.ketten_mutex_);
+                    s.in_pruefung_.erase(st);
+                }
+                s.ketten_cv_.notify_all();
             }
         } frei{*this, st};
         k.vollstaendig = false;

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -56,6 +57,7 @@ private:
     std::mutex ketten_mutex_;
     std::map<std::string, Kettenstand> ketten_;
     std::set<std::string> in_pruefung_; // stations another thread is checking
+    std::condition_variable ketten_cv_;   // a station's check ended
 
     Zentrale_Ort ort_;
     Kettenpruefer pruefer_;
