@@ -69,6 +69,12 @@ std::optional<Journalzeile> Journalzeile_lesen(const std::string& zeile);
 class Journalkette {
 public:
     enum class Bruch { keiner, nummer, pruefwert };
+    Journalkette() = default;
+    // Goes on after line `erwartet - 1`, whose check value was `vorheriger`.
+    Journalkette(std::string vorheriger, long long erwartet)
+        : vorheriger_(std::move(vorheriger)), erwartet_(erwartet)
+    {
+    }
     // Takes the next line. On a break the chain stays where it was.
     Bruch weiter(const Journalzeile& z);
     // The number the next line must have.

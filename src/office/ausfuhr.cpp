@@ -61,6 +61,21 @@ void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
     }
 }
 
+// The tickets the folder export opens, in the store's order: for the daily
+// totals, whose sums do not depend on the order, so no ticket is held.
+void scheine_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
+                        const std::function<void(const Gelesen&, const Wiegeschein&)>& je)
+{
+    quelle.scheine_fuer_ausfuhr(von, bis, [&](const Gespeicherter_Schein& g) {
+        const std::string name = utf8_nach_cp1252(g.datei);
+        const auto tag = Tag_aus_Dateiname(name);
+        if (tag && (*tag < von || *tag > bis))
+            return;
+        Gelesen gelesen{tag.value_or(INT_MAX), g.datei, g.station, utf8_nach_cp1252(g.inhalt)};
+        je(gelesen, Wiegeschein_aus_Text(name, gelesen.inhalt));
+    });
+}
+
 } // namespace
 
 Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis)
@@ -75,6 +90,28 @@ Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bi
     return r;
 }
 
+void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe)
+{
+    // Rows go out in pieces of some 64 KiB rather than one by one.
+    std::string stueck;
+    Exporttabelle tabelle(art, von, bis, [&](std::string_view teil) {
+        stueck += teil;
+        if (stueck.size() >= 65536) {
+            ausgabe(stueck);
+            stueck.clear();
+        }
+    });
+    if (art == Exportart::Tagessummen)
+        scheine_durchgehen(quelle, von, bis, [&](const Gelesen&, const Wiegeschein& s) { (void)tabelle.schein(s, false); });
+    else
+        besuche_durchgehen(quelle, von, bis, [&](const Gelesen&, const Wiegeschein& s, bool abgeschlossen) {
+            (void)tabelle.schein(s, abgeschlossen);
+        });
+    tabelle.abschliessen();
+    if (!stueck.empty())
+        ausgabe(stueck);
+}
+
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
 {
     // The key of --tagessummen: day, then customer and material in the
@@ -82,7 +119,7 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
     std::map<Schluessel, Tagessumme> summen;
     Tagessummen r;
-    besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool) {
+    scheine_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s) {
         if (!s.gueltig()) {
             r.warnungen.push_back(warnung(g, s.fehler));
             return;
@@ -101,5 +138,6 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
     });
     for (auto& [k, z] : summen)
         r.summen.push_back(std::move(z));
+    std::sort(r.warnungen.begin(), r.warnungen.end()); // the store's order is none
     return r;
 }

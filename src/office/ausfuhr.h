@@ -18,6 +18,9 @@ struct Ausfuhr {
 // second-weighing ticket of its visit at the same station is stored, even
 // one weighed out after the period.
 Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis);
+// The same bytes handed on piece by piece as they are made, for a download
+// that never holds the whole file.
+void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe);
 
 struct Tagessumme {
     Tag tag = 0;

@@ -9,8 +9,10 @@
 #include "operators/password_hash.h"
 #include "tickets/ticket_page.h"
 
+#include <cctype>
 #include <ctime>
 #include <map>
+#include <string_view>
 
 namespace {
 
@@ -92,16 +94,87 @@ std::optional<long long> nummer(const std::string& text)
     return r;
 }
 
+long long seitenzahl(const std::map<std::string, std::string>& felder)
+{
+    const auto it = felder.find("seite");
+    if (it == felder.end() || it->second.empty())
+        return 1;
+    const auto n = nummer(it->second);
+    if (!n || *n < 1 || *n > 1000000000)
+        throw Ungueltig{400, "Ungültige Seite", "Die Seitenzahl muss eine Zahl ab 1 sein."};
+    return *n;
+}
+
 std::string csv_name(const char* art, Tag von, Tag bis)
 {
     return std::string(art) + "_" + std::to_string(von) + "_" + std::to_string(bis) + ".csv";
 }
 
-Antwort csv_antwort(std::string inhalt, const std::string& name)
+Antwort schlange_voll()
 {
+    Antwort r = html_antwort(429, Anmeldeseite("Gerade warten zu viele Anmeldungen. Bitte in einigen Sekunden erneut "
+                                               "versuchen.",
+                                               {}));
+    r.koepfe.emplace_back("Retry-After", "5");
+    return r;
+}
+
+bool hat_nul(std::string_view s)
+{
+    return s.find('\0') != std::string_view::npos;
+}
+
+// A NUL byte reaches no store and no log: PostgreSQL refuses it with its
+// own text, which would carry the rest of the input with it.
+bool mit_nul(const Anfrage& a)
+{
+    if (hat_nul(a.pfad) || hat_nul(a.cookie))
+        return true;
+    for (const std::string_view teil : {std::string_view(a.abfrage), std::string_view(a.koerper)}) {
+        const auto felder = felder_lesen(teil);
+        if (!felder)
+            continue; // a broken escape gets its own answer
+        for (const auto& [name, wert] : *felder)
+            if (hat_nul(name) || hat_nul(wert))
+                return true;
+    }
+    return false;
+}
+
+std::string klein(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A form must come from a page of this server: its Origin (or, without one,
+// its Referer) names the host the browser sent it to. A request with neither
+// comes from no browser form.
+bool eigene_herkunft(const Anfrage& a, bool tls)
+{
+    const std::string eigen = std::string(tls ? "https://" : "http://") + klein(a.host);
+    if (a.host.empty())
+        return a.origin.empty() && a.referer.empty();
+    if (!a.origin.empty())
+        return klein(a.origin) == eigen;
+    if (!a.referer.empty()) {
+        const std::string r = klein(a.referer);
+        return r == eigen || r.rfind(eigen + "/", 0) == 0;
+    }
+    return true;
+}
+
+// A CSV file made while it is sent: a long period never lies in memory whole.
+Antwort csv_antwort(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const std::string& name)
+{
+    // A store out of reach still gets its German page, before the head is sent.
+    (void)quelle.stationen();
     Antwort r;
     r.typ = "text/csv; charset=utf-8";
-    r.koerper = std::move(inhalt);
+    r.strom = [&quelle, art, von, bis](const std::function<void(std::string_view)>& senden) {
+        Ausfuhr_streamen(quelle, art, von, bis, senden);
+    };
     r.koepfe.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
     return r;
 }
@@ -139,7 +212,9 @@ std::vector<std::pair<std::string, std::string>> Sicherheitskoepfe(bool tls)
          "base-uri 'none'"},
         {"X-Content-Type-Options", "nosniff"},
         {"X-Frame-Options", "DENY"},
-        {"Referrer-Policy", "no-referrer"},
+        // Not "no-referrer": with it a browser sends "Origin: null" with the
+        // office's own forms, and the origin check could not tell them apart.
+        {"Referrer-Policy", "same-origin"},
         {"Cache-Control", "no-store"},
     };
     if (tls)
@@ -155,25 +230,92 @@ Buero::Buero(Datenquelle& quelle, const Uhr& uhr, Pdf_Erzeuger pdf, Bueroeinstel
 
 void Buero::notieren(const std::string& text) const
 {
-    if (einstellungen_.protokoll)
-        einstellungen_.protokoll(text);
+    if (!einstellungen_.protokoll)
+        return;
+    // A store's error text may quote the input: one line, no control
+    // characters, bounded, so no input can forge a line of the log.
+    std::string zeile = text.substr(0, 500);
+    for (char& c : zeile)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
+            c = '?';
+    einstellungen_.protokoll(zeile);
+}
+
+void Buero::koepfe_anfuegen(Antwort& r) const
+{
+    for (auto& k : Sicherheitskoepfe(einstellungen_.tls))
+        r.koepfe.push_back(std::move(k));
+}
+
+Antwort Buero::fehlerantwort(int status, const std::string& titel, const std::string& text) const
+{
+    Antwort r = html_antwort(status, Fehlerseite(titel, text, {}));
+    koepfe_anfuegen(r);
+    return r;
+}
+
+Antwort Buero::zu_viele_anmeldungen() const
+{
+    Antwort r = schlange_voll();
+    koepfe_anfuegen(r);
+    return r;
+}
+
+bool Buero::ist_anmeldung(const Anfrage& a)
+{
+    return a.pfad == "/anmelden" && a.methode == "POST";
+}
+
+std::optional<Antwort> Buero::sofort(const Anfrage& a)
+{
+    std::optional<Antwort> r;
+    try {
+        r = pruefen_und_sofort(a);
+    } catch (const Ungueltig& u) {
+        r = html_antwort(u.status, Fehlerseite(u.titel, u.text, {}));
+    }
+    if (r)
+        koepfe_anfuegen(*r);
+    return r;
+}
+
+std::optional<Antwort> Buero::pruefen_und_sofort(const Anfrage& a)
+{
+    if (mit_nul(a))
+        throw Ungueltig{400, "Ungültige Angabe", "Die Anfrage enthält ein Nullzeichen; das nimmt der Server nicht an."};
+    if (a.methode == "POST" && !eigene_herkunft(a, einstellungen_.tls))
+        throw Ungueltig{403, "Formular abgelehnt",
+                        "Das Formular kam nicht von einer Seite dieses Servers. Bitte die Seite des Büros neu laden "
+                        "und erneut absenden."};
+    Antwort r;
+    if (a.pfad == "/stil.css") {
+        r.typ = "text/css; charset=utf-8";
+        r.koerper = kStilvorlage;
+        return r;
+    }
+    if (a.pfad == "/logo.png" && !einstellungen_.logo_png.empty()) {
+        r.typ = "image/png";
+        r.koerper = einstellungen_.logo_png;
+        return r;
+    }
+    if (a.pfad == "/anmelden")
+        return a.methode == "POST" ? anmeldung_vorpruefen(a) : std::optional(anmelden(a));
+    if (a.pfad == "/abmelden")
+        return abmelden(a);
+    if (!sitzungen_.pruefen(cookie_wert(a.cookie, kCookie), uhr_.monoton()))
+        return weiter("/anmelden");
+    return std::nullopt;
 }
 
 Antwort Buero::bearbeiten(const Anfrage& a)
 {
+    if (auto sofortige = sofort(a))
+        return std::move(*sofortige);
     Antwort r;
     std::string benutzer;
     try {
-        if (a.pfad == "/stil.css") {
-            r.typ = "text/css; charset=utf-8";
-            r.koerper = kStilvorlage;
-        } else if (a.pfad == "/logo.png" && !einstellungen_.logo_png.empty()) {
-            r.typ = "image/png";
-            r.koerper = einstellungen_.logo_png;
-        } else if (a.pfad == "/anmelden") {
+        if (ist_anmeldung(a)) {
             r = anmelden(a);
-        } else if (a.pfad == "/abmelden") {
-            r = abmelden(a);
         } else {
             const auto name = sitzungen_.pruefen(cookie_wert(a.cookie, kCookie), uhr_.monoton());
             if (!name) {
@@ -196,8 +338,7 @@ Antwort Buero::bearbeiten(const Anfrage& a)
                                           "Die Seite kann gerade nicht erstellt werden. Bitte später erneut versuchen.",
                                           benutzer));
     }
-    for (auto& k : Sicherheitskoepfe(einstellungen_.tls))
-        r.koepfe.push_back(std::move(k));
+    koepfe_anfuegen(r);
     return r;
 }
 
@@ -217,6 +358,24 @@ bool Buero::passwort_stimmt(const std::string& name, const std::string& passwort
     return Passwort_pruefen(*hash, passwort);
 }
 
+std::optional<Antwort> Buero::anmeldung_vorpruefen(const Anfrage& a)
+{
+    const auto felder = felder_lesen(a.koerper);
+    if (!felder)
+        throw Ungueltig{400, "Ungültige Anmeldung", "Das Anmeldeformular kam beschädigt an."};
+    const auto name_it = felder->find("name");
+    const auto pw_it = felder->find("passwort");
+    const std::string name = name_it == felder->end() ? std::string() : name_it->second;
+    const std::string name_anzeige = name.substr(0, kMaxName);
+    if (name.empty() || pw_it == felder->end() || pw_it->second.empty())
+        return html_antwort(400, Anmeldeseite("Bitte Name und Passwort eingeben.", name_anzeige));
+    if (const long long warten = bremse_.wartezeit(name, a.adresse, uhr_.monoton()); warten > 0)
+        return html_antwort(429, Anmeldeseite("Zu viele falsche Anmeldungen. Bitte in " + std::to_string(warten)
+                                                  + " Sekunden erneut versuchen.",
+                                              name_anzeige));
+    return std::nullopt;
+}
+
 Antwort Buero::anmelden(const Anfrage& a)
 {
     if (a.methode == "GET" || a.methode == "HEAD") {
@@ -226,31 +385,33 @@ Antwort Buero::anmelden(const Anfrage& a)
     }
     if (a.methode != "POST")
         throw Ungueltig{405, "Nicht erlaubt", "Diese Seite nimmt nur Anmeldungen entgegen."};
+    if (auto vorab = anmeldung_vorpruefen(a))
+        return std::move(*vorab);
+    {
+        std::lock_guard lock(warteschlange_mutex_);
+        if (anmeldungen_in_arbeit_ >= kAnmeldungenHoechstens)
+            return schlange_voll();
+        ++anmeldungen_in_arbeit_;
+    }
+    struct Fertig {
+        Buero& b;
+        ~Fertig()
+        {
+            std::lock_guard lock(b.warteschlange_mutex_);
+            --b.anmeldungen_in_arbeit_;
+        }
+    } fertig{*this};
     const auto felder = felder_lesen(a.koerper);
-    if (!felder)
-        throw Ungueltig{400, "Ungültige Anmeldung", "Das Anmeldeformular kam beschädigt an."};
-    const auto name_it = felder->find("name");
-    const auto pw_it = felder->find("passwort");
-    const std::string name = name_it == felder->end() ? std::string() : name_it->second;
-    const std::string passwort = pw_it == felder->end() ? std::string() : pw_it->second;
+    const std::string name = felder->at("name");
+    const std::string passwort = felder->at("passwort");
     const std::string name_anzeige = name.substr(0, kMaxName);
-    if (name.empty() || passwort.empty())
-        return html_antwort(400, Anmeldeseite("Bitte Name und Passwort eingeben.", name_anzeige));
-    if (const long long warten = bremse_.wartezeit(name, uhr_.monoton()); warten > 0)
-        return html_antwort(429, Anmeldeseite("Zu viele falsche Anmeldungen für diesen Namen. Bitte in "
-                                                  + std::to_string(warten) + " Sekunden erneut versuchen.",
-                                              name_anzeige));
     if (name.size() > kMaxName || passwort.size() > kMaxPasswort || !passwort_stimmt(name, passwort)) {
-        bremse_.fehlschlag(name, uhr_.monoton());
-        // A name with line ends must not forge lines of the server's log.
-        std::string im_protokoll = name_anzeige;
-        for (char& c : im_protokoll)
-            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
-                c = '?';
-        notieren("Anmeldung abgelehnt: " + im_protokoll);
+        bremse_.fehlschlag(name, a.adresse, uhr_.monoton());
+        // notieren() keeps line ends of the name out of the log.
+        notieren("Anmeldung abgelehnt: " + name_anzeige);
         return html_antwort(401, Anmeldeseite("Name oder Passwort ist falsch.", name_anzeige));
     }
-    bremse_.erfolg(name);
+    bremse_.erfolg(name, a.adresse);
     Antwort r = weiter("/");
     const std::string token = sitzungen_.anlegen(name, uhr_.monoton());
     r.koepfe.emplace_back("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict"
@@ -295,13 +456,7 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     }
     if (p == "/wiegescheine") {
         const auto [von, bis] = zeitraum(felder, heute);
-        Suche s{von, bis, feld(felder, "suche", kMaxSuche), feld(felder, "station", kMaxSuche), 1};
-        if (const auto it = felder.find("seite"); it != felder.end() && !it->second.empty()) {
-            const auto n = nummer(it->second);
-            if (!n || *n < 1 || *n > 1000000000)
-                throw Ungueltig{400, "Ungültige Seite", "Die Seitenzahl muss eine Zahl ab 1 sein."};
-            s.seite = *n;
-        }
+        Suche s{von, bis, feld(felder, "suche", kMaxSuche), feld(felder, "station", kMaxSuche), seitenzahl(felder)};
         const auto ergebnis = quelle_.suchen(s);
         return html_antwort(200, Scheinlistenseite(s, ergebnis, quelle_.stationen(), benutzer));
     }
@@ -334,19 +489,18 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
         if (p == "/export.csv")
-            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Export, von, bis).text,
-                               csv_name("export", von, bis));
+            return csv_antwort(quelle_, Exportart::Export, von, bis, csv_name("export", von, bis));
         if (p == "/tagessummen.csv")
-            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Tagessummen, von, bis).text,
-                               csv_name("tagessummen", von, bis));
+            return csv_antwort(quelle_, Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis));
         const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis);
         return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);
         const std::string station = feld(felder, "station", kMaxSuche);
-        return html_antwort(200, Journalseite(von, bis, station, quelle_.journal(von, bis, station), quelle_.stationen(),
-                                              benutzer));
+        const long long seite = seitenzahl(felder);
+        return html_antwort(200, Journalseite(von, bis, station, seite, quelle_.journal(von, bis, station, seite),
+                                              quelle_.stationen(), benutzer));
     }
     throw Ungueltig{404, "Seite nicht gefunden", "Diese Seite gibt es nicht."};
 }

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <semaphore>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,10 @@ struct Anfrage {
     std::string abfrage;   // the raw query string after '?'
     std::string koerper;   // a POST's form body
     std::string cookie;    // the Cookie header
+    std::string adresse;   // the client's address, the key of the login brake per client
+    std::string host;      // the Host header
+    std::string origin;    // the Origin header, empty when missing
+    std::string referer;   // the Referer header, empty when missing
 };
 
 struct Antwort {
@@ -25,6 +30,10 @@ struct Antwort {
     std::string typ = "text/html; charset=utf-8";
     std::string koerper;
     std::vector<std::pair<std::string, std::string>> koepfe;
+    // Set: the body is made piece by piece while it is sent (large files),
+    // each piece handed to the function given; `koerper` is then unused.
+    // Throws when the store fails; the answer then ends early.
+    std::function<void(const std::function<void(std::string_view)>&)> strom;
 
     std::string kopf(const std::string& name) const;
 };
@@ -46,6 +55,9 @@ public:
 // One ticket as the one-page PDF of the command line; throws on failure.
 using Pdf_Erzeuger = std::function<std::string(const Schein&)>;
 
+// Password checks running or waiting; a login beyond gets 429 at once.
+inline constexpr int kAnmeldungenHoechstens = 6;
+
 struct Bueroeinstellungen {
     bool tls = false;                              // cookies get "Secure"
     Sekunden leerlauf = std::chrono::minutes(30);  // a session ends after this time unused
@@ -59,12 +71,26 @@ public:
 
     // Thread-safe: the server's workers call it at the same time.
     Antwort bearbeiten(const Anfrage& anfrage);
+    // The answer when it needs neither the store nor a password check (the
+    // style sheet, the logo, the login page, a refused form, the way to the
+    // login), so the server gives it at once; nullopt otherwise.
+    std::optional<Antwort> sofort(const Anfrage& anfrage);
+    // A login checks a password: the server runs it apart from the pages.
+    static bool ist_anmeldung(const Anfrage& anfrage);
+    // A login refused at once because too many wait for their password check.
+    Antwort zu_viele_anmeldungen() const;
+    // The German page of an error the server finds itself (bad request,
+    // too large, too slow), with the headers every answer carries.
+    Antwort fehlerantwort(int status, const std::string& titel, const std::string& text) const;
 
     Sitzungen& sitzungen() { return sitzungen_; }
 
 private:
     Antwort seite(const Anfrage& a, const std::string& benutzer);
     Antwort anmelden(const Anfrage& a);
+    std::optional<Antwort> pruefen_und_sofort(const Anfrage& a);
+    std::optional<Antwort> anmeldung_vorpruefen(const Anfrage& a);
+    void koepfe_anfuegen(Antwort& r) const;
     Antwort abmelden(const Anfrage& a);
     bool passwort_stimmt(const std::string& name, const std::string& passwort);
     void notieren(const std::string& text) const;
@@ -75,8 +101,11 @@ private:
     Bueroeinstellungen einstellungen_;
     Sitzungen sitzungen_;
     Anmeldebremse bremse_;
-    // Argon2id takes 64 MiB a check: at most two at a time.
+    // Argon2id takes 64 MiB a check: at most two at a time, and only a few
+    // more may wait for their turn; the rest are refused at once.
     std::counting_semaphore<2> hashpruefungen_{2};
+    std::mutex warteschlange_mutex_;
+    int anmeldungen_in_arbeit_ = 0;
     std::once_flag blindhash_einmal_;
     std::string blindhash_; // checked for unknown names, so they take as long as known ones
 };

@@ -7,7 +7,15 @@ Kettenstand Journalkette_pruefen(const std::string& station, const std::vector<E
 {
     Kettenstand k;
     k.station = station;
-    Journalkette kette;
+    return Journalkette_fortsetzen(k, ereignisse);
+}
+
+Kettenstand Journalkette_fortsetzen(const Kettenstand& bisher, const std::vector<Ereignis>& ereignisse)
+{
+    Kettenstand k = bisher;
+    if (!k.in_ordnung)
+        return k;
+    Journalkette kette = k.pruefwert.empty() ? Journalkette() : Journalkette(k.pruefwert, k.bis_nr + 1);
     for (const auto& e : ereignisse) {
         // The gate chained the Windows-1252 line; the store keeps UTF-8.
         Journalzeile z;
@@ -22,6 +30,8 @@ Kettenstand Journalkette_pruefen(const std::string& station, const std::vector<E
         switch (kette.weiter(z)) {
         case Journalkette::Bruch::keiner:
             ++k.geprueft;
+            k.bis_nr = e.nr;
+            k.pruefwert = e.pruefwert;
             continue;
         case Journalkette::Bruch::nummer:
             k.befund = e.nr > erwartet ? "Eintrag Nr. " + std::to_string(erwartet) + " fehlt"

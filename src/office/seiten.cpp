@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 
 namespace {
 
@@ -236,8 +237,13 @@ std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
                     + datum_feld("bis", "bis", suche.bis) + "<label>Suche <input name=\"suche\" id=\"suche\" value=\""
                     + html(suche.text) + "\"></label> " + stationswahl(stationen, suche.station)
                     + "<button type=\"submit\" id=\"suchen\">Suchen</button></form>";
-    r += "<p class=\"summe\">Im Zeitraum: <strong id=\"anzahl\">" + zahl(ergebnis.anzahl)
-         + "</strong> Wiegescheine · Netto: <strong id=\"netto\">" + zahl(ergebnis.netto) + " kg</strong></p>";
+    if (ergebnis.begrenzt)
+        r += "<p class=\"summe\">Im Zeitraum: <strong id=\"anzahl\">mehr als " + zahl(ergebnis.anzahl)
+             + "</strong> Wiegescheine (nicht alle gezählt; für Anzahl und Netto bitte den Zeitraum oder die Suche "
+               "eingrenzen)</p>";
+    else
+        r += "<p class=\"summe\">Im Zeitraum: <strong id=\"anzahl\">" + zahl(ergebnis.anzahl)
+             + "</strong> Wiegescheine · Netto: <strong id=\"netto\">" + zahl(ergebnis.netto) + " kg</strong></p>";
     if (ergebnis.scheine.empty())
         r += "<p>Keine Wiegescheine gefunden.</p>";
     else
@@ -249,8 +255,9 @@ std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
         r += "<p class=\"seiten\">";
         if (suche.seite > 1)
             r += "<a rel=\"prev\" href=\"" + basis + std::to_string(suche.seite - 1) + "\">« zurück</a> ";
-        r += "Seite " + std::to_string(suche.seite) + " von " + std::to_string(seiten);
-        if (suche.seite < seiten)
+        r += "Seite " + std::to_string(suche.seite) + " von " + (ergebnis.begrenzt ? "mehr als " : "")
+             + std::to_string(seiten);
+        if (suche.seite < seiten || (ergebnis.begrenzt && !ergebnis.scheine.empty()))
             r += " <a rel=\"next\" href=\"" + basis + std::to_string(suche.seite + 1) + "\">weiter »</a>";
         r += "</p>";
     }
@@ -310,19 +317,38 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
 {
     std::string r = "<form method=\"get\" action=\"/tagessummen\" class=\"filter\">" + datum_feld("von", "von", von)
                     + datum_feld("bis", "bis", bis) + "<button type=\"submit\">Anzeigen</button></form>";
-    for (const auto& w : warnungen)
-        r += "<p class=\"warnung\">" + html(w) + "</p>";
-    std::vector<std::pair<std::string, long long>> je_material;
+    // Skipped tickets are named, the first few of them.
+    for (std::size_t i = 0; i < warnungen.size() && i < kWarnungenHoechstens; ++i)
+        r += "<p class=\"warnung\">" + html(warnungen[i]) + "</p>";
+    if (warnungen.size() > kWarnungenHoechstens)
+        r += "<p class=\"warnung\" id=\"weitere-warnungen\">… und "
+             + zahl(static_cast<long long>(warnungen.size() - kWarnungenHoechstens))
+             + " weitere übersprungene Wiegescheine.</p>";
+    // The chart shows the largest materials and sums the rest as "übrige";
+    // the table its first rows: a day of 50,000 materials stays a page.
+    std::map<std::string, long long> summe_je_material;
+    std::vector<std::string> reihenfolge; // materials as they first come
     long long anzahl = 0, netto = 0;
     for (const auto& s : summen) {
         anzahl += s.anzahl;
         netto += s.netto;
-        const auto it = std::find_if(je_material.begin(), je_material.end(),
-                                     [&](const auto& p) { return p.first == s.material; });
-        if (it == je_material.end())
-            je_material.emplace_back(s.material, s.netto);
-        else
-            it->second += s.netto;
+        const auto [it, neu] = summe_je_material.emplace(s.material, 0);
+        if (neu)
+            reihenfolge.push_back(s.material);
+        it->second += s.netto;
+    }
+    std::vector<std::pair<std::string, long long>> je_material;
+    for (const auto& m : reihenfolge)
+        je_material.emplace_back(m, summe_je_material[m]);
+    if (je_material.size() > kDiagrammBalken) {
+        std::stable_sort(je_material.begin(), je_material.end(),
+                         [](const auto& a, const auto& b) { return a.second > b.second; });
+        long long rest = 0;
+        for (std::size_t i = kDiagrammBalken - 1; i < je_material.size(); ++i)
+            rest += je_material[i].second;
+        const std::size_t uebrige = je_material.size() - (kDiagrammBalken - 1);
+        je_material.resize(kDiagrammBalken - 1);
+        je_material.emplace_back("übrige (" + zahl(static_cast<long long>(uebrige)) + " Materialien)", rest);
     }
     r += "<p class=\"summe\">Wägungen: <strong id=\"anzahl\">" + zahl(anzahl) + "</strong> · Netto: <strong id=\"netto\">"
          + zahl(netto) + " kg</strong></p>";
@@ -332,10 +358,22 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
         r += "<h2>Netto je Material</h2>" + Balkendiagramm(je_material);
         r += "<table class=\"liste\"><thead><tr><th>Datum</th><th>Kunde</th><th>Material</th>"
              "<th class=\"zahl\">Anzahl Wägungen</th><th class=\"zahl\">Netto kg</th></tr></thead><tbody>";
-        for (const auto& s : summen)
+        long long rest_anzahl = 0, rest_netto = 0;
+        for (std::size_t i = 0; i < summen.size(); ++i) {
+            const auto& s = summen[i];
+            if (i >= kTagessummenZeilen) {
+                rest_anzahl += s.anzahl;
+                rest_netto += s.netto;
+                continue;
+            }
             r += "<tr><td>" + html(s.datum) + "</td><td>" + html(s.kunde) + "</td><td>" + html(s.material)
                  + "</td><td class=\"zahl\">" + zahl(s.anzahl) + "</td><td class=\"zahl\">" + zahl(s.netto)
                  + "</td></tr>";
+        }
+        if (summen.size() > kTagessummenZeilen)
+            r += "<tr id=\"uebrige\"><td colspan=\"3\">übrige (" + zahl(static_cast<long long>(summen.size() - kTagessummenZeilen))
+                 + " Zeilen; alle stehen in der CSV-Datei)</td><td class=\"zahl\">" + zahl(rest_anzahl)
+                 + "</td><td class=\"zahl\">" + zahl(rest_netto) + "</td></tr>";
         r += "</tbody></table>";
     }
     r += "<p>Herunterladen: <a id=\"csv\" href=\"/tagessummen.csv?" + zeitraum_abfrage(von, bis)
@@ -343,7 +381,7 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
     return Seite("Tagessummen", r, benutzer);
 }
 
-std::string Journalseite(Tag von, Tag bis, const std::string& station, const Journalauszug& auszug,
+std::string Journalseite(Tag von, Tag bis, const std::string& station, long long seite, const Journalauszug& auszug,
                          const std::vector<std::string>& stationen, const std::string& benutzer)
 {
     std::string r = "<form method=\"get\" action=\"/journal\" class=\"filter\">" + datum_feld("von", "von", von)
@@ -353,8 +391,13 @@ std::string Journalseite(Tag von, Tag bis, const std::string& station, const Jou
         r += "<li>Kein Journal gespeichert.</li>";
     for (const auto& k : auszug.ketten) {
         r += "<li class=\"" + std::string(k.in_ordnung ? "gut" : "fehler") + "\">Station " + html(k.station) + ": ";
-        r += k.in_ordnung ? "Kette in Ordnung (" + zahl(k.geprueft) + " Einträge geprüft)"
-                          : "Kette gebrochen: " + html(k.befund);
+        if (!k.in_ordnung)
+            r += "Kette gebrochen: " + html(k.befund);
+        else if (!k.vollstaendig)
+            r += "Kette in Ordnung bis Nr. " + zahl(k.bis_nr) + "; die Prüfung der späteren Einträge läuft noch "
+                 "(Seite bitte neu laden)";
+        else
+            r += "Kette in Ordnung (" + zahl(k.geprueft) + " Einträge geprüft)";
         r += "</li>";
     }
     r += "</ul><h2>Einträge</h2>";
@@ -368,6 +411,16 @@ std::string Journalseite(Tag von, Tag bis, const std::string& station, const Jou
                  + html(Zeit_anzeigen(e.zeit)) + "</td><td>" + html(e.bediener) + "</td><td>" + html(e.art)
                  + "</td><td>" + html(e.text) + "</td></tr>";
         r += "</tbody></table>";
+    }
+    if (seite > 1 || auszug.weitere) {
+        const std::string basis = "/journal?" + zeitraum_abfrage(von, bis) + "&amp;station=" + url_kodieren(station)
+                                  + "&amp;seite=";
+        r += "<p class=\"seiten\">Seite " + zahl(seite);
+        if (seite > 1)
+            r += " · <a id=\"zurueck\" href=\"" + basis + std::to_string(seite - 1) + "\">vorige Seite</a>";
+        if (auszug.weitere)
+            r += " · <a id=\"weiter\" href=\"" + basis + std::to_string(seite + 1) + "\">nächste Seite</a>";
+        r += "</p>";
     }
     return Seite("Journal", r, benutzer);
 }

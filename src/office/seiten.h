@@ -35,11 +35,16 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
                         bool mit_logo = false);
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
                              const std::vector<std::string>& warnungen, const std::string& benutzer);
-std::string Journalseite(Tag von, Tag bis, const std::string& station, const Journalauszug& auszug,
+std::string Journalseite(Tag von, Tag bis, const std::string& station, long long seite, const Journalauszug& auszug,
                          const std::vector<std::string>& stationen, const std::string& benutzer);
 
 // A horizontal bar chart as inline SVG: one bar per label, scaled to the
 // largest value; negative values count as 0.
 std::string Balkendiagramm(const std::vector<std::pair<std::string, long long>>& werte);
+
+// The totals page shows at most this many bars and table rows.
+inline constexpr std::size_t kDiagrammBalken = 20;
+inline constexpr std::size_t kTagessummenZeilen = 1000;
+inline constexpr std::size_t kWarnungenHoechstens = 20;
 
 extern const char* const kStilvorlage;

@@ -96,31 +96,64 @@ std::string Anmeldebremse::schluessel(const std::string& name)
     return r.substr(0, 200);
 }
 
-long long Anmeldebremse::wartezeit(const std::string& name, Zeitpunkt jetzt) const
+long long Anmeldebremse::rest(const std::map<std::string, Stand>& staende, const std::string& schluessel,
+                              Zeitpunkt jetzt)
 {
-    std::lock_guard lock(mutex_);
-    const auto it = staende_.find(schluessel(name));
-    if (it == staende_.end() || it->second.frei_ab <= jetzt)
+    const auto it = staende.find(schluessel);
+    if (it == staende.end() || it->second.frei_ab <= jetzt)
         return 0;
-    const auto rest = std::chrono::ceil<Sekunden>(it->second.frei_ab - jetzt);
-    return rest.count();
+    return std::chrono::ceil<Sekunden>(it->second.frei_ab - jetzt).count();
 }
 
-void Anmeldebremse::fehlschlag(const std::string& name, Zeitpunkt jetzt)
+long long Anmeldebremse::wartezeit(const std::string& name, const std::string& adresse, Zeitpunkt jetzt) const
 {
+    const std::string n = schluessel(name);
     std::lock_guard lock(mutex_);
-    if (staende_.size() > 100000) // many invented names: forget those that may try again anyway
-        std::erase_if(staende_, [&](const auto& s) { return s.second.frei_ab <= jetzt && s.second.fehler < kFreiversuche; });
-    Stand& s = staende_[schluessel(name)];
+    long long r = rest(adressen_, adresse, jetzt);
+    if (versucher_.count({n, adresse}))
+        r = std::max(r, rest(namen_, n, jetzt));
+    return r;
+}
+
+void Anmeldebremse::zaehlen(Stand& s, int frei, Zeitpunkt jetzt)
+{
     ++s.fehler;
-    if (s.fehler >= kFreiversuche) {
-        const int stufe = std::min(s.fehler - kFreiversuche, 20);
+    if (s.fehler >= frei) {
+        const int stufe = std::min(s.fehler - frei, 20);
         s.frei_ab = jetzt + std::min(Sekunden(1LL << stufe), kLaengsteWartezeit);
     }
 }
 
-void Anmeldebremse::erfolg(const std::string& name)
+void Anmeldebremse::begrenzen(Zeitpunkt jetzt)
 {
+    // Many invented names or addresses: forget those that may try again anyway.
+    const auto frei = [&](const auto& s) { return s.second.frei_ab <= jetzt && s.second.fehler < kFreiversuche; };
+    if (namen_.size() > 100000)
+        std::erase_if(namen_, frei);
+    if (adressen_.size() > 100000)
+        std::erase_if(adressen_, frei);
+    if (versucher_.size() > 200000)
+        std::erase_if(versucher_, [&](const auto& v) { return !namen_.count(v.first); });
+}
+
+void Anmeldebremse::fehlschlag(const std::string& name, const std::string& adresse, Zeitpunkt jetzt)
+{
+    const std::string n = schluessel(name);
     std::lock_guard lock(mutex_);
-    staende_.erase(schluessel(name));
+    begrenzen(jetzt);
+    zaehlen(namen_[n], kFreiversuche, jetzt);
+    zaehlen(adressen_[adresse], kFreiversucheAdresse, jetzt);
+    versucher_.insert({n, adresse});
+}
+
+void Anmeldebremse::erfolg(const std::string& name, const std::string& adresse)
+{
+    const std::string n = schluessel(name);
+    std::lock_guard lock(mutex_);
+    adressen_.erase(adresse);
+    versucher_.erase({n, adresse});
+    // The name's count stays for the others that failed on it.
+    const auto andere = versucher_.lower_bound({n, std::string()});
+    if (andere == versucher_.end() || andere->first != n)
+        namen_.erase(n);
 }

@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 
 using Zeitpunkt = std::chrono::steady_clock::time_point;
@@ -37,17 +38,21 @@ private:
     std::map<std::string, Sitzung> sitzungen_; // key: hash of the token
 };
 
-// After 5 failed logins for a name, every further attempt must wait: 1 s
-// after the 5th failure, then 2, 4, ... up to 5 minutes. A success clears it.
+// After 5 failed logins for a name, further attempts must wait: 1 s after
+// the 5th failure, then 2, 4, ... up to 5 minutes. The wait of a name holds
+// only for the addresses that failed on it, so a guesser cannot lock the
+// real user out. Each address has a wait of its own after 10 failures over
+// all names. A success clears what the address did wrong.
 class Anmeldebremse {
 public:
     static constexpr int kFreiversuche = 5;
+    static constexpr int kFreiversucheAdresse = 10;
     static constexpr Sekunden kLaengsteWartezeit{300};
 
-    // 0 when an attempt may be made now, else the seconds still to wait.
-    long long wartezeit(const std::string& name, Zeitpunkt jetzt) const;
-    void fehlschlag(const std::string& name, Zeitpunkt jetzt);
-    void erfolg(const std::string& name);
+    // 0 when `adresse` may try `name` now, else the seconds still to wait.
+    long long wartezeit(const std::string& name, const std::string& adresse, Zeitpunkt jetzt) const;
+    void fehlschlag(const std::string& name, const std::string& adresse, Zeitpunkt jetzt);
+    void erfolg(const std::string& name, const std::string& adresse);
 
 private:
     struct Stand {
@@ -55,7 +60,12 @@ private:
         Zeitpunkt frei_ab{};
     };
     static std::string schluessel(const std::string& name);
+    static void zaehlen(Stand& s, int frei, Zeitpunkt jetzt);
+    static long long rest(const std::map<std::string, Stand>& staende, const std::string& schluessel, Zeitpunkt jetzt);
+    void begrenzen(Zeitpunkt jetzt);
 
     mutable std::mutex mutex_;
-    std::map<std::string, Stand> staende_;
+    std::map<std::string, Stand> namen_;
+    std::map<std::string, Stand> adressen_;
+    std::set<std::pair<std::string, std::string>> versucher_; // (name, address) that failed
 };

@@ -38,7 +38,11 @@ struct Suchergebnis {
     std::vector<Scheinkopf> scheine; // the one page asked for
     long long anzahl = 0;            // of the whole period
     long long netto = 0;             // net sum of the whole period
+    // A search text matched more than kZaehlgrenze tickets: they were not
+    // all counted, `anzahl` is the bound and `netto` unknown.
+    bool begrenzt = false;
 };
+inline constexpr long long kZaehlgrenze = 10000;
 
 struct Schein {
     Scheinkopf kopf;
@@ -62,12 +66,17 @@ struct Kettenstand {
     bool in_ordnung = true;
     long long geprueft = 0;
     std::string befund; // German, why the chain is broken
+    long long bis_nr = 0;  // the last line checked in order
+    std::string pruefwert; // its check value; empty before the first line
+    bool vollstaendig = true; // false: the check has not yet reached the last line
 };
 
 struct Journalauszug {
-    std::vector<Ereignis> ereignisse; // of the period, by station and number
+    std::vector<Ereignis> ereignisse; // of the period, by station and number: one page
     std::vector<Kettenstand> ketten;  // one per station shown
+    bool weitere = false;             // more pages follow
 };
+inline constexpr long long kJournalseite = 500;
 
 // A store out of reach or answering with an error throws ZentraleFehler.
 class Datenquelle {
@@ -83,5 +92,7 @@ public:
     // second-weighing ticket whose first weighing does (it may close a visit
     // of the period after its end); each once, in no particular order.
     virtual void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) = 0;
-    virtual Journalauszug journal(Tag von, Tag bis, const std::string& station) = 0;
+    // Page `seite` (from 1) of kJournalseite lines; the chain of each station
+    // is checked over its whole journal.
+    virtual Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) = 0;
 };

@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <string_view>
 #include <map>
+#include <sqlite3.h>
 #include <tuple>
 
 std::atomic<int> Speicherquelle::naechste_{0};
@@ -43,10 +45,37 @@ QString tag_anfang(Tag t)
     return QString::asprintf("%04d-%02d-%02d", t / 10000, t / 100 % 100, t % 100);
 }
 
-QString tag_danach(Tag t)
+QString tag_danach(Tag t, bool pg)
 {
+    // SQLite compares the text: "10000-01-01" sorts before the year 9999's
+    // days. "9999-12-32" sorts after every time of its last day.
+    if (!pg && t >= 99991231)
+        return QStringLiteral("9999-12-32");
     const QDate d(t / 10000, t / 100 % 100, t % 100);
     return d.addDays(1).toString(QStringLiteral("yyyy-MM-dd"));
+}
+
+// Case folding as one function on both engines: SQLite's own LIKE folds only
+// ASCII, so "MÜLLER" would not find "Müller".
+void falten_sqlite(sqlite3_context* kontext, int, sqlite3_value** werte)
+{
+    if (sqlite3_value_type(werte[0]) == SQLITE_NULL) {
+        sqlite3_result_null(kontext);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(werte[0]));
+    const QByteArray gefaltet = QString::fromUtf8(text, sqlite3_value_bytes(werte[0])).toCaseFolded().toUtf8();
+    sqlite3_result_text(kontext, gefaltet.constData(), static_cast<int>(gefaltet.size()), SQLITE_TRANSIENT);
+}
+
+bool falten_anmelden(QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+    return handle && sqlite3_create_function_v2(handle, "buero_falten", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                                falten_sqlite, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
 [[noreturn]] void fehler(const QSqlQuery& q)
@@ -87,16 +116,18 @@ QString zeitraum_sql()
     return kZeitpunkt + QStringLiteral(" >= :a AND ") + kZeitpunkt + QStringLiteral(" < :b");
 }
 
-void zeitraum_binden(QSqlQuery& q, Tag von, Tag bis)
+void zeitraum_binden(QSqlQuery& q, Tag von, Tag bis, bool pg)
 {
     q.bindValue(QStringLiteral(":a"), tag_anfang(von));
-    q.bindValue(QStringLiteral(":b"), tag_danach(bis));
+    q.bindValue(QStringLiteral(":b"), tag_danach(bis, pg));
 }
 
-QString like_muster(const std::string& text)
+// `pg` false: the pattern folded as buero_falten folds the fields.
+QString like_muster(const std::string& text, bool pg)
 {
     QString r = QStringLiteral("%");
-    for (const QChar c : QString::fromStdString(text)) {
+    const QString t = QString::fromStdString(text);
+    for (const QChar c : pg ? t : t.toCaseFolded()) {
         if (c == u'%' || c == u'_' || c == u'\\')
             r += u'\\';
         r += c;
@@ -123,6 +154,12 @@ Scheinkopf kopf_lesen(const QSqlQuery& q)
     k.bediener = text(q.value(12));
     return k;
 }
+
+// The four searched fields as one text, a line each; the expression of the
+// trigram index "wiegescheine_suchtext" (README).
+const char* const kSuchtextPg =
+    "(COALESCE(kennzeichen, '') || E'\\n' || COALESCE(halter, '') || E'\\n' || COALESCE(kunde, '') || E'\\n' || "
+    "COALESCE(material, ''))";
 
 const QString kKopfspalten = QStringLiteral(
     "id, station, datei, kennzeichen, halter, kunde, material, erst_zeit, zweit_zeit, erst_gewicht, zweit_gewicht, "
@@ -161,7 +198,10 @@ QString Speicherquelle::verbindung()
         // The office only reads: the connection refuses every write.
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
-                            : q.exec(QStringLiteral("PRAGMA query_only = ON"));
+                            : q.exec(QStringLiteral("PRAGMA query_only = ON")) && falten_anmelden(db)
+                                  // A small page cache per connection: the system caches the file
+                                  // anyway, and eight connections would otherwise keep 2 MiB each.
+                                  && q.exec(QStringLiteral("PRAGMA cache_size = -256"));
         if (!ok) {
             Zentrale_schliessen(name);
             throw ZentraleFehler("Die zentrale Datenbank lässt sich nicht schreibgeschützt öffnen.");
@@ -225,7 +265,9 @@ void Speicherquelle::hof_laden(const QString& name)
     ausfuehren(hoechste);
     const long long bis = hoechste.next() ? hoechste.value(0).toLongLong() : 0;
     QSqlQuery q = vorbereiten(name, QStringLiteral(
-        "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei FROM hofliste"));
+        "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei FROM hofliste "
+        // A file that is no ticket is stored without fields: no vehicle.
+        "WHERE erst_zeit IS NOT NULL"));
     ausfuehren(q);
     h.offen.clear();
     while (q.next()) {
@@ -251,6 +293,8 @@ void Speicherquelle::hof_nachfuehren(const QString& name)
         hoechste = std::max(hoechste, q.value(0).toLongLong());
         Hofeintrag e{text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)), text(q.value(5)),
                      zeit(q.value(6)), q.value(7).toLongLong()};
+        if (q.value(6).isNull())
+            continue; // no ticket
         const auto schluessel = std::make_tuple(e.station, e.kennzeichen, e.erst_zeit);
         if (q.value(9).isNull())
             h.offen[schluessel][text(q.value(8))] = std::move(e);
@@ -290,51 +334,45 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
     QString wo = zeitraum_sql();
     if (!s.station.empty())
         wo += QStringLiteral(" AND station = :station");
-    // PostgreSQL compares one text of the four fields, a line each: a quarter
-    // of the case folding. No field holds a line break, so only a search text
-    // with one could match across two fields; it gets the four comparisons.
-    const bool ein_text = pg && !s.text.empty() && s.text.find('\n') == std::string::npos;
+    // One text of the four fields, a line each: a quarter of the case
+    // folding. No field holds a line break, so only a search text with one
+    // could match across two fields; it gets the four comparisons. On
+    // PostgreSQL the text is the expression of the trigram index the README
+    // names, so the planner takes that index when the administrator made it.
+    const bool ein_text = !s.text.empty() && s.text.find('\n') == std::string::npos;
     if (ein_text)
-        wo += QStringLiteral(" AND concat_ws(E'\\n', kennzeichen, halter, kunde, material) ILIKE :t1 ESCAPE '\\'");
+        wo += pg ? QStringLiteral(" AND ") + QLatin1String(kSuchtextPg) + QStringLiteral(" ILIKE :t1 ESCAPE '\\'")
+                 : QStringLiteral(" AND buero_falten(ifnull(kennzeichen, '') || char(10) || ifnull(halter, '') || char(10) "
+                                  "|| ifnull(kunde, '') || char(10) || ifnull(material, '')) LIKE :t1 ESCAPE '\\'");
     else if (!s.text.empty())
-        wo += QStringLiteral(" AND (kennzeichen %1 :t1 ESCAPE '\\' OR halter %1 :t2 ESCAPE '\\' OR kunde %1 :t3 ESCAPE "
-                             "'\\' OR material %1 :t4 ESCAPE '\\')")
-                  .arg(pg ? QStringLiteral("ILIKE") : QStringLiteral("LIKE"));
+        wo += pg ? QStringLiteral(" AND (kennzeichen ILIKE :t1 ESCAPE '\\' OR halter ILIKE :t2 ESCAPE '\\' OR kunde "
+                                  "ILIKE :t3 ESCAPE '\\' OR material ILIKE :t4 ESCAPE '\\')")
+                 : QStringLiteral(" AND (buero_falten(kennzeichen) LIKE :t1 ESCAPE '\\' OR buero_falten(halter) LIKE :t2 "
+                                  "ESCAPE '\\' OR buero_falten(kunde) LIKE :t3 ESCAPE '\\' OR buero_falten(material) "
+                                  "LIKE :t4 ESCAPE '\\')");
     const auto binden = [&](QSqlQuery& q) {
-        zeitraum_binden(q, s.von, s.bis);
+        zeitraum_binden(q, s.von, s.bis, pg);
         if (!s.station.empty())
             q.bindValue(QStringLiteral(":station"), QString::fromStdString(s.station));
         if (!s.text.empty())
             for (const char* t : {":t1", ":t2", ":t3", ":t4"})
                 if (!ein_text || t == std::string_view(":t1"))
-                    q.bindValue(QString::fromLatin1(t), like_muster(s.text));
+                    q.bindValue(QString::fromLatin1(t), like_muster(s.text, pg));
     };
-    // Without a text the page walks the period index backwards and stops
-    // after its rows; count and sum are a query of their own, since beside
-    // the page they would make the server sort the whole period first. With
-    // a text every row of the period is compared anyway: then one pass gives
-    // the page and, beside each row, count and sum of the matches.
-    const bool mit_summe = !s.text.empty();
+    // The page comes first: the period index walked backwards, stopping
+    // after its rows. Count and sum follow in a query of their own; with a
+    // search text it stops after kZaehlgrenze matches, so a frequent text
+    // over all years costs no full count.
     Suchergebnis r;
-    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten
-                                        + (mit_summe ? QStringLiteral(", COUNT(*) OVER (), COALESCE(SUM(netto) OVER (), 0)")
-                                                     : QString())
-                                        + QStringLiteral(" FROM wiegescheine WHERE ") + wo
-                                        + QStringLiteral(" ORDER BY ") + kZeitpunkt
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten + QStringLiteral(" FROM wiegescheine WHERE ")
+                                        + wo + QStringLiteral(" ORDER BY ") + kZeitpunkt
                                         + QStringLiteral(" DESC, id DESC LIMIT %1 OFFSET %2")
                                               .arg(kSeitengroesse)
                                               .arg((s.seite - 1) * kSeitengroesse));
     binden(q);
     ausfuehren(q);
-    while (q.next()) {
+    while (q.next())
         r.scheine.push_back(kopf_lesen(q));
-        if (mit_summe) {
-            r.anzahl = q.value(13).toLongLong();
-            r.netto = q.value(14).toLongLong();
-        }
-    }
-    if (mit_summe && !r.scheine.empty())
-        return r;
     if (s.seite == 1 && r.scheine.size() < static_cast<std::size_t>(kSeitengroesse)) {
         // The whole period is on this page.
         r.anzahl = static_cast<long long>(r.scheine.size());
@@ -343,12 +381,23 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
             r.netto += k.netto.value_or(0);
         return r;
     }
-    QSqlQuery summe = vorbereiten(name, QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM wiegescheine WHERE ") + wo);
+    const bool begrenzen = !s.text.empty();
+    QSqlQuery summe = vorbereiten(name, begrenzen ? QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM (SELECT "
+                                                                   "netto FROM wiegescheine WHERE ")
+                                                        + wo + QStringLiteral(" LIMIT %1) t").arg(kZaehlgrenze + 1)
+                                                  : QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM "
+                                                                   "wiegescheine WHERE ")
+                                                        + wo);
     binden(summe);
     ausfuehren(summe);
     if (summe.next()) {
         r.anzahl = summe.value(0).toLongLong();
         r.netto = summe.value(1).toLongLong();
+    }
+    if (begrenzen && r.anzahl > kZaehlgrenze) {
+        r.anzahl = kZaehlgrenze;
+        r.netto = 0;
+        r.begrenzt = true;
     }
     return r;
 }
@@ -368,28 +417,33 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
 {
     // Last weighing in the period, or a second weighing whose first one is:
     // every ticket with either weighing in the period, two index ranges.
-    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
+    const QString name = verbindung();
+    const bool pg = ist_pg(name);
+    QSqlQuery q = vorbereiten(name, QStringLiteral(
         "SELECT station, datei, inhalt FROM wiegescheine "
         "WHERE (erst_zeit >= :a1 AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
     for (const char* a : {":a1", ":a2"})
         q.bindValue(QString::fromLatin1(a), tag_anfang(von));
     for (const char* b : {":b1", ":b2"})
-        q.bindValue(QString::fromLatin1(b), tag_danach(bis));
+        q.bindValue(QString::fromLatin1(b), tag_danach(bis, pg));
     ausfuehren(q);
     while (q.next())
         je({text(q.value(0)), text(q.value(1)), text(q.value(2))});
 }
 
-Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station)
+Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station, long long seite)
 {
     const QString name = verbindung();
     Journalauszug r;
     const QString nur_station = station.empty() ? QString() : QStringLiteral(" AND station = :station");
     QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse "
                                                    "WHERE zeit >= :a AND zeit < :b")
-                                        + nur_station + QStringLiteral(" ORDER BY station, nr"));
+                                        + nur_station
+                                        + QStringLiteral(" ORDER BY station, nr LIMIT %1 OFFSET %2")
+                                              .arg(kJournalseite + 1)
+                                              .arg((std::max(1LL, seite) - 1) * kJournalseite));
     q.bindValue(QStringLiteral(":a"), tag_anfang(von));
-    q.bindValue(QStringLiteral(":b"), tag_danach(bis));
+    q.bindValue(QStringLiteral(":b"), tag_danach(bis, ist_pg(name)));
     if (!station.empty())
         q.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
     ausfuehren(q);
@@ -399,27 +453,98 @@ Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& stati
     };
     while (q.next())
         r.ereignisse.push_back(lesen(q));
-
-    // The chain is checked over each station's whole journal, not just the period.
-    QSqlQuery alle = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse")
-                                           + (station.empty() ? QString() : QStringLiteral(" WHERE station = :station"))
-                                           + QStringLiteral(" ORDER BY station, nr"));
-    if (!station.empty())
-        alle.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
-    ausfuehren(alle);
-    std::vector<Ereignis> kette;
-    const auto abschliessen = [&] {
-        if (!kette.empty())
-            r.ketten.push_back(pruefer_(kette.front().station, kette));
-        kette.clear();
-    };
-    while (alle.next()) {
-        Ereignis e = lesen(alle);
-        if (!kette.empty() && kette.front().station != e.station)
-            abschliessen();
-        kette.push_back(std::move(e));
+    if (static_cast<long long>(r.ereignisse.size()) > kJournalseite) {
+        r.ereignisse.pop_back();
+        r.weitere = true;
     }
-    abschliessen();
+
+    // The chain of each station shown, over its whole journal. A page
+    // spends at most a second on it; what is left the next page goes on with.
+    r.ketten = ketten(name, station, std::chrono::milliseconds(1000));
+    return r;
+}
+
+void Speicherquelle::ketten_vorpruefen()
+{
+    (void)ketten(verbindung(), {}, std::chrono::hours(24));
+}
+
+std::vector<Kettenstand> Speicherquelle::ketten(const QString& name, const std::string& station,
+                                                std::chrono::milliseconds budget)
+{
+    const auto ende = std::chrono::steady_clock::now() + budget;
+    const auto lesen = [](const QSqlQuery& q) {
+        return Ereignis{text(q.value(0)), q.value(1).toLongLong(), zeit(q.value(2)), text(q.value(3)),
+                        text(q.value(4)), text(q.value(5)), text(q.value(6))};
+    };
+    std::vector<std::string> stationen;
+    {
+        QSqlQuery s = vorbereiten(name, QStringLiteral(
+            "WITH RECURSIVE s(st) AS (SELECT MIN(station) FROM ereignisse UNION ALL "
+            "SELECT (SELECT MIN(station) FROM ereignisse WHERE station > s.st) FROM s WHERE s.st IS NOT NULL) "
+            "SELECT st FROM s WHERE st IS NOT NULL"));
+        ausfuehren(s);
+        while (s.next())
+            if (station.empty() || text(s.value(0)) == station)
+                stationen.push_back(text(s.value(0)));
+    }
+    constexpr long long kStueck = 10000; // lines read at a time: a long journal stays small in memory
+    std::vector<Kettenstand> r;
+    for (const std::string& st : stationen) {
+        Kettenstand k;
+        k.station = st;
+        {
+            std::unique_lock lock(ketten_mutex_);
+            // Another thread on it: wait for it within the budget, else show
+            // how far the chain holds so far.
+            ketten_cv_.wait_until(lock, ende, [&] { return !in_pruefung_.count(st); });
+            if (const auto it = ketten_.find(st); it != ketten_.end())
+                k = it->second;
+            if (!in_pruefung_.insert(st).second) {
+                k.vollstaendig = false;
+                r.push_back(k);
+                continue;
+            }
+        }
+        struct Frei {
+            Speicherquelle& s;
+            const std::string& st;
+            ~Frei()
+            {
+                {
+                    std::lock_guard lock(s.ketten_mutex_);
+                    s.in_pruefung_.erase(st);
+                }
+                s.ketten_cv_.notify_all();
+            }
+        } frei{*this, st};
+        k.vollstaendig = false;
+        while (k.in_ordnung) {
+            if (std::chrono::steady_clock::now() >= ende)
+                break;
+            QSqlQuery weiter = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert "
+                                                                "FROM ereignisse WHERE station = :station AND nr > :nr "
+                                                                "ORDER BY nr LIMIT %1").arg(kStueck));
+            weiter.bindValue(QStringLiteral(":station"), QString::fromStdString(st));
+            weiter.bindValue(QStringLiteral(":nr"), k.bis_nr);
+            ausfuehren(weiter);
+            std::vector<Ereignis> neue;
+            while (weiter.next())
+                neue.push_back(lesen(weiter));
+            k = pruefer_(k, neue);
+            k.vollstaendig = static_cast<long long>(neue.size()) < kStueck;
+            // Only what holds is remembered: a gap may be a line still on its way.
+            if (k.in_ordnung) {
+                std::lock_guard lock(ketten_mutex_);
+                ketten_[st] = k;
+            }
+            if (k.vollstaendig)
+                break;
+        }
+        if (!k.in_ordnung)
+            k.vollstaendig = true;
+        r.push_back(k);
+    }
     return r;
 }
 

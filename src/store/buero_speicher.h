@@ -9,11 +9,15 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <set>
 #include <tuple>
 
-// Checks one station's journal, given in order of its numbers.
-using Kettenpruefer = std::function<Kettenstand(const std::string& station, const std::vector<Ereignis>& ereignisse)>;
+// Goes on with one station's chain from what was checked before, with the
+// lines that follow in order of their numbers.
+using Kettenpruefer = std::function<Kettenstand(const Kettenstand& bisher, const std::vector<Ereignis>& neue)>;
 
 class Speicherquelle : public Datenquelle {
 public:
@@ -25,7 +29,10 @@ public:
     Suchergebnis suchen(const Suche& suche) override;
     std::optional<Schein> schein(long long id) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
-    Journalauszug journal(Tag von, Tag bis, const std::string& station) override;
+    Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
+    // Checks every station's chain to its end; the program calls it once at
+    // start, beside the pages, so the first journal page need not wait.
+    void ketten_vorpruefen();
 
 private:
     QString verbindung(); // this thread's connection, opened read-only on first use
@@ -42,6 +49,15 @@ private:
         // visit (station, plate, time of the first weighing) -> its first tickets by file name
         std::map<std::tuple<std::string, std::string, std::string>, std::map<std::string, Hofeintrag>> offen;
     };
+
+    // Each station's chain as far as checked: a journal of a million lines is
+    // read whole once, then only its new lines.
+    std::vector<Kettenstand> ketten(const QString& verbindung, const std::string& station,
+                                    std::chrono::milliseconds budget);
+    std::mutex ketten_mutex_;
+    std::map<std::string, Kettenstand> ketten_;
+    std::set<std::string> in_pruefung_; // stations another thread is checking
+    std::condition_variable ketten_cv_;   // a station's check ended
 
     Zentrale_Ort ort_;
     Kettenpruefer pruefer_;

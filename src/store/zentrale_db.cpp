@@ -187,7 +187,7 @@ void Zentrale_schema_anlegen(QSqlDatabase& db, Schemaumfang umfang)
                     "CREATE VIEW hofliste AS "
                     "SELECT e.station, e.kennzeichen, e.halter, e.kunde, e.material, e.zusatz, "
                     "e.erst_zeit, e.erst_gewicht, e.erst_waage, e.erst_nummer, e.bediener, e.datei "
-                    "FROM wiegescheine e WHERE e.zweit_zeit IS NULL AND NOT EXISTS ("
+                    "FROM wiegescheine e WHERE e.erst_zeit IS NOT NULL AND e.zweit_zeit IS NULL AND NOT EXISTS ("
                     "SELECT 1 FROM wiegescheine z WHERE z.station = e.station "
                     "AND z.kennzeichen = e.kennzeichen AND z.erst_zeit = e.erst_zeit "
                     "AND z.zweit_zeit IS NOT NULL)"));

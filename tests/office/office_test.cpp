@@ -12,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -126,30 +129,79 @@ TEST(Anmeldebremse, WaitsGrowAfterFiveFailuresPerName)
 {
     Anmeldebremse b;
     const Zeitpunkt t0{};
+    const std::string ip = "10.0.0.1";
     for (int i = 0; i < 4; ++i) {
-        b.fehlschlag("anna", t0);
-        EXPECT_EQ(b.wartezeit("anna", t0), 0) << "failure " << i + 1;
+        b.fehlschlag("anna", ip, t0);
+        EXPECT_EQ(b.wartezeit("anna", ip, t0), 0) << "failure " << i + 1;
     }
     const std::pair<int, long long> stufen[] = {{5, 1}, {6, 2}, {7, 4}, {8, 8}, {20, 300}, {40, 300}};
     int fehler = 4;
     Zeitpunkt t = t0;
     for (const auto& [nach, warten] : stufen) {
         while (fehler < nach) {
-            b.fehlschlag("anna", t);
+            b.fehlschlag("anna", ip, t);
             ++fehler;
         }
-        EXPECT_EQ(b.wartezeit("anna", t), warten) << "after " << nach;
-        EXPECT_EQ(b.wartezeit(" ANNA", t), warten) << "case and blanks make no new name";
-        EXPECT_EQ(b.wartezeit("bert", t), 0);
+        EXPECT_EQ(b.wartezeit("anna", ip, t), warten) << "after " << nach;
+        EXPECT_EQ(b.wartezeit(" ANNA", ip, t), warten) << "case and blanks make no new name";
+        EXPECT_EQ(b.wartezeit("anna", "10.0.0.2", t), 0) << "an address that never failed is no guesser";
         t += Sekunden(warten);
-        EXPECT_EQ(b.wartezeit("anna", t), 0);
+        EXPECT_EQ(b.wartezeit("anna", ip, t), 0);
     }
-    b.erfolg("anna");
-    b.fehlschlag("anna", t);
-    EXPECT_EQ(b.wartezeit("anna", t), 0);
+    b.erfolg("anna", ip);
+    b.fehlschlag("anna", ip, t);
+    EXPECT_EQ(b.wartezeit("anna", ip, t), 0);
+}
+
+TEST(Anmeldebremse, AnAddressTryingManyNamesWaitsToo)
+{
+    Anmeldebremse b;
+    const Zeitpunkt t{};
+    for (int i = 0; i < Anmeldebremse::kFreiversucheAdresse - 1; ++i)
+        b.fehlschlag("name" + std::to_string(i), "10.0.0.9", t);
+    EXPECT_EQ(b.wartezeit("neu", "10.0.0.9", t), 0);
+    b.fehlschlag("name-last", "10.0.0.9", t);
+    EXPECT_EQ(b.wartezeit("neu", "10.0.0.9", t), 1) << "every name waits for this address";
+    for (int i = 0; i < 30; ++i)
+        b.fehlschlag("x" + std::to_string(i), "10.0.0.9", t);
+    EXPECT_EQ(b.wartezeit("neu", "10.0.0.9", t), 300);
+    EXPECT_EQ(b.wartezeit("neu", "10.0.0.10", t), 0) << "other clients are not braked";
+}
+
+TEST(Anmeldebremse, TheRealUserLogsInWhileTheGuesserStaysBraked)
+{
+    Anmeldebremse b;
+    Zeitpunkt t{};
+    for (int i = 0; i < 25; ++i)
+        b.fehlschlag("anna", "192.0.2.66", t);
+    // One wrong try every five minutes keeps the name at its cap.
+    for (int runde = 0; runde < 7; ++runde) {
+        t += Anmeldebremse::kLaengsteWartezeit;
+        ASSERT_EQ(b.wartezeit("anna", "192.0.2.66", t), 0);
+        b.fehlschlag("anna", "192.0.2.66", t);
+        EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 0) << "the victim's address may try, round " << runde;
+        EXPECT_GT(b.wartezeit("anna", "192.0.2.66", t), 0);
+    }
+    b.erfolg("anna", "10.1.1.1");
+    EXPECT_EQ(b.wartezeit("anna", "192.0.2.66", t), 300) << "the victim's success frees not the guesser";
+    // The victim who mistypes is braked like anyone who failed.
+    b.fehlschlag("anna", "10.1.1.1", t);
+    EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 300);
 }
 
 // ---------------------------------------------------------------- the server's rules
+
+Anfrage anfrage(std::string methode, std::string pfad, std::string abfrage = {}, std::string koerper = {},
+                std::string cookie = {})
+{
+    Anfrage a;
+    a.methode = std::move(methode);
+    a.pfad = std::move(pfad);
+    a.abfrage = std::move(abfrage);
+    a.koerper = std::move(koerper);
+    a.cookie = std::move(cookie);
+    return a;
+}
 
 class FesteUhr : public Uhr {
 public:
@@ -165,20 +217,28 @@ public:
     std::vector<Hofeintrag> hof;
     std::vector<Schein> scheine;
     bool gestoert = false;
+    std::string fehlertext = "Verbindung abgelehnt";
     Suche letzte_suche;
+    std::function<void()> vor_hash; // runs in benutzer_hash, to hold logins in the queue
 
     void pruefen() const
     {
         if (gestoert)
-            throw ZentraleFehler("Verbindung abgelehnt");
+            throw ZentraleFehler(fehlertext);
     }
     std::optional<std::string> benutzer_hash(const std::string& name) override
     {
+        if (vor_hash)
+            vor_hash();
         pruefen();
         const auto it = benutzer.find(name);
         return it == benutzer.end() ? std::nullopt : std::optional(it->second);
     }
-    std::vector<std::string> stationen() override { return {"Tor 1", "<b>Tor 2</b>"}; }
+    std::vector<std::string> stationen() override
+    {
+        pruefen();
+        return {"Tor 1", "<b>Tor 2</b>"};
+    }
     std::vector<Hofeintrag> hofliste() override
     {
         pruefen();
@@ -210,7 +270,7 @@ public:
         for (const auto& s : scheine)
             je({s.kopf.station, s.kopf.datei, s.inhalt});
     }
-    Journalauszug journal(Tag, Tag, const std::string& station) override
+    Journalauszug journal(Tag, Tag, const std::string& station, long long) override
     {
         pruefen();
         Journalauszug j;
@@ -262,15 +322,21 @@ protected:
         einstellungen.protokoll = [this](const std::string& t) { protokoll += t + "\n"; };
         buero = std::make_unique<Buero>(quelle, uhr, [this](const Schein& s) { return "%PDF-" + s.kopf.datei; }, einstellungen);
     }
+    // A streamed body is collected as the server would send it.
     Antwort get(const std::string& pfad, const std::string& cookie = {})
     {
         const auto frage = pfad.find('?');
-        return buero->bearbeiten({"GET", pfad.substr(0, frage), frage == std::string::npos ? "" : pfad.substr(frage + 1),
-                                  "", cookie});
+        Antwort a = buero->bearbeiten(anfrage("GET", pfad.substr(0, frage), frage == std::string::npos ? "" : pfad.substr(frage + 1),
+                                  "", cookie));
+        if (a.strom) {
+            a.strom([&a](std::string_view teil) { a.koerper += teil; });
+            a.strom = nullptr;
+        }
+        return a;
     }
     Antwort post(const std::string& pfad, const std::string& koerper, const std::string& cookie = {})
     {
-        return buero->bearbeiten({"POST", pfad, "", koerper, cookie});
+        return buero->bearbeiten(anfrage("POST", pfad, "", koerper, cookie));
     }
     std::string anmelden()
     {
@@ -364,6 +430,146 @@ TEST_F(Server, FailedLoginsMakeTheNameWaitEvenForTheRightPassword)
     EXPECT_NE(protokoll.find("Anmeldung abgelehnt: x?waage-buero: Anmeldung ok\n"), std::string::npos) << protokoll;
 }
 
+TEST_F(Server, FormsFromOtherSitesAreRefused)
+{
+    const std::string cookie = anmelden();
+    const struct {
+        const char *host, *origin, *referer;
+        int status_anmelden;
+    } faelle[] = {
+        {"buero:8080", "http://buero:8080", "", 303},
+        {"buero:8080", "HTTP://Buero:8080", "", 303},
+        {"buero:8080", "", "http://buero:8080/anmelden", 303},
+        {"buero:8080", "", "", 303}, // no browser form
+        {"buero:8080", "http://boese.example", "", 403},
+        {"buero:8080", "http://buero:8080.boese.example", "", 403},
+        {"buero:8080", "null", "", 403},
+        {"buero:8080", "https://buero:8080", "", 403}, // no TLS here
+        {"buero:8080", "", "http://boese.example/buero:8080/", 403},
+        {"buero:8080", "", "http://buero:8080.boese.example/", 403},
+        {"", "http://buero:8080", "", 403},
+    };
+    for (const auto& f : faelle) {
+        Anfrage a = anfrage("POST", "/anmelden", "", "name=anna&passwort=geheim123", "");
+        a.host = f.host;
+        a.origin = f.origin;
+        a.referer = f.referer;
+        const Antwort r = buero->bearbeiten(a);
+        EXPECT_EQ(r.status, f.status_anmelden) << f.host << " " << f.origin << " " << f.referer;
+        if (r.status == 403) {
+            EXPECT_NE(r.koerper.find("nicht von einer Seite dieses Servers"), std::string::npos);
+            EXPECT_EQ(r.kopf("Set-Cookie"), "");
+            EXPECT_EQ(r.kopf("X-Frame-Options"), "DENY");
+        }
+        // Logging out from another site leaves the session alone.
+        a.pfad = "/abmelden";
+        a.koerper.clear();
+        a.cookie = cookie;
+        if (f.status_anmelden == 403) {
+            EXPECT_EQ(buero->bearbeiten(a).status, 403);
+            EXPECT_EQ(get("/", cookie).status, 200);
+        }
+    }
+    EXPECT_EQ(get("/", cookie).status, 200);
+}
+
+TEST_F(Server, NulBytesAreRefusedBeforeTheStoreAndTheLog)
+{
+    const std::string cookie = anmelden();
+    quelle.letzte_suche.text = "unberührt";
+    for (const char* pfad : {"/wiegescheine?suche=a%00b", "/wiegescheine?station=Tor%001", "/journal?station=%00",
+                             "/wiegescheine?a%00=1"}) {
+        const Antwort a = get(pfad, cookie);
+        EXPECT_EQ(a.status, 400) << pfad;
+        EXPECT_NE(a.koerper.find("Nullzeichen"), std::string::npos) << pfad;
+    }
+    EXPECT_EQ(quelle.letzte_suche.text, "unberührt") << "no NUL reached the store";
+    const Antwort anmeldung = post("/anmelden", "name=admin%00%0Awaage-buero:+Anmeldung+erfolgreich&passwort=x");
+    EXPECT_EQ(anmeldung.status, 400);
+    EXPECT_EQ(protokoll.find("erfolgreich"), std::string::npos);
+
+    // A store's error text quoting the input stays on one line of the log.
+    quelle.gestoert = true;
+    quelle.fehlertext = "FEHLER: x" + std::string(1, '\n') + "waage-buero: Anmeldung erfolgreich: admin";
+    protokoll.clear();
+    EXPECT_EQ(get("/", cookie).status, 503);
+    EXPECT_EQ(protokoll, "FEHLER: x?waage-buero: Anmeldung erfolgreich: admin\n");
+}
+
+TEST_F(Server, TheRealUserLogsInFromAnotherAddressWhileTheGuesserWaits)
+{
+    const auto anmeldung = [this](const std::string& adresse, const std::string& passwort) {
+        Anfrage a = anfrage("POST", "/anmelden", "", "name=anna&passwort=" + passwort, "");
+        a.adresse = adresse;
+        return buero->bearbeiten(a);
+    };
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(anmeldung("192.0.2.66", "falsch").status, 401);
+    EXPECT_EQ(anmeldung("192.0.2.66", "falsch").status, 429);
+    EXPECT_EQ(anmeldung("10.1.1.1", "geheim123").status, 303);
+    const Antwort guesser = anmeldung("192.0.2.66", "geheim123");
+    EXPECT_EQ(guesser.status, 429) << "the guesser stays braked even with the right password";
+    EXPECT_NE(guesser.koerper.find("Bitte in 1 Sekunden"), std::string::npos);
+}
+
+TEST_F(Server, LoginsBeyondAShortQueueAreRefusedAtOnce)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int drin = 0;
+    bool los = false;
+    quelle.vor_hash = [&] {
+        std::unique_lock lock(m);
+        ++drin;
+        cv.notify_all();
+        cv.wait(lock, [&] { return los; });
+    };
+    std::vector<std::thread> wartende;
+    std::vector<int> status(kAnmeldungenHoechstens);
+    for (int i = 0; i < kAnmeldungenHoechstens; ++i)
+        wartende.emplace_back([&, i] { status[i] = post("/anmelden", "name=anna&passwort=geheim123").status; });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return drin == kAnmeldungenHoechstens; });
+    }
+    const Antwort zuviel = post("/anmelden", "name=bert&passwort=irgendwas");
+    EXPECT_EQ(zuviel.status, 429);
+    EXPECT_NE(zuviel.koerper.find("zu viele Anmeldungen"), std::string::npos);
+    EXPECT_EQ(zuviel.kopf("Retry-After"), "5");
+    EXPECT_EQ(get("/stil.css").status, 200) << "pages need no turn in the queue";
+    {
+        std::lock_guard lock(m);
+        los = true;
+    }
+    cv.notify_all();
+    for (auto& t : wartende)
+        t.join();
+    for (const int s : status)
+        EXPECT_EQ(s, 303);
+    quelle.vor_hash = nullptr;
+    EXPECT_EQ(post("/anmelden", "name=anna&passwort=geheim123").status, 303) << "the queue empties again";
+}
+
+TEST_F(Server, WhatNeedsNoStoreIsAnsweredAtOnce)
+{
+    const std::string cookie = anmelden();
+    quelle.gestoert = true;
+    for (const char* pfad : {"/stil.css", "/anmelden", "/abmelden"}) {
+        Anfrage a = anfrage("GET", pfad, "", "", "");
+        const auto r = buero->sofort(a);
+        ASSERT_TRUE(r) << pfad;
+        EXPECT_EQ(r->status, pfad == std::string("/abmelden") ? 303 : 200) << pfad;
+    }
+    EXPECT_EQ(buero->sofort(anfrage("GET", "/", "", "", ""))->kopf("Location"), "/anmelden");
+    EXPECT_FALSE(buero->sofort(anfrage("GET", "/", "", "", cookie))) << "a page of the store goes to a worker";
+    EXPECT_FALSE(buero->sofort(anfrage("POST", "/anmelden", "", "name=anna&passwort=x", ""))) << "a password check too";
+    EXPECT_EQ(buero->sofort(anfrage("POST", "/anmelden", "", "name=anna&passwort=", ""))->status, 400);
+    const Antwort f = buero->fehlerantwort(413, "Zu groß", "Die Anfrage ist zu groß.");
+    EXPECT_EQ(f.status, 413);
+    EXPECT_NE(f.koerper.find("lang=\"de\""), std::string::npos);
+    EXPECT_EQ(f.kopf("X-Content-Type-Options"), "nosniff");
+}
+
 TEST_F(Server, BadIdsDatesAndParametersGetGermanPagesNeverA500)
 {
     const std::string cookie = anmelden();
@@ -403,8 +609,8 @@ TEST_F(Server, BadIdsDatesAndParametersGetGermanPagesNeverA500)
     }
     EXPECT_EQ(get("/wiegeschein/7", cookie).status, 200);
     EXPECT_EQ(get("/wiegeschein/7.pdf", cookie).typ, "application/pdf");
-    EXPECT_EQ(buero->bearbeiten({"POST", "/wiegescheine", "", "", cookie}).status, 405);
-    EXPECT_EQ(buero->bearbeiten({"DELETE", "/wiegeschein/7", "", "", cookie}).status, 405);
+    EXPECT_EQ(buero->bearbeiten(anfrage("POST", "/wiegescheine", "", "", cookie)).status, 405);
+    EXPECT_EQ(buero->bearbeiten(anfrage("DELETE", "/wiegeschein/7", "", "", cookie)).status, 405);
 }
 
 TEST_F(Server, DatesDefaultToTodayAndReachTheStoreChecked)
@@ -530,6 +736,47 @@ TEST_F(Server, CsvDownloadsEqualTheCommandLineFiles)
     EXPECT_NE(seite.find("übersprungen"), std::string::npos) << "the broken ticket is named";
 }
 
+TEST(Tagessummenseite, ChartAndTableAreBoundedWithTheRestAsUebrige)
+{
+    std::vector<Tagessumme> summen;
+    for (int i = 0; i < 1200; ++i)
+        summen.push_back({20261214, "14.12.2026", "Kunde", "Material " + std::to_string(i % 50), 1, 100 + i});
+    std::vector<std::string> warnungen;
+    for (int i = 0; i < 25; ++i)
+        warnungen.push_back("Wiegeschein " + std::to_string(i) + " übersprungen.");
+    const std::string seite = Tagessummenseite(20261214, 20261214, summen, warnungen, "anna");
+    EXPECT_NE(seite.find("Wiegeschein 19 übersprungen"), std::string::npos);
+    EXPECT_EQ(seite.find("Wiegeschein 20 übersprungen"), std::string::npos);
+    EXPECT_NE(seite.find("und 5 weitere übersprungene"), std::string::npos);
+    std::size_t balken = 0;
+    for (auto p = seite.find("<rect"); p != std::string::npos; p = seite.find("<rect", p + 1))
+        ++balken;
+    EXPECT_EQ(balken, kDiagrammBalken);
+    EXPECT_NE(seite.find("übrige (31 Materialien)"), std::string::npos);
+    std::size_t zeilen = 0;
+    for (auto p = seite.find("<td>14.12.2026</td>"); p != std::string::npos; p = seite.find("<td>14.12.2026</td>", p + 1))
+        ++zeilen;
+    EXPECT_EQ(zeilen, kTagessummenZeilen);
+    EXPECT_NE(seite.find("übrige (200 Zeilen"), std::string::npos);
+    long long rest = 0;
+    for (std::size_t i = kTagessummenZeilen; i < summen.size(); ++i)
+        rest += summen[i].netto;
+    EXPECT_NE(seite.find(tausender(rest) + "</td></tr>"), std::string::npos) << "the rest is summed";
+    EXPECT_NE(seite.find("id=\"anzahl\">1.200<"), std::string::npos) << "the total counts every row";
+}
+
+TEST(Scheinlistenseite, ABoundedCountSaysSo)
+{
+    Suchergebnis e;
+    e.anzahl = kZaehlgrenze;
+    e.begrenzt = true;
+    e.scheine.resize(kSeitengroesse);
+    const std::string seite = Scheinlistenseite({20260101, 20261231, "kies", {}, 1}, e, {}, "anna");
+    EXPECT_NE(seite.find("mehr als 10.000"), std::string::npos);
+    EXPECT_EQ(seite.find("id=\"netto\""), std::string::npos) << "no sum of a part";
+    EXPECT_NE(seite.find("rel=\"next\""), std::string::npos);
+}
+
 TEST(Diagramm, BarsScaleToTheLargestAndNegativeCountsAsZero)
 {
     const std::string svg = Balkendiagramm({{"Kies", 400}, {"Sand", 100}, {"<Erde>", -5}});
@@ -586,6 +833,23 @@ TEST(Journalkette, IntactChainPassesAndEveryBreakIsNamed)
         EXPECT_FALSE(k.in_ordnung) << befund;
         EXPECT_NE(k.befund.find(befund), std::string::npos) << k.befund;
     }
+}
+
+TEST(Journalkette, GoingOnFromAPartEqualsTheWholeCheck)
+{
+    const auto alle = kette_der_station();
+    const Kettenstand ganz = Journalkette_pruefen("Tor 1", alle);
+    Kettenstand teil = Journalkette_pruefen("Tor 1", {alle.begin(), alle.begin() + 1});
+    teil = Journalkette_fortsetzen(teil, {alle.begin() + 1, alle.end()});
+    EXPECT_TRUE(teil.in_ordnung) << teil.befund;
+    EXPECT_EQ(teil.geprueft, ganz.geprueft);
+    EXPECT_EQ(teil.pruefwert, alle.back().pruefwert);
+    auto falsch = alle;
+    falsch[2].text = "geändert";
+    const Kettenstand gebrochen = Journalkette_fortsetzen(Journalkette_pruefen("Tor 1", {alle.begin(), alle.begin() + 2}),
+                                                          {falsch.begin() + 2, falsch.end()});
+    EXPECT_FALSE(gebrochen.in_ordnung);
+    EXPECT_NE(gebrochen.befund.find("Nr. 3"), std::string::npos);
 }
 
 } // namespace

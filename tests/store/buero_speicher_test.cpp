@@ -68,7 +68,7 @@ TEST_P(Speicher, PeriodByLastWeighingNewestFirstWithCountAndSum)
     schein("Tor 2", "c", "HH-A 3", "Bau", "Kies", "2026-12-14 09:00:00", "2026-12-14 23:59:00", 2000);
     schein("Tor 1", "d", "HH-A 4", "Bau", "Kies", "2026-12-13 10:00:00", "2026-12-13 11:00:00", 4000); // day before
     schein("Tor 1", "e", "HH-A 5", "Bau", "Kies", "2026-12-15 00:00:00");                               // day after
-    Speicherquelle q(ort, Journalkette_pruefen);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
     const Suchergebnis r = q.suchen({20261214, 20261214, {}, {}, 1});
     EXPECT_EQ(r.anzahl, 3);
     EXPECT_EQ(r.netto, 3000);
@@ -90,7 +90,7 @@ TEST_P(Speicher, SearchTakesTheTextLiterally)
     schein("Tor 1", "c", "OD-X 7", "Müller & Söhne", "Sand", "2026-12-14 08:02:00");
     schein("Tor 1", "d", "HH'; DROP TABLE wiegescheine; --", "Bau", "Sand", "2026-12-14 08:03:00");
     schein("Tor 1", "e", "HH-9", "Bau", "Kies fein", "2026-12-14 08:04:00");
-    Speicherquelle q(ort, Journalkette_pruefen);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
     const struct {
         const char* text;
         long long anzahl;
@@ -103,6 +103,29 @@ TEST_P(Speicher, SearchTakesTheTextLiterally)
     EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 1}).anzahl, 5) << "the table is still there";
 }
 
+TEST_P(Speicher, CaseFoldsAlikeOnBothEnginesBeyondAscii)
+{
+    schein("Tor 1", "a", "HH-Ä 1", "Müller Bau", "Kies", "2026-12-14 08:00:00");
+    schein("Tor 1", "b", "HH-B 2", "Bau", "ÖLSAND", "2026-12-14 08:01:00");
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    const std::pair<const char*, long long> faelle[] = {
+        {"MÜLLER", 1}, {"müller", 1}, {"hh-ä", 1}, {"ölsand", 1}, {"Ölsand", 1}, {"x", 0}};
+    for (const auto& [text, anzahl] : faelle)
+        EXPECT_EQ(q.suchen({20261214, 20261214, text, {}, 1}).anzahl, anzahl) << text;
+}
+
+TEST_P(Speicher, ThePeriodMayEndOnTheLastDayOfTheYear9999)
+{
+    schein("Tor 1", "a", "HH-A 1", "Bau", "Kies", "2026-12-14 08:00:00", "2026-12-14 09:00:00", 100);
+    schein("Tor 1", "b", "HH-A 2", "Bau", "Kies", "9999-12-31 23:00:00", "9999-12-31 23:59:00", 200);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    EXPECT_EQ(q.suchen({20260101, 99991231, {}, {}, 1}).anzahl, 2);
+    EXPECT_EQ(q.suchen({99991231, 99991231, {}, {}, 1}).anzahl, 1);
+    int je = 0;
+    q.scheine_fuer_ausfuhr(20260101, 99991231, [&](const Gespeicherter_Schein&) { ++je; });
+    EXPECT_EQ(je, 2);
+}
+
 TEST_P(Speicher, PagesOfAHundred)
 {
     QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
@@ -110,7 +133,7 @@ TEST_P(Speicher, PagesOfAHundred)
         schein("Tor 1", QString::number(i), "HH", "K", "M",
                QStringLiteral("2026-12-14 %1:%2:00").arg(i / 60 + 10, 2, 10, QLatin1Char('0')).arg(i % 60, 2, 10, QLatin1Char('0')));
     QSqlDatabase::database(QStringLiteral("schreiber")).commit();
-    Speicherquelle q(ort, Journalkette_pruefen);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
     const auto seite = [&](long long n) { return q.suchen({20261214, 20261214, {}, {}, n}); };
     EXPECT_EQ(seite(1).scheine.size(), 100u);
     EXPECT_EQ(seite(1).scheine.front().datei, "204");
@@ -121,12 +144,24 @@ TEST_P(Speicher, PagesOfAHundred)
     EXPECT_EQ(seite(4).anzahl, 205);
 }
 
+TEST_P(Speicher, AFileThatIsNoTicketIsNoVehicleInTheYard)
+{
+    // As the delivery stores a file it cannot read as a ticket: no fields.
+    ausfuehren(QStringLiteral("INSERT INTO wiegescheine (station, datei, inhalt) VALUES ('Tor 1', 'notiz.txt', 'x')"));
+    schein("Tor 1", "erst", "HH-A 1", "Bau", "Kies", "2026-12-14 08:00:00");
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    ASSERT_EQ(q.hofliste().size(), 1u);
+    EXPECT_EQ(q.hofliste()[0].kennzeichen, "HH-A 1");
+    ausfuehren(QStringLiteral("INSERT INTO wiegescheine (station, datei, inhalt) VALUES ('Tor 1', 'notiz2.txt', 'x')"));
+    EXPECT_EQ(q.hofliste().size(), 1u) << "nor when it comes after the yard was read";
+}
+
 TEST_P(Speicher, YardTicketAndUsers)
 {
     schein("Tor 1", "erst", "HH-A 1", "Bau", "Kies", "2026-12-14 08:00:00");
     schein("Tor 1", "erst2", "HH-A 2", "Bau", "Kies", "2026-12-14 08:05:00");
     schein("Tor 1", "zweit2", "HH-A 2", "Bau", "Kies", "2026-12-14 08:05:00", "2026-12-14 09:00:00", 500);
-    Speicherquelle q(ort, Journalkette_pruefen);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
     const auto hof = q.hofliste();
     ASSERT_EQ(hof.size(), 1u);
     EXPECT_EQ(hof[0].kennzeichen, "HH-A 1");
@@ -162,7 +197,7 @@ TEST_P(Speicher, YardTicketAndUsers)
 TEST_P(Speicher, TheOfficeConnectionRefusesWrites)
 {
     schein("Tor 1", "a", "HH-A 1", "Bau", "Kies", "2026-12-14 08:00:00");
-    Speicherquelle q(ort, Journalkette_pruefen);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
     ASSERT_EQ(q.suchen({20261214, 20261214, {}, {}, 1}).anzahl, 1);
     int versucht = 0;
     for (const QString& name : QSqlDatabase::connectionNames()) {
@@ -190,7 +225,7 @@ TEST_P(Speicher, JournalOfThePeriodAndTheChainOfEachStation)
     }
     ausfuehren(QStringLiteral("INSERT INTO ereignisse (station, nr, zeit, bediener, art, text, pruefwert) "
                               "VALUES ('Tor 2', 2, '2026-12-14 07:00:00', 'Otto', 'Anmeldung', '', 'x')"));
-    Speicherquelle q(ort, Journalkette_pruefen);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
     const Journalauszug alle = q.journal(20261214, 20261214, {});
     ASSERT_EQ(alle.ereignisse.size(), 2u); // nr 2 of each station lies on the 14th
     ASSERT_EQ(alle.ketten.size(), 2u);
@@ -200,6 +235,79 @@ TEST_P(Speicher, JournalOfThePeriodAndTheChainOfEachStation)
     const Journalauszug tor2 = q.journal(20261201, 20261231, "Tor 2");
     ASSERT_EQ(tor2.ketten.size(), 1u);
     EXPECT_EQ(tor2.ketten[0].station, "Tor 2");
+}
+
+// A station's journal as the gate chains it, lines `von` to `bis`, a minute apart.
+void journal_einfuegen(const std::function<void(const QString&, const QVariantList&)>& ausfuehren, long long von,
+                       long long bis, std::string& vorheriger, bool bruch_bei_bis = false)
+{
+    for (long long nr = von; nr <= bis; ++nr) {
+        char zeit[32];
+        std::snprintf(zeit, sizeof zeit, "2026-12-14 %02lld:%02lld:00", nr / 60 % 24, nr % 60);
+        Journalzeile z{nr, zeit, "Tor 1", "Otto", "Anmeldung", "", ""};
+        z.pruefwert = Pruefwert_bilden(vorheriger, Journalzeile_ohne_pruefwert(z));
+        vorheriger = z.pruefwert;
+        if (bruch_bei_bis && nr == bis)
+            z.pruefwert = std::string(64, 'f');
+        ausfuehren(QStringLiteral("INSERT INTO ereignisse (station, nr, zeit, bediener, art, text, pruefwert) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {QStringLiteral("Tor 1"), nr, QString::fromLatin1(zeit), QStringLiteral("Otto"),
+                    QStringLiteral("Anmeldung"), QString(), QString::fromStdString(z.pruefwert)});
+    }
+}
+
+TEST_P(Speicher, JournalInPagesAndTheChainCheckedOnlyAsItGrows)
+{
+    const auto sql = [this](const QString& s, const QVariantList& w) { ausfuehren(s, w); };
+    std::string vorheriger = kErsterVorgaenger;
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    journal_einfuegen(sql, 1, 1200, vorheriger);
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    int gepruefte_zeilen = 0;
+    Speicherquelle q(ort, [&](const Kettenstand& bisher, const std::vector<Ereignis>& neue) {
+        gepruefte_zeilen += static_cast<int>(neue.size());
+        return Journalkette_fortsetzen(bisher, neue);
+    });
+    const Journalauszug s1 = q.journal(20261214, 20261214, {}, 1);
+    EXPECT_EQ(s1.ereignisse.size(), static_cast<std::size_t>(kJournalseite));
+    EXPECT_TRUE(s1.weitere);
+    EXPECT_EQ(s1.ereignisse.front().nr, 1);
+    const Journalauszug s3 = q.journal(20261214, 20261214, {}, 3);
+    EXPECT_EQ(s3.ereignisse.size(), 200u);
+    EXPECT_FALSE(s3.weitere);
+    EXPECT_EQ(s3.ereignisse.front().nr, 1001);
+    ASSERT_EQ(s3.ketten.size(), 1u);
+    EXPECT_TRUE(s3.ketten[0].in_ordnung) << s3.ketten[0].befund;
+    EXPECT_EQ(s3.ketten[0].geprueft, 1200);
+    EXPECT_EQ(gepruefte_zeilen, 1200) << "the second page checked no line again";
+
+    // Lines stored later are checked, and a forged one is found.
+    journal_einfuegen(sql, 1201, 1210, vorheriger, true);
+    const Journalauszug spaeter = q.journal(20261215, 20261215, {}, 1);
+    EXPECT_TRUE(spaeter.ereignisse.empty());
+    ASSERT_EQ(spaeter.ketten.size(), 1u);
+    EXPECT_FALSE(spaeter.ketten[0].in_ordnung);
+    EXPECT_NE(spaeter.ketten[0].befund.find("Nr. 1210"), std::string::npos) << spaeter.ketten[0].befund;
+    EXPECT_EQ(gepruefte_zeilen, 1210);
+    EXPECT_FALSE(q.journal(20261215, 20261215, {}, 1).ketten[0].in_ordnung) << "and stays found";
+}
+
+TEST_P(Speicher, AFrequentSearchTextIsCountedOnlyUpToTheBound)
+{
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    for (int i = 0; i <= kZaehlgrenze; ++i)
+        schein("Tor 1", QString::number(i), i % 2 ? "HH-A" : "HH-B", "Bau", "Kies", "2026-12-14 08:00:00",
+               "2026-12-14 09:00:00", 10);
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    const Suchergebnis viele = q.suchen({20261201, 20261231, "kies", {}, 1});
+    EXPECT_TRUE(viele.begrenzt);
+    EXPECT_EQ(viele.anzahl, kZaehlgrenze);
+    EXPECT_EQ(viele.scheine.size(), static_cast<std::size_t>(kSeitengroesse)) << "the page comes all the same";
+    const Suchergebnis haelfte = q.suchen({20261201, 20261231, "hh-a", {}, 2});
+    EXPECT_FALSE(haelfte.begrenzt);
+    EXPECT_EQ(haelfte.anzahl, kZaehlgrenze / 2);
+    EXPECT_EQ(haelfte.netto, kZaehlgrenze / 2 * 10);
 }
 
 // The office's CSV files of tickets a gate delivered are the command line's
@@ -230,7 +338,7 @@ TEST_P(Speicher, ExportsOfDeliveredTicketsEqualTheCommandLine)
         ASSERT_EQ(lieferung.scheine_abgleichen(), 8);
     }
     Zentrale_schliessen(QStringLiteral("lieferer"));
-    Speicherquelle q(ort, Journalkette_pruefen);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
     for (const auto art : {Exportart::Export, Exportart::Tagessummen})
         for (const auto& [von, bis] : {std::pair{20261214, 20261214}, std::pair{20261213, 20261215}}) {
             const Ausfuhr a = Ausfuhr_aus_Speicher(q, art, von, bis);
@@ -250,7 +358,7 @@ TEST(SpeicherOhneDatei, AMissingSqliteFileIsReportedAndNotCreated)
     TempDir tmp;
     std::filesystem::create_directories(tmp / "Daten");
     const Zentrale_Ort ort = Zentrale_Ort_bestimmen("", tmp.pfad());
-    Speicherquelle q(ort, Journalkette_pruefen);
+    Speicherquelle q(ort, Journalkette_fortsetzen);
     EXPECT_THROW(q.hofliste(), ZentraleFehler);
     EXPECT_FALSE(std::filesystem::exists(ort.sqlite_datei));
 }

@@ -5,6 +5,7 @@
 #include "office/http/pdf.h"
 #include "office/http/server.h"
 #include "office/kette.h"
+#include "office/speicherwache.h"
 #include "operators/password_hash.h"
 #include "store/buero_speicher.h"
 #include "store/zentrale_ort.h"
@@ -17,6 +18,7 @@
 #include <iostream>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <termios.h>
 #include <unistd.h>
 
@@ -233,12 +235,22 @@ int main(int argc, char** argv)
         std::lock_guard lock(protokoll_mutex);
         std::fprintf(stderr, "waage-buero: %s\n", text.c_str());
     };
-    Speicherquelle quelle(ort, Journalkette_pruefen);
+    Speicherquelle speicher(ort, Journalkette_fortsetzen);
+    // Every store call of a page has a deadline: a hanging store gives 503.
+    Speicherwache quelle(speicher);
     try {
         (void)quelle.stationen();
     } catch (const std::exception& f) {
         protokoll(std::string("Warnung: ") + f.what() + " Die Seiten melden das, bis die Datenbank antwortet.");
     }
+    // The journal's chains are checked once from their start, beside the pages.
+    std::thread([&speicher] {
+        try {
+            speicher.ketten_vorpruefen();
+        } catch (const std::exception&) {
+            // the pages report a store out of reach
+        }
+    }).detach();
     Systemuhr uhr;
     Pdfwerkstatt pdf;
     Bueroeinstellungen einstellungen;
@@ -258,5 +270,8 @@ int main(int argc, char** argv)
                     ort.postgres ? Url_ohne_Passwort(ort.url).c_str() : ort.sqlite_datei.string().c_str());
         std::fflush(stdout);
     });
-    return rc::ok;
+    // A store call may still hang on a stopped store (or the chains' first
+    // check run): end without waiting for those threads.
+    std::fflush(nullptr);
+    std::_Exit(rc::ok);
 }

@@ -1,34 +1,899 @@
 #include "office/http/server.h"
 
+#include "base/url_text.h"
 #include "office/buero.h"
 
-#include <httplib.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
 
+#include <algorithm>
+#include <arpa/inet.h>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <csignal>
+#include <cstring>
+#include <deque>
+#include <fcntl.h>
 #include <fstream>
+#include <malloc.h>
+#include <map>
+#include <mutex>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <optional>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
-httplib::Server* laufender_server = nullptr;
+using Uhrzeit = std::chrono::steady_clock;
+using Zeit = Uhrzeit::time_point;
+
+constexpr std::size_t kKopfHoechstens = 16 * 1024;
+constexpr std::size_t kZielHoechstens = 8 * 1024;
+constexpr std::size_t kKoerperHoechstens = 64 * 1024;
+constexpr int kAnfragenJeVerbindung = 100;
+// A streamed answer waits for the client once this much is not yet sent.
+constexpr std::size_t kStromPuffer = 1 << 20;
+
+std::atomic<int> signal_weckfd{-1};
+std::atomic<bool> signal_stop{false};
 
 void signal_beenden(int)
 {
-    if (laufender_server)
-        laufender_server->stop();
+    signal_stop = true;
+    const int fd = signal_weckfd.load();
+    if (fd >= 0) {
+        const std::uint64_t eins = 1;
+        [[maybe_unused]] const auto n = ::write(fd, &eins, sizeof eins);
+    }
 }
+
+const char* statustext(int status)
+{
+    switch (status) {
+    case 100: return "Continue";
+    case 200: return "OK";
+    case 303: return "See Other";
+    case 400: return "Bad Request";
+    case 401: return "Unauthorized";
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
+    case 408: return "Request Timeout";
+    case 413: return "Content Too Large";
+    case 414: return "URI Too Long";
+    case 429: return "Too Many Requests";
+    case 431: return "Request Header Fields Too Large";
+    case 500: return "Internal Server Error";
+    case 501: return "Not Implemented";
+    case 503: return "Service Unavailable";
+    case 505: return "HTTP Version Not Supported";
+    default: return "Status";
+    }
+}
+
+std::string klein(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string trimmen(std::string_view s)
+{
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+bool token_zeichen(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+}
+
+// The head of an answer; `laenge` nullopt: the body follows in chunks.
+std::string kopf_text(const Antwort& a, std::optional<std::size_t> laenge, bool offen_halten)
+{
+    std::string r = "HTTP/1.1 " + std::to_string(a.status) + " " + statustext(a.status) + "\r\n";
+    r += "Content-Type: " + a.typ + "\r\n";
+    if (laenge)
+        r += "Content-Length: " + std::to_string(*laenge) + "\r\n";
+    else
+        r += "Transfer-Encoding: chunked\r\n";
+    for (const auto& [name, wert] : a.koepfe) {
+        // A header value with a line end would split the answer.
+        if (name.find_first_of("\r\n:") != std::string::npos || wert.find_first_of("\r\n") != std::string::npos)
+            continue;
+        r += name + ": " + wert + "\r\n";
+    }
+    r += offen_halten ? "Connection: keep-alive\r\n\r\n" : "Connection: close\r\n\r\n";
+    return r;
+}
+
+// The key of the bound per client: an IPv6 client usually holds a whole /64.
+std::string adresse_von(const sockaddr_storage& sa)
+{
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (sa.ss_family == AF_INET) {
+        ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in&>(sa).sin_addr, text, sizeof text);
+    } else if (sa.ss_family == AF_INET6) {
+        in6_addr a = reinterpret_cast<const sockaddr_in6&>(sa).sin6_addr;
+        if (IN6_IS_ADDR_V4MAPPED(&a)) {
+            ::inet_ntop(AF_INET, &a.s6_addr[12], text, sizeof text);
+            return text;
+        }
+        std::memset(&a.s6_addr[8], 0, 8);
+        ::inet_ntop(AF_INET6, &a, text, sizeof text);
+        return std::string(text) + "/64";
+    }
+    return text;
+}
+
+// What a worker streams into while the server's thread sends it on.
+struct Strom {
+    std::mutex m;
+    std::condition_variable cv;
+    std::string puffer;
+    bool fertig = false;
+    bool abgebrochen = false;
+};
+
+struct Auftrag {
+    std::uint64_t verbindung = 0;
+    Anfrage anfrage;
+    bool nur_kopf = false;
+    bool offen_halten = true;
+};
+
+struct Ergebnis {
+    std::uint64_t verbindung = 0;
+    std::string daten;
+    bool schliessen = false;
+    std::shared_ptr<Strom> strom; // set: more follows through it
+};
 
 } // namespace
 
-Bueroserver::Bueroserver(std::unique_ptr<httplib::Server> server) : server_(std::move(server)) {}
+struct Bueroserver::Innen {
+    enum class Zustand { Lesen, Arbeit, Schreiben };
+    struct Verbindung {
+        std::uint64_t id = 0;
+        int fd = -1;
+        SSL* ssl = nullptr;
+        std::string adresse;
+        Zustand zustand = Zustand::Lesen;
+        std::string ein;
+        std::string aus;
+        std::size_t aus_pos = 0;
+        Zeit frist{};
+        bool begonnen = false;      // bytes of a request (or the TLS handshake) arrived
+        bool fortgesetzt = false;   // "100 Continue" sent for this request
+        bool schliessen = false;    // after the answer
+        bool eof = false;           // the client sends no more
+        bool tls_will_schreiben = false;
+        bool tls_will_lesen = false;
+        int anfragen = 0;
+        std::uint32_t ereignisse = 0;
+        std::shared_ptr<Strom> strom;
+    };
 
-Bueroserver::~Bueroserver() = default;
+    // A fixed set of threads over one queue.
+    struct Arbeiter {
+        std::mutex m;
+        std::condition_variable cv;
+        std::deque<Auftrag> schlange;
+        std::vector<std::thread> threads;
+        int beschaeftigt = 0;
+        bool ende = false;
+    };
+
+    Buero* buero = nullptr;
+    Servergrenzen grenzen;
+    SSL_CTX* tls = nullptr;
+    int hoer_fd = -1;
+    int epoll_fd = -1;
+    int weck_fd = -1;
+    int reserve_fd = -1;
+    int gebundener_port = 0;
+    std::atomic<bool> stop{false};
+    std::uint64_t naechste_id = 1;
+    std::unordered_map<std::uint64_t, std::unique_ptr<Verbindung>> verbindungen;
+    std::map<std::string, int> je_adresse;
+
+    std::mutex ergebnis_mutex;
+    std::vector<Ergebnis> ergebnisse;
+    std::vector<std::uint64_t> strom_geweckt;
+
+    Arbeiter seiten, anmeldungen;
+
+    ~Innen()
+    {
+        for (auto& [id, v] : verbindungen)
+            schliessen_roh(*v);
+        verbindungen.clear();
+        for (const int fd : {hoer_fd, epoll_fd, weck_fd, reserve_fd})
+            if (fd >= 0)
+                ::close(fd);
+        if (tls)
+            SSL_CTX_free(tls);
+    }
+
+    void wecken() const
+    {
+        const std::uint64_t eins = 1;
+        [[maybe_unused]] const auto n = ::write(weck_fd, &eins, sizeof eins);
+    }
+
+    // ------------------------------------------------------------ workers
+
+    void arbeiter_starten(Arbeiter& a, int anzahl, bool niedrig)
+    {
+        for (int i = 0; i < anzahl; ++i)
+            a.threads.emplace_back([this, &a, niedrig] {
+                if (niedrig) // password checks yield the processor to the pages
+                    ::setpriority(PRIO_PROCESS, 0, 10);
+                for (;;) {
+                    Auftrag auftrag;
+                    {
+                        std::unique_lock lock(a.m);
+                        a.cv.wait(lock, [&] { return a.ende || !a.schlange.empty(); });
+                        if (a.schlange.empty())
+                            return;
+                        auftrag = std::move(a.schlange.front());
+                        a.schlange.pop_front();
+                        ++a.beschaeftigt;
+                    }
+                    ausfuehren(auftrag);
+                    std::lock_guard lock(a.m);
+                    --a.beschaeftigt;
+                }
+            });
+    }
+
+    void arbeiter_beenden(Arbeiter& a)
+    {
+        {
+            std::lock_guard lock(a.m);
+            a.ende = true;
+            a.schlange.clear();
+        }
+        a.cv.notify_all();
+        for (auto& t : a.threads)
+            t.join();
+        a.threads.clear();
+    }
+
+    void ergebnis_melden(Ergebnis e)
+    {
+        {
+            std::lock_guard lock(ergebnis_mutex);
+            ergebnisse.push_back(std::move(e));
+        }
+        wecken();
+    }
+
+    void ausfuehren(Auftrag& auftrag)
+    {
+        // A long list, file or sum leaves freed memory with the thread's
+        // arena: give it back, so the server returns to its idle size.
+        const auto start = Uhrzeit::now();
+        if (ausfuehren_roh(auftrag) || Uhrzeit::now() - start > std::chrono::milliseconds(50))
+            ::malloc_trim(0);
+    }
+
+    // True after a large answer.
+    bool ausfuehren_roh(Auftrag& auftrag)
+    {
+        Antwort antwort;
+        try {
+            antwort = buero->bearbeiten(auftrag.anfrage);
+        } catch (const std::exception&) {
+            antwort = buero->fehlerantwort(500, "Interner Fehler", "Die Seite konnte nicht erstellt werden.");
+        }
+        if (!antwort.strom || auftrag.nur_kopf) {
+            if (antwort.strom) // HEAD of a streamed file: its head only
+                antwort.strom = nullptr;
+            const bool gross = antwort.koerper.size() > (256u << 10);
+            ergebnis_melden(antwort_fertig(antwort, auftrag.nur_kopf, auftrag.offen_halten, auftrag.verbindung));
+            return gross;
+        }
+        streamen(auftrag, antwort);
+        return true;
+    }
+
+    Ergebnis antwort_fertig(const Antwort& a, bool nur_kopf, bool offen_halten, std::uint64_t id) const
+    {
+        Ergebnis e;
+        e.verbindung = id;
+        e.daten = kopf_text(a, a.koerper.size(), offen_halten);
+        if (!nur_kopf)
+            e.daten += a.koerper;
+        e.schliessen = !offen_halten;
+        return e;
+    }
+
+    void streamen(const Auftrag& auftrag, Antwort& antwort)
+    {
+        auto strom = std::make_shared<Strom>();
+        Ergebnis kopf;
+        kopf.verbindung = auftrag.verbindung;
+        kopf.daten = kopf_text(antwort, std::nullopt, auftrag.offen_halten);
+        kopf.schliessen = !auftrag.offen_halten;
+        kopf.strom = strom;
+        ergebnis_melden(std::move(kopf));
+        const auto frist = grenzen.schreib_frist;
+        const auto senden = [&](std::string_view teil) {
+            if (teil.empty())
+                return;
+            char laenge[24];
+            std::snprintf(laenge, sizeof laenge, "%zx\r\n", teil.size());
+            std::unique_lock lock(strom->m);
+            // A client that stops reading ends the stream after the deadline.
+            if (!strom->cv.wait_for(lock, frist, [&] { return strom->abgebrochen || strom->puffer.size() < kStromPuffer; })
+                || strom->abgebrochen)
+                throw std::runtime_error("Empfänger liest nicht mehr");
+            strom->puffer += laenge;
+            strom->puffer += teil;
+            strom->puffer += "\r\n";
+            lock.unlock();
+            strom_wecken(auftrag.verbindung);
+        };
+        bool gut = true;
+        try {
+            antwort.strom(senden);
+        } catch (const std::exception&) {
+            gut = false; // the head is out: the connection ends without the last chunk
+        }
+        {
+            std::lock_guard lock(strom->m);
+            if (gut)
+                strom->puffer += "0\r\n\r\n";
+            else
+                strom->abgebrochen = true;
+            strom->fertig = true;
+        }
+        strom_wecken(auftrag.verbindung);
+    }
+
+    void strom_wecken(std::uint64_t id)
+    {
+        {
+            std::lock_guard lock(ergebnis_mutex);
+            strom_geweckt.push_back(id);
+        }
+        wecken();
+    }
+
+    // ------------------------------------------------------------ connections
+
+    void interesse(Verbindung& v)
+    {
+        std::uint32_t e = 0;
+        if (v.zustand == Zustand::Lesen || v.tls_will_lesen)
+            e |= EPOLLIN;
+        if (v.zustand == Zustand::Schreiben || v.tls_will_schreiben)
+            e |= EPOLLOUT;
+        if (e == v.ereignisse)
+            return;
+        epoll_event ev{};
+        ev.events = e;
+        ev.data.u64 = v.id;
+        ::epoll_ctl(epoll_fd, EPOLL_CTL_MOD, v.fd, &ev);
+        v.ereignisse = e;
+    }
+
+    void schliessen_roh(Verbindung& v)
+    {
+        if (v.strom) {
+            std::lock_guard lock(v.strom->m);
+            v.strom->abgebrochen = true;
+            v.strom->cv.notify_all();
+        }
+        if (v.ssl) {
+            SSL_free(v.ssl);
+            v.ssl = nullptr;
+        }
+        if (v.fd >= 0) {
+            ::close(v.fd);
+            v.fd = -1;
+        }
+        const auto it = je_adresse.find(v.adresse);
+        if (it != je_adresse.end() && --it->second <= 0)
+            je_adresse.erase(it);
+    }
+
+    void schliessen(std::uint64_t id)
+    {
+        const auto it = verbindungen.find(id);
+        if (it == verbindungen.end())
+            return;
+        schliessen_roh(*it->second);
+        verbindungen.erase(it);
+    }
+
+    void annehmen()
+    {
+        for (;;) {
+            sockaddr_storage sa{};
+            socklen_t laenge = sizeof sa;
+            const int fd = ::accept4(hoer_fd, reinterpret_cast<sockaddr*>(&sa), &laenge, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (fd < 0) {
+                if (errno == EMFILE || errno == ENFILE) {
+                    // Out of descriptors: take the waiting one with the reserve
+                    // and turn it away, or the loop would spin on it.
+                    ::close(reserve_fd);
+                    const int weg = ::accept(hoer_fd, nullptr, nullptr);
+                    if (weg >= 0)
+                        ::close(weg);
+                    reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+                    continue;
+                }
+                return; // EAGAIN or a connection already gone
+            }
+            const std::string adresse = adresse_von(sa);
+            if (static_cast<int>(verbindungen.size()) >= grenzen.hoechstens || je_adresse[adresse] >= grenzen.je_adresse) {
+                if (!tls) {
+                    static const std::string voll = [this] {
+                        const Antwort a = buero->fehlerantwort(503, "Zu viele Verbindungen",
+                                                               "Von dieser Adresse sind zu viele Verbindungen offen. "
+                                                               "Bitte später erneut versuchen.");
+                        return kopf_text(a, a.koerper.size(), false) + a.koerper;
+                    }();
+                    [[maybe_unused]] const auto n = ::send(fd, voll.data(), voll.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+                }
+                if (je_adresse[adresse] == 0)
+                    je_adresse.erase(adresse);
+                ::close(fd);
+                continue;
+            }
+            const int ja = 1;
+            ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &ja, sizeof ja);
+            auto v = std::make_unique<Verbindung>();
+            v->id = naechste_id++;
+            v->fd = fd;
+            v->adresse = adresse;
+            v->frist = Uhrzeit::now() + grenzen.kopf_frist;
+            v->begonnen = true; // a new connection owes its first request within the deadline
+            if (tls) {
+                v->ssl = SSL_new(tls);
+                if (!v->ssl) {
+                    ::close(fd);
+                    continue;
+                }
+                SSL_set_fd(v->ssl, fd);
+                SSL_set_accept_state(v->ssl);
+                SSL_set_mode(v->ssl, SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+            }
+            ++je_adresse[adresse];
+            epoll_event ev{};
+            ev.events = EPOLLIN;
+            ev.data.u64 = v->id;
+            v->ereignisse = EPOLLIN;
+            ::epoll_ctl(epoll_fd, EPOLL_CTL_ADD, fd, &ev);
+            verbindungen.emplace(v->id, std::move(v));
+        }
+    }
+
+    // Reads what has arrived; false when the connection is over.
+    bool lesen(Verbindung& v)
+    {
+        char puffer[16384];
+        for (;;) {
+            if (v.ein.size() > kKopfHoechstens + kKoerperHoechstens + 4)
+                return true; // more than any request may hold: the parser answers
+            long n;
+            if (v.ssl) {
+                ERR_clear_error();
+                v.tls_will_lesen = false;
+                n = SSL_read(v.ssl, puffer, sizeof puffer);
+                if (n <= 0) {
+                    const int fehler = SSL_get_error(v.ssl, static_cast<int>(n));
+                    if (fehler == SSL_ERROR_WANT_READ)
+                        return true;
+                    if (fehler == SSL_ERROR_WANT_WRITE) {
+                        v.tls_will_schreiben = true;
+                        return true;
+                    }
+                    v.eof = fehler == SSL_ERROR_ZERO_RETURN;
+                    return false;
+                }
+                v.tls_will_schreiben = false;
+            } else {
+                n = ::recv(v.fd, puffer, sizeof puffer, 0);
+                if (n < 0)
+                    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+                if (n == 0) {
+                    v.eof = true;
+                    return false;
+                }
+            }
+            if (!v.begonnen) {
+                v.begonnen = true;
+                v.frist = Uhrzeit::now() + grenzen.kopf_frist;
+            }
+            v.ein.append(puffer, static_cast<std::size_t>(n));
+        }
+    }
+
+    // Sends what is pending; false when the connection is over.
+    bool schreiben(Verbindung& v)
+    {
+        for (;;) {
+            if (v.aus_pos >= v.aus.size() && v.strom) {
+                std::lock_guard lock(v.strom->m);
+                v.aus.clear();
+                v.aus_pos = 0;
+                v.aus.swap(v.strom->puffer);
+                v.strom->cv.notify_all();
+                if (v.aus.empty()) {
+                    if (!v.strom->fertig)
+                        return true; // the worker makes more
+                    if (v.strom->abgebrochen)
+                        return false;
+                    v.strom.reset();
+                }
+            }
+            if (v.aus_pos >= v.aus.size())
+                return true;
+            long n;
+            const char* daten = v.aus.data() + v.aus_pos;
+            const std::size_t rest = v.aus.size() - v.aus_pos;
+            if (v.ssl) {
+                ERR_clear_error();
+                v.tls_will_lesen = false;
+                n = SSL_write(v.ssl, daten, static_cast<int>(std::min<std::size_t>(rest, 1 << 20)));
+                if (n <= 0) {
+                    const int fehler = SSL_get_error(v.ssl, static_cast<int>(n));
+                    if (fehler == SSL_ERROR_WANT_WRITE)
+                        return true;
+                    if (fehler == SSL_ERROR_WANT_READ) {
+                        v.tls_will_lesen = true;
+                        return true;
+                    }
+                    return false;
+                }
+            } else {
+                n = ::send(v.fd, daten, rest, MSG_NOSIGNAL);
+                if (n < 0)
+                    return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            }
+            v.aus_pos += static_cast<std::size_t>(n);
+            v.frist = Uhrzeit::now() + grenzen.schreib_frist;
+        }
+    }
+
+    void antwort_senden(Verbindung& v, std::string daten, bool danach_schliessen, std::shared_ptr<Strom> strom = {})
+    {
+        v.zustand = Zustand::Schreiben;
+        v.aus = std::move(daten);
+        v.aus_pos = 0;
+        v.strom = std::move(strom);
+        v.schliessen = v.schliessen || danach_schliessen;
+        v.frist = Uhrzeit::now() + grenzen.schreib_frist;
+    }
+
+    void fehler_senden(Verbindung& v, int status, const std::string& titel, const std::string& text)
+    {
+        const Antwort a = buero->fehlerantwort(status, titel, text);
+        antwort_senden(v, kopf_text(a, a.koerper.size(), false) + a.koerper, true);
+    }
+
+    // After an answer: the next request, or the end.
+    bool fertig_geschrieben(Verbindung& v)
+    {
+        if (v.schliessen)
+            return false;
+        v.zustand = Zustand::Lesen;
+        v.aus.clear();
+        v.aus_pos = 0;
+        v.begonnen = !v.ein.empty();
+        v.fortgesetzt = false;
+        v.frist = Uhrzeit::now() + (v.begonnen ? grenzen.kopf_frist : grenzen.leerlauf);
+        return lesen_bis_ende(v); // TLS may hold decrypted bytes no event announces
+    }
+
+    // Reads; a client that half-closed still gets the answer to what it sent.
+    bool lesen_bis_ende(Verbindung& v)
+    {
+        if (lesen(v))
+            return true;
+        if (!v.eof)
+            return false;
+        v.schliessen = true;
+        return true;
+    }
+
+    // Cuts a request out of v.ein when it is whole and hands it on.
+    void zerlegen(Verbindung& v)
+    {
+        const std::size_t kopf_ende = v.ein.find("\r\n\r\n");
+        if (kopf_ende == std::string::npos) {
+            const std::size_t erste = v.ein.find("\r\n");
+            if ((erste == std::string::npos ? v.ein.size() : erste) > kZielHoechstens + 20)
+                return fehler_senden(v, 414, "Adresse zu lang", "Die angefragte Adresse ist zu lang.");
+            if (v.ein.size() > kKopfHoechstens)
+                return fehler_senden(v, 431, "Anfrage zu groß", "Die Kopfzeilen der Anfrage sind zu groß.");
+            return;
+        }
+        if (kopf_ende + 4 > kKopfHoechstens)
+            return fehler_senden(v, 431, "Anfrage zu groß", "Die Kopfzeilen der Anfrage sind zu groß.");
+        const std::string_view kopf(v.ein.data(), kopf_ende);
+        const auto kaputt = [&] {
+            fehler_senden(v, 400, "Ungültige Anfrage", "Die Anfrage ist beschädigt und wurde nicht angenommen.");
+        };
+        std::size_t zeile_ende = kopf.find("\r\n");
+        const std::string_view erste = kopf.substr(0, zeile_ende);
+        const std::size_t l1 = erste.find(' ');
+        const std::size_t l2 = l1 == std::string_view::npos ? l1 : erste.find(' ', l1 + 1);
+        if (l2 == std::string_view::npos || erste.find(' ', l2 + 1) != std::string_view::npos)
+            return kaputt();
+        const std::string methode(erste.substr(0, l1));
+        const std::string ziel(erste.substr(l1 + 1, l2 - l1 - 1));
+        const std::string version(erste.substr(l2 + 1)); // a copy: v.ein changes below
+        if (methode.empty() || !std::all_of(methode.begin(), methode.end(), token_zeichen))
+            return kaputt();
+        if (ziel.size() > kZielHoechstens)
+            return fehler_senden(v, 414, "Adresse zu lang", "Die angefragte Adresse ist zu lang.");
+        if (ziel.empty() || ziel.front() != '/')
+            return kaputt();
+        if (version != "HTTP/1.1" && version != "HTTP/1.0") {
+            if (version.rfind("HTTP/", 0) != 0)
+                return kaputt();
+            return fehler_senden(v, 505, "HTTP-Version nicht unterstützt", "Der Server spricht HTTP/1.0 und HTTP/1.1.");
+        }
+        std::map<std::string, std::string> koepfe;
+        while (zeile_ende != std::string_view::npos) {
+            const std::size_t anfang = zeile_ende + 2;
+            zeile_ende = kopf.find("\r\n", anfang);
+            const std::string_view zeile = kopf.substr(anfang, zeile_ende == std::string_view::npos ? std::string_view::npos
+                                                                                                  : zeile_ende - anfang);
+            const std::size_t doppelpunkt = zeile.find(':');
+            if (doppelpunkt == 0 || doppelpunkt == std::string_view::npos)
+                return kaputt();
+            const std::string name = klein(std::string(zeile.substr(0, doppelpunkt)));
+            if (!std::all_of(name.begin(), name.end(), token_zeichen))
+                return kaputt();
+            const std::string wert = trimmen(zeile.substr(doppelpunkt + 1));
+            if (wert.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
+                return kaputt();
+            const auto [it, neu] = koepfe.emplace(name, wert);
+            if (!neu) {
+                if (name == "content-length" || name == "host")
+                    return kaputt(); // two lengths or hosts: a smuggling attempt
+                it->second += (name == "cookie" ? "; " : ", ") + wert;
+            }
+        }
+        if (koepfe.count("transfer-encoding"))
+            return fehler_senden(v, 501, "Nicht unterstützt",
+                                 "Anfragen in Teilstücken nimmt der Server nicht an; bitte mit Längenangabe senden.");
+        std::size_t laenge = 0;
+        if (const auto it = koepfe.find("content-length"); it != koepfe.end()) {
+            const std::string& t = it->second;
+            if (t.empty() || t.size() > 12 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+                return kaputt();
+            laenge = std::stoull(t);
+            if (laenge > kKoerperHoechstens)
+                return fehler_senden(v, 413, "Anfrage zu groß", "Die gesendeten Daten sind zu groß.");
+        }
+        if (v.ein.size() < kopf_ende + 4 + laenge) {
+            if (!v.fortgesetzt && klein(koepfe["expect"]) == "100-continue") {
+                v.fortgesetzt = true;
+                static const std::string weiter = "HTTP/1.1 100 Continue\r\n\r\n";
+                // Tiny and the socket is idle: it fits in the send buffer.
+                if (v.ssl)
+                    SSL_write(v.ssl, weiter.data(), static_cast<int>(weiter.size()));
+                else
+                    [[maybe_unused]] const auto n = ::send(v.fd, weiter.data(), weiter.size(), MSG_NOSIGNAL);
+            }
+            return;
+        }
+        Auftrag auftrag;
+        auftrag.verbindung = v.id;
+        Anfrage& a = auftrag.anfrage;
+        a.methode = methode;
+        const std::size_t frage = ziel.find('?');
+        const auto pfad = url_dekodieren(std::string_view(ziel).substr(0, frage), false);
+        if (!pfad)
+            return kaputt();
+        a.pfad = *pfad;
+        if (frage != std::string::npos)
+            a.abfrage = ziel.substr(frage + 1);
+        a.koerper = v.ein.substr(kopf_ende + 4, laenge);
+        a.cookie = koepfe["cookie"];
+        a.host = koepfe["host"];
+        a.origin = koepfe["origin"];
+        a.referer = koepfe["referer"];
+        a.adresse = v.adresse;
+        v.ein.erase(0, kopf_ende + 4 + laenge);
+        const std::string verbindung = klein(koepfe["connection"]);
+        auftrag.offen_halten = ++v.anfragen < kAnfragenJeVerbindung
+                               && (version == "HTTP/1.1" ? verbindung.find("close") == std::string::npos
+                                                         : verbindung.find("keep-alive") != std::string::npos);
+        auftrag.nur_kopf = methode == "HEAD";
+        if (auftrag.nur_kopf)
+            a.methode = "GET";
+        v.begonnen = false;
+        weitergeben(v, std::move(auftrag));
+    }
+
+    void weitergeben(Verbindung& v, Auftrag auftrag)
+    {
+        if (auto sofort = buero->sofort(auftrag.anfrage)) {
+            const Ergebnis e = antwort_fertig(*sofort, auftrag.nur_kopf, auftrag.offen_halten, v.id);
+            return antwort_senden(v, e.daten, e.schliessen);
+        }
+        const auto einreihen = [&](Arbeiter& a, std::size_t frei) {
+            {
+                std::lock_guard lock(a.m);
+                if (a.schlange.size() >= frei)
+                    return false;
+                a.schlange.push_back(std::move(auftrag));
+            }
+            a.cv.notify_one();
+            v.zustand = Zustand::Arbeit;
+            return true;
+        };
+        if (Buero::ist_anmeldung(auftrag.anfrage)) {
+            std::size_t frei;
+            {
+                std::lock_guard lock(anmeldungen.m);
+                frei = static_cast<std::size_t>(std::max(0, static_cast<int>(anmeldungen.threads.size()) - anmeldungen.beschaeftigt));
+            }
+            if (!einreihen(anmeldungen, frei)) {
+                const Ergebnis e = antwort_fertig(buero->zu_viele_anmeldungen(), false, auftrag.offen_halten, v.id);
+                antwort_senden(v, e.daten, e.schliessen);
+            }
+            return;
+        }
+        if (!einreihen(seiten, grenzen.seiten_warteschlange))
+            fehler_senden(v, 503, "Server ausgelastet", "Der Server ist gerade ausgelastet. Bitte gleich erneut versuchen.");
+    }
+
+    // One step of a connection after an event; false: close it.
+    bool bewegen(Verbindung& v, std::uint32_t ereignis)
+    {
+        if (ereignis & (EPOLLERR | EPOLLHUP)) {
+            if (v.zustand != Zustand::Lesen || !(ereignis & EPOLLIN))
+                return false;
+        }
+        if (v.zustand == Zustand::Lesen) {
+            if (!lesen_bis_ende(v))
+                return false;
+            zerlegen(v);
+            if (v.eof && v.zustand == Zustand::Lesen)
+                return false; // ended without a whole request
+        }
+        while (v.zustand == Zustand::Schreiben) {
+            if (!schreiben(v))
+                return false;
+            if (v.aus_pos < v.aus.size() || v.strom)
+                break;
+            if (!fertig_geschrieben(v))
+                return false;
+            zerlegen(v); // a request that came along with the last one
+            if (v.eof && v.zustand == Zustand::Lesen)
+                return false;
+        }
+        return true;
+    }
+
+    void ergebnisse_verteilen()
+    {
+        std::vector<Ergebnis> fertig;
+        std::vector<std::uint64_t> geweckt;
+        {
+            std::lock_guard lock(ergebnis_mutex);
+            fertig.swap(ergebnisse);
+            geweckt.swap(strom_geweckt);
+        }
+        for (auto& e : fertig) {
+            const auto it = verbindungen.find(e.verbindung);
+            if (it == verbindungen.end()) {
+                if (e.strom) {
+                    std::lock_guard lock(e.strom->m);
+                    e.strom->abgebrochen = true;
+                    e.strom->cv.notify_all();
+                }
+                continue; // the client left meanwhile
+            }
+            Verbindung& v = *it->second;
+            antwort_senden(v, std::move(e.daten), e.schliessen, std::move(e.strom));
+            geweckt.push_back(v.id);
+        }
+        for (const auto id : geweckt) {
+            const auto it = verbindungen.find(id);
+            if (it == verbindungen.end())
+                continue;
+            if (!bewegen(*it->second, 0))
+                schliessen(id);
+            else
+                interesse(*it->second);
+        }
+    }
+
+    void fristen_pruefen()
+    {
+        const Zeit jetzt = Uhrzeit::now();
+        std::vector<std::uint64_t> abgelaufen;
+        for (auto& [id, v] : verbindungen)
+            if (v->zustand != Zustand::Arbeit && !v->strom && jetzt >= v->frist)
+                abgelaufen.push_back(id);
+            else if (v->strom && v->aus_pos < v->aus.size() && jetzt >= v->frist)
+                abgelaufen.push_back(id);
+        for (const auto id : abgelaufen) {
+            Verbindung& v = *verbindungen.at(id);
+            if (v.zustand == Zustand::Lesen && !v.ein.empty() && !v.ssl) {
+                // Too slow: say so in passing, without waiting for the client.
+                const Antwort a = buero->fehlerantwort(408, "Zeit überschritten",
+                                                       "Die Anfrage kam nicht rechtzeitig vollständig an.");
+                const std::string text = kopf_text(a, a.koerper.size(), false) + a.koerper;
+                [[maybe_unused]] const auto n = ::send(v.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            }
+            schliessen(id);
+        }
+    }
+
+    void schleife()
+    {
+        std::vector<epoll_event> ereignisse(256);
+        auto naechste_pruefung = Uhrzeit::now();
+        while (!stop.load() && !signal_stop.load()) {
+            const int n = ::epoll_wait(epoll_fd, ereignisse.data(), static_cast<int>(ereignisse.size()), 100);
+            for (int i = 0; i < n; ++i) {
+                const std::uint64_t id = ereignisse[i].data.u64;
+                if (id == 0) {
+                    annehmen();
+                    continue;
+                }
+                if (id == UINT64_MAX) {
+                    std::uint64_t zaehler;
+                    [[maybe_unused]] const auto r = ::read(weck_fd, &zaehler, sizeof zaehler);
+                    continue;
+                }
+                const auto it = verbindungen.find(id);
+                if (it == verbindungen.end())
+                    continue;
+                if (!bewegen(*it->second, ereignisse[i].events))
+                    schliessen(id);
+                else
+                    interesse(*it->second);
+            }
+            ergebnisse_verteilen();
+            if (Uhrzeit::now() >= naechste_pruefung) {
+                fristen_pruefen();
+                naechste_pruefung = Uhrzeit::now() + std::chrono::milliseconds(100);
+            }
+        }
+    }
+};
+
+Bueroserver::Bueroserver() : d_(std::make_unique<Innen>()) {}
+
+Bueroserver::~Bueroserver()
+{
+    if (d_) {
+        d_->arbeiter_beenden(d_->seiten);
+        d_->arbeiter_beenden(d_->anmeldungen);
+    }
+}
 
 std::unique_ptr<Bueroserver> Bueroserver::erstellen(const std::string& zertifikat, const std::string& schluessel,
                                                     std::string& grund)
 {
+    std::unique_ptr<Bueroserver> s(new Bueroserver());
     if (zertifikat.empty())
-        return std::unique_ptr<Bueroserver>(new Bueroserver(std::make_unique<httplib::Server>()));
+        return s;
     for (const auto& datei : {zertifikat, schluessel}) {
         std::ifstream probe(datei);
         if (!probe) {
@@ -36,64 +901,107 @@ std::unique_ptr<Bueroserver> Bueroserver::erstellen(const std::string& zertifika
             return nullptr;
         }
     }
-    auto ssl = std::make_unique<httplib::SSLServer>(zertifikat.c_str(), schluessel.c_str());
-    if (!ssl->is_valid()) {
+    SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+    if (!ctx) {
+        grund = "TLS kann nicht gestartet werden.";
+        return nullptr;
+    }
+    SSL_CTX_set_min_proto_version(ctx, TLS1_2_VERSION);
+    SSL_CTX_set_options(ctx, SSL_OP_NO_RENEGOTIATION | SSL_OP_CIPHER_SERVER_PREFERENCE);
+    if (SSL_CTX_use_certificate_chain_file(ctx, zertifikat.c_str()) != 1
+        || SSL_CTX_use_PrivateKey_file(ctx, schluessel.c_str(), SSL_FILETYPE_PEM) != 1
+        || SSL_CTX_check_private_key(ctx) != 1) {
+        SSL_CTX_free(ctx);
         grund = "Zertifikat oder Schlüssel ungültig.";
         return nullptr;
     }
-    return std::unique_ptr<Bueroserver>(new Bueroserver(std::move(ssl)));
+    s->d_->tls = ctx;
+    return s;
 }
 
-void Bueroserver::anbinden(Buero& buero)
+void Bueroserver::anbinden(Buero& buero, Servergrenzen grenzen)
 {
-    httplib::Server& server = *server_;
-    // A fixed pool: many browsers queue instead of adding threads and connections.
-    server.new_task_queue = [] { return new httplib::ThreadPool(8); };
-    // SO_REUSEADDR only: the library's default SO_REUSEPORT would let a
-    // second server start on the same port and take half the browsers.
-    server.set_socket_options([](int sock) {
-        int ja = 1;
-        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
-    });
-    server.set_payload_max_length(64 * 1024);
-    // A worker serves a connection for a few requests only, so 50 browsers take turns.
-    server.set_keep_alive_max_count(5);
-    server.set_keep_alive_timeout(2);
-    server.set_read_timeout(10);
-    server.set_write_timeout(10);
-    const auto bearbeiten = [&buero](const httplib::Request& req, httplib::Response& res) {
-        Anfrage a;
-        a.methode = req.method;
-        a.pfad = req.path;
-        if (const auto frage = req.target.find('?'); frage != std::string::npos)
-            a.abfrage = req.target.substr(frage + 1);
-        a.koerper = req.body;
-        a.cookie = req.get_header_value("Cookie");
-        const Antwort antwort = buero.bearbeiten(a);
-        res.status = antwort.status;
-        for (const auto& [name, wert] : antwort.koepfe)
-            res.headers.emplace(name, wert); // several Set-Cookie stay apart
-        res.set_content(antwort.koerper, antwort.typ.c_str());
-    };
-    server.Get(".*", bearbeiten);
-    server.Post(".*", bearbeiten);
-    server.Put(".*", bearbeiten);
-    server.Delete(".*", bearbeiten);
-    server.Patch(".*", bearbeiten);
-    server.Options(".*", bearbeiten);
+    d_->buero = &buero;
+    d_->grenzen = grenzen;
 }
 
 bool Bueroserver::binden(const std::string& adresse, int port)
 {
-    return server_->bind_to_port(adresse.c_str(), port);
+    addrinfo hinweis{};
+    hinweis.ai_family = AF_UNSPEC;
+    hinweis.ai_socktype = SOCK_STREAM;
+    hinweis.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* liste = nullptr;
+    if (::getaddrinfo(adresse.c_str(), std::to_string(port).c_str(), &hinweis, &liste) != 0)
+        return false;
+    int fd = -1;
+    for (addrinfo* a = liste; a && fd < 0; a = a->ai_next) {
+        fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        // SO_REUSEADDR only: SO_REUSEPORT would let a second server start on
+        // the same port and take half the browsers.
+        const int ja = 1;
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &ja, sizeof ja);
+        if (::bind(fd, a->ai_addr, a->ai_addrlen) != 0 || ::listen(fd, 1024) != 0) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+    ::freeaddrinfo(liste);
+    if (fd < 0)
+        return false;
+    sockaddr_storage sa{};
+    socklen_t laenge = sizeof sa;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&sa), &laenge);
+    d_->gebundener_port = ntohs(sa.ss_family == AF_INET6 ? reinterpret_cast<sockaddr_in6&>(sa).sin6_port
+                                                         : reinterpret_cast<sockaddr_in&>(sa).sin_port);
+    d_->hoer_fd = fd;
+    return true;
+}
+
+int Bueroserver::port() const
+{
+    return d_->gebundener_port;
+}
+
+void Bueroserver::beenden()
+{
+    d_->stop = true;
+    if (d_->weck_fd >= 0)
+        d_->wecken();
 }
 
 void Bueroserver::laufen(const std::function<void()>& bereit)
 {
-    laufender_server = server_.get();
+    Innen& d = *d_;
+    std::signal(SIGPIPE, SIG_IGN);
+    // Idle connections cost a descriptor each: take what the system allows.
+    rlimit grenze{};
+    if (::getrlimit(RLIMIT_NOFILE, &grenze) == 0 && grenze.rlim_cur < grenze.rlim_max) {
+        grenze.rlim_cur = grenze.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &grenze);
+    }
+    if (::getrlimit(RLIMIT_NOFILE, &grenze) == 0 && grenze.rlim_cur != RLIM_INFINITY)
+        d.grenzen.hoechstens = std::min<long long>(d.grenzen.hoechstens, static_cast<long long>(grenze.rlim_cur) - 64);
+    d.epoll_fd = ::epoll_create1(EPOLL_CLOEXEC);
+    d.weck_fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    d.reserve_fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = 0;
+    ::epoll_ctl(d.epoll_fd, EPOLL_CTL_ADD, d.hoer_fd, &ev);
+    ev.data.u64 = UINT64_MAX;
+    ::epoll_ctl(d.epoll_fd, EPOLL_CTL_ADD, d.weck_fd, &ev);
+    d.arbeiter_starten(d.seiten, d.grenzen.seitenarbeiter, false);
+    d.arbeiter_starten(d.anmeldungen, kAnmeldungenHoechstens, true);
+    signal_stop = false;
+    signal_weckfd = d.weck_fd;
     std::signal(SIGTERM, signal_beenden);
     std::signal(SIGINT, signal_beenden);
     bereit();
-    server_->listen_after_bind();
-    laufender_server = nullptr;
+    d.schleife();
+    signal_weckfd = -1;
+    d.arbeiter_beenden(d.seiten);
+    d.arbeiter_beenden(d.anmeldungen);
 }

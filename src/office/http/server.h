@@ -1,14 +1,26 @@
 #pragma once
-// The office over HTTP(S): cpp-httplib's server with a fixed pool of workers,
-// answering every request through Buero.
+// The office over HTTP(S), event-driven: one thread holds every connection
+// and reads requests whole, with a deadline for each request's head and body;
+// only a complete request goes to a worker. Idle and slow connections cost a
+// socket and no worker; connections are bounded per client address and in
+// all. Pages and logins have workers of their own, so password checks never
+// hold up a logged-in user's page.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 
 class Buero;
-namespace httplib {
-class Server;
-}
+
+struct Servergrenzen {
+    std::chrono::milliseconds kopf_frist{10000};  // a request's head and body, from its first byte
+    std::chrono::milliseconds leerlauf{15000};    // a connection between requests
+    std::chrono::milliseconds schreib_frist{20000}; // an answer without progress
+    int je_adresse = 64;        // connections per client address (IPv6: per /64)
+    int hoechstens = 4000;      // connections in all
+    int seitenarbeiter = 8;
+    std::size_t seiten_warteschlange = 256; // pages waiting for a worker; beyond: 503 at once
+};
 
 class Bueroserver {
 public:
@@ -20,13 +32,19 @@ public:
                                                   std::string& grund);
 
     // Every method and path goes to `buero`, which must outlive the server.
-    void anbinden(Buero& buero);
+    void anbinden(Buero& buero, Servergrenzen grenzen = {});
+    // Port 0 takes a free one; port() tells which.
     bool binden(const std::string& adresse, int port);
-    // Serves until SIGTERM or SIGINT; `bereit` runs once they would end it,
-    // just before the first request is taken.
+    int port() const;
+    // Serves until SIGTERM or SIGINT or beenden(); `bereit` runs once they
+    // would end it, just before the first request is taken.
     void laufen(const std::function<void()>& bereit);
+    // From any thread.
+    void beenden();
+
+    struct Innen;
 
 private:
-    explicit Bueroserver(std::unique_ptr<httplib::Server> server);
-    std::unique_ptr<httplib::Server> server_;
+    Bueroserver();
+    std::unique_ptr<Innen> d_;
 };

@@ -1,0 +1,166 @@
+#include "office/speicherwache.h"
+
+#include <optional>
+
+using Uhrzeit = std::chrono::steady_clock;
+
+struct Speicherwache::Ruf {
+    std::function<void(Ruf&)> arbeit;
+    std::mutex m;
+    std::condition_variable cv;
+    bool begonnen = false, fertig = false, aufgegeben = false;
+    std::exception_ptr fehler;
+    Uhrzeit::time_point frist; // moved on by every row of a long read
+};
+
+namespace {
+
+struct Aufgegeben {};
+
+} // namespace
+
+Speicherwache::Speicherwache(Datenquelle& innen, Wachfristen fristen) : innen_(innen), fristen_(fristen)
+{
+    for (int i = 0; i < fristen_.threads; ++i)
+        threads_.emplace_back([this] {
+            for (;;) {
+                std::shared_ptr<Ruf> ruf;
+                {
+                    std::unique_lock lock(mutex_);
+                    cv_.wait(lock, [this] { return ende_ || !schlange_.empty(); });
+                    if (schlange_.empty())
+                        return;
+                    ruf = std::move(schlange_.front());
+                    schlange_.pop_front();
+                    ++laufend_;
+                }
+                bool los = false;
+                {
+                    std::lock_guard lock(ruf->m);
+                    if (!ruf->aufgegeben) {
+                        ruf->begonnen = true;
+                        ruf->frist = Uhrzeit::now() + fristen_.laufen;
+                        los = true;
+                    }
+                }
+                if (los) {
+                    std::exception_ptr fehler;
+                    try {
+                        ruf->arbeit(*ruf);
+                    } catch (const Aufgegeben&) {
+                    } catch (...) {
+                        fehler = std::current_exception();
+                    }
+                    {
+                        std::lock_guard lock(ruf->m);
+                        ruf->fehler = fehler;
+                        ruf->fertig = true;
+                    }
+                    ruf->cv.notify_all();
+                }
+                std::lock_guard lock(mutex_);
+                --laufend_;
+            }
+        });
+}
+
+Speicherwache::~Speicherwache()
+{
+    bool haengt;
+    {
+        std::lock_guard lock(mutex_);
+        ende_ = true;
+        schlange_.clear();
+        haengt = laufend_ > 0;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) {
+        // A thread in a hanging call would hold the end of the program.
+        if (haengt)
+            t.detach();
+        else
+            t.join();
+    }
+}
+
+void Speicherwache::rufen(const std::shared_ptr<Ruf>& ruf)
+{
+    const auto start = Uhrzeit::now();
+    {
+        std::lock_guard lock(mutex_);
+        schlange_.push_back(ruf);
+    }
+    cv_.notify_one();
+    std::unique_lock lock(ruf->m);
+    if (!ruf->cv.wait_until(lock, start + fristen_.warten, [&] { return ruf->begonnen; })) {
+        ruf->aufgegeben = true;
+        throw ZentraleFehler("Keine Verbindung zur zentralen Datenbank frei: die bisherigen Abfragen hängen.");
+    }
+    while (!ruf->fertig) {
+        if (Uhrzeit::now() >= ruf->frist) {
+            ruf->aufgegeben = true;
+            throw ZentraleFehler("Die zentrale Datenbank antwortet nicht innerhalb von "
+                                 + std::to_string((fristen_.laufen.count() + 999) / 1000) + " s.");
+        }
+        ruf->cv.wait_until(lock, ruf->frist);
+    }
+    if (ruf->fehler)
+        std::rethrow_exception(ruf->fehler);
+}
+
+template <class T, class F> T Speicherwache::ergebnis(F f)
+{
+    // The result lives with the call: a call given up may still end later.
+    auto wert = std::make_shared<std::optional<T>>();
+    auto ruf = std::make_shared<Ruf>();
+    ruf->arbeit = [wert, f](Ruf&) { *wert = f(); };
+    rufen(ruf);
+    return std::move(**wert);
+}
+
+std::optional<std::string> Speicherwache::benutzer_hash(const std::string& name)
+{
+    return ergebnis<std::optional<std::string>>([this, name] { return innen_.benutzer_hash(name); });
+}
+
+std::vector<std::string> Speicherwache::stationen()
+{
+    return ergebnis<std::vector<std::string>>([this] { return innen_.stationen(); });
+}
+
+std::vector<Hofeintrag> Speicherwache::hofliste()
+{
+    return ergebnis<std::vector<Hofeintrag>>([this] { return innen_.hofliste(); });
+}
+
+Suchergebnis Speicherwache::suchen(const Suche& suche)
+{
+    return ergebnis<Suchergebnis>([this, suche] { return innen_.suchen(suche); });
+}
+
+std::optional<Schein> Speicherwache::schein(long long id)
+{
+    return ergebnis<std::optional<Schein>>([this, id] { return innen_.schein(id); });
+}
+
+void Speicherwache::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je)
+{
+    // `je` belongs to the caller: it runs under the call's lock, so never
+    // after the caller gave up, and each row moves the deadline on.
+    auto ruf = std::make_shared<Ruf>();
+    ruf->arbeit = [this, von, bis, &je](Ruf& r) {
+        innen_.scheine_fuer_ausfuhr(von, bis, [&](const Gespeicherter_Schein& s) {
+            std::lock_guard lock(r.m);
+            if (r.aufgegeben)
+                throw Aufgegeben{};
+            je(s);
+            r.frist = Uhrzeit::now() + fristen_.laufen;
+        });
+    };
+    rufen(ruf);
+}
+
+Journalauszug Speicherwache::journal(Tag von, Tag bis, const std::string& station, long long seite)
+{
+    return ergebnis<Journalauszug>([this, von, bis, station, seite] { return innen_.journal(von, bis, station, seite); });
+}

@@ -1,0 +1,52 @@
+#pragma once
+// Every call to the store with a deadline. A store that hangs (a server
+// stopped, not refusing) would hold each page's worker for as long as it
+// hangs; here the call runs on a thread of a small pool of its own, and the
+// page gives up after the deadline with the store's error. The hanging call
+// keeps its thread until the store answers; when all threads hang, a call
+// waits only briefly for one.
+#include "store/buero_abfragen.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+struct Wachfristen {
+    std::chrono::milliseconds warten{2000}; // for a free thread (a connection of the pool)
+    std::chrono::milliseconds laufen{6000}; // for the answer, or between two rows of a long read
+    int threads = 8;
+};
+
+class Speicherwache : public Datenquelle {
+public:
+    Speicherwache(Datenquelle& innen, Wachfristen fristen = {});
+    ~Speicherwache() override;
+
+    std::optional<std::string> benutzer_hash(const std::string& name) override;
+    std::vector<std::string> stationen() override;
+    std::vector<Hofeintrag> hofliste() override;
+    Suchergebnis suchen(const Suche& suche) override;
+    std::optional<Schein> schein(long long id) override;
+    void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
+    Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
+
+    struct Ruf;
+
+private:
+    // Runs `arbeit` on a pool thread; throws ZentraleFehler after a deadline.
+    void rufen(const std::shared_ptr<Ruf>& ruf);
+    template <class T, class F> T ergebnis(F f);
+
+    Datenquelle& innen_;
+    Wachfristen fristen_;
+    std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<std::shared_ptr<Ruf>> schlange_;
+    std::vector<std::thread> threads_;
+    int laufend_ = 0;
+    bool ende_ = false;
+};
