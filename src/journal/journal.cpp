@@ -279,3 +279,39 @@ std::string Betriebsart_aus_Ereignis(const std::string& text)
     }
     return {};
 }
+
+std::string Stornoereignis_text(const std::string& datei, const std::string& ersatz, const std::string& zeit,
+                                const std::string& grund)
+{
+    return "Datei \"" + datei + "\", Ersatz \"" + ersatz + "\", Zeit " + zeit + ", Grund: " + grund;
+}
+
+std::optional<Stornoereignis> Stornoereignis_lesen(const std::string& text)
+{
+    // File names never hold a double quote; the reason is the rest of the line.
+    Stornoereignis e;
+    const auto datei = Scheindatei_aus_Ereignis(text);
+    if (!datei)
+        return std::nullopt;
+    e.datei = *datei;
+    std::size_t p = std::string("Datei \"").size() + datei->size() + 1;
+    const std::string ersatz = ", Ersatz \"";
+    if (text.compare(p, ersatz.size(), ersatz) != 0)
+        return std::nullopt;
+    p += ersatz.size();
+    const auto ende = text.find('"', p);
+    if (ende == std::string::npos)
+        return std::nullopt;
+    e.ersatz = text.substr(p, ende - p);
+    p = ende + 1;
+    const std::string zeit = ", Zeit ";
+    if (text.compare(p, zeit.size(), zeit) != 0 || text.size() < p + zeit.size() + 19)
+        return std::nullopt;
+    e.zeit = text.substr(p + zeit.size(), 19);
+    p += zeit.size() + 19;
+    const std::string grund = ", Grund: ";
+    if (text.compare(p, grund.size(), grund) != 0)
+        return std::nullopt;
+    e.grund = text.substr(p + grund.size());
+    return e;
+}

@@ -34,6 +34,7 @@ inline constexpr const char* Leitung_verloren = "Leitung verloren";
 inline constexpr const char* Leitung_zurueck = "Leitung zur\xFC" "ck";
 inline constexpr const char* Liste_geaendert = "Liste ge\xE4" "ndert";
 inline constexpr const char* Bediener_geaendert = "Bediener ge\xE4" "ndert";
+inline constexpr const char* Storno = "Storno";
 } // namespace ereignis
 
 inline constexpr const char* kJournalDatei = "Daten/Journal.txt";
@@ -123,5 +124,14 @@ std::string Wiegeereignis_text(const std::string& datei, const std::string& kenn
 std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile);
 // The ticket file named by a weighing event; nullopt for other events.
 std::optional<std::string> Scheindatei_aus_Ereignis(const std::string& text);
+// The details of a void event: the voided ticket, the replacement (empty
+// when none), the time of the void and, last because it is free text, the reason.
+std::string Stornoereignis_text(const std::string& datei, const std::string& ersatz, const std::string& zeit,
+                                const std::string& grund);
+struct Stornoereignis {
+    std::string datei, ersatz, zeit, grund;
+};
+// nullopt when the text is not of that form.
+std::optional<Stornoereignis> Stornoereignis_lesen(const std::string& text);
 // "live" or "simuliert" from a weighing event, else empty.
 std::string Betriebsart_aus_Ereignis(const std::string& text);

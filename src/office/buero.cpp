@@ -334,13 +334,15 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
         if (p == "/export.csv")
-            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Export, von, bis).text,
+            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Export, von, bis,
+                                                    feld(felder, "stornierte", 1) == "1")
+                                   .text,
                                csv_name("export", von, bis));
         if (p == "/tagessummen.csv")
             return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Tagessummen, von, bis).text,
                                csv_name("tagessummen", von, bis));
         const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis);
-        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer));
+        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -102,3 +102,17 @@ Stornoliste Stornos_lesen(const std::filesystem::path& basis)
         return {};
     return Stornos_aus_Zeilen(zeilen_lesen(datei));
 }
+
+Seitenvermerke Kopievermerke(const Stornoliste& stornos, const std::string& schein)
+{
+    Seitenvermerke v;
+    v.duplikat = true;
+    if (const Storno* s = stornos.storno(schein)) {
+        v.storniert = true;
+        v.storno_zeit = s->zeit;
+        v.storno_bediener = s->bediener;
+        v.storno_grund = s->grund;
+    }
+    v.ersatz_fuer = stornos.ersetzt(schein);
+    return v;
+}

@@ -4,6 +4,7 @@
 // operator, reason and the replacing ticket's file name (empty when none).
 // A stored ticket is never changed; whether it counts is read from here.
 #include "files/text_file.h"
+#include "tickets/ticket_page.h"
 
 #include <filesystem>
 #include <map>
@@ -62,3 +63,7 @@ Stornoliste Stornos_aus_Zeilen(const Zeilen& zeilen);
 // Reads "Daten/Storno.txt" of the working folder `basis`; a missing file is
 // an empty list. Throws DateiFehler when it cannot be read.
 Stornoliste Stornos_lesen(const std::filesystem::path& basis);
+
+// The marks of a copy of the ticket `schein` (file name with ".txt"):
+// "Duplikat", its void and the ticket it replaces.
+Seitenvermerke Kopievermerke(const Stornoliste& stornos, const std::string& schein);

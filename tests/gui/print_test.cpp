@@ -45,11 +45,16 @@ TEST_F(Drucken, JaPrintsTheScreenAndTurnsTheQuestionIntoRepeat)
     for (const char* n : {"Label_WKdru_2", "Button_Ja", "Button_nein"})
         EXPECT_TRUE(zu_sehen(n)) << n;
 
-    // Again, unchanged fields: only the print time differs.
+    // Again, unchanged fields: the print time differs, and the repeat is a copy.
     uhr.zeit = uhr.zeit.addSecs(5);
     klick("Button_Ja");
     ASSERT_EQ(drucker.seiten.size(), 2u);
-    gleiche_seite(drucker.seiten[1], Wiegeschein_Seite_bilden(erste_daten(), "Admin", druckzeit()));
+    Wiegeschein_Seite kopie = Wiegeschein_Seite_bilden(erste_daten(), "Admin", druckzeit());
+    Seitenvermerke duplikat;
+    duplikat.duplikat = true;
+    Vermerke_anbringen(kopie, duplikat);
+    gleiche_seite(drucker.seiten[1], kopie);
+    EXPECT_EQ(drucker.seiten[1].elemente.back().text, "Duplikat");
     EXPECT_NE(drucker.seiten[0].elemente[3].text, drucker.seiten[1].elemente[3].text);
     EXPECT_TRUE(dialogs.boxen.empty());
 
@@ -133,7 +138,9 @@ TEST_F(Drucken, OperatorNameIsTheLoginLabelsCaptionAndQuestionMarkBeforeTheFirst
     anmelden();
     klick("Button_abmelden"); // hides the label, keeps its caption
     haupt().Wiegeschein_drucken(leer, leer, leer, leer, leer, leer, leer, leer, true, false);
-    const auto& nachher = drucker.seiten[1].elemente;
+    auto nachher = drucker.seiten[1].elemente;
+    if (nachher.back().text == "Duplikat")  // the second print of the same question
+        nachher.pop_back();
     EXPECT_EQ(nachher.back().text, "(Admin)");
     EXPECT_EQ(nachher[nachher.size() - 2].x2, 3200 + 60 * 5);
 }

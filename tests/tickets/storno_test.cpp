@@ -66,3 +66,54 @@ TEST(StornoFile, MissingFileIsEmptyCrLfAndLoneLfBothRead)
 }
 
 } // namespace
+
+namespace {
+
+// The marks of a copy go into room the page leaves free: nothing of the
+// page moves, and a copy without marks is the page itself.
+TEST(CopyMarks, AddedToThePageWithoutMovingAnything)
+{
+    Wiegeschein_Daten d{"AB-CD 123", "Meier", "Kunde", "Kies", "14.12.2026 13:05      980 kg (A)",
+                        "14.12.2026 13:40    12340 kg (A)", " 11360 kg E", "Zusatz", true};
+    const Wiegeschein_Seite original = Wiegeschein_Seite_bilden(d, "Meier", "Gedruckt am: 14.12.2026 15:00:00");
+
+    Wiegeschein_Seite ohne = original;
+    Vermerke_anbringen(ohne, {});
+    EXPECT_EQ(ohne.elemente, original.elemente);
+
+    Stornoliste l = Stornos_aus_Zeilen({"a.txt\t2026-12-14 15:00:00\tMeier\tfalscher Kunde\tb.txt"});
+    struct Fall {
+        std::string schein;
+        std::vector<std::string> neu;  // the texts added, in order
+    };
+    const Fall faelle[] = {
+        {"c.txt", {"Duplikat"}},
+        {"a.txt", {"Duplikat", "STORNIERT", "am 2026-12-14 15:00:00 von Meier: falscher Kunde"}},
+        {"b.txt", {"Duplikat", "Ersatz f\xFCr Wiegeschein a"}},
+    };
+    for (const Fall& f : faelle) {
+        Wiegeschein_Seite s = original;
+        Vermerke_anbringen(s, Kopievermerke(l, f.schein));
+        ASSERT_EQ(s.elemente.size(), original.elemente.size() + f.neu.size()) << f.schein;
+        EXPECT_TRUE(std::equal(original.elemente.begin(), original.elemente.end(), s.elemente.begin())) << f.schein;
+        for (std::size_t i = 0; i < f.neu.size(); ++i) {
+            const Seitenelement& e = s.elemente[original.elemente.size() + i];
+            EXPECT_EQ(e.text, f.neu[i]) << f.schein;
+            // Clear of every element of the page: above the title, between the
+            // print time and the plate row, or turned across the middle.
+            if (e.winkel == 0)
+                EXPECT_TRUE(e.y + e.groesse * 600 / 72 <= 700 || (e.y >= 1350 && e.y + e.groesse * 600 / 72 <= 1470))
+                    << e.text;
+            else
+                EXPECT_EQ(e.winkel, 30);
+        }
+    }
+    // A long reason is cut to fit, never spills over the page.
+    l = Stornos_aus_Zeilen({"a.txt\t2026-12-14 15:00:00\tMeier\t" + std::string(200, 'x') + "\t"});
+    Wiegeschein_Seite s = original;
+    Vermerke_anbringen(s, Kopievermerke(l, "a.txt"));
+    EXPECT_LE(Textbreite(s.elemente.back().text, s.elemente.back().groesse), 3800);
+    EXPECT_EQ(s.elemente.back().text.back(), kAuslassung);
+}
+
+} // namespace
