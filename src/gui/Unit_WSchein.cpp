@@ -289,8 +289,10 @@ void TForm_WSchein::Button_stornierenClick()
         return;
     TForm_Storno dialog(this, aus_cp1252(schein), std::nullopt);
     if (dialog_geoeffnet)
-        dialog_geoeffnet(dialog);
-    if (dialog.result() != QDialog::Accepted && dialog.exec() != QDialog::Accepted)
+        dialog_geoeffnet(dialog);  // a test answers instead of the operator
+    else
+        dialog.exec();
+    if (dialog.result() != QDialog::Accepted)
         return;
     Stornieren(dialog.Edit_Grund->text());
 }
@@ -304,8 +306,10 @@ void TForm_WSchein::Button_ersetzenClick()
                         std::array<QString, 4>{ui.Label_Halter_V->text(), ui.Label_Kunde_V->text(),
                                                ui.Label_Material_V->text(), ui.Label_Zusatz_V->text()});
     if (dialog_geoeffnet)
-        dialog_geoeffnet(dialog);
-    if (dialog.result() != QDialog::Accepted && dialog.exec() != QDialog::Accepted)
+        dialog_geoeffnet(dialog);  // a test answers instead of the operator
+    else
+        dialog.exec();
+    if (dialog.result() != QDialog::Accepted)
         return;
     Stornieren(dialog.Edit_Grund->text(), std::array<QString, 4>{dialog.Edit_Details[0]->text(),
                                                                  dialog.Edit_Details[1]->text(),

@@ -86,7 +86,7 @@ public:
     bool Stornieren(const QString& grund, const std::optional<std::array<QString, 4>>& details = std::nullopt);
     // The chosen ticket's file name with ".txt" as Windows-1252; empty without one.
     std::string gewaehlter_schein() const;
-    // Opens the void dialog; tests reach it here before it runs.
+    // When set, answers the void dialog in place of the operator (tests).
     std::function<void(TForm_Storno&)> dialog_geoeffnet;
 
 protected:

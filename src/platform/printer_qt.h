@@ -40,7 +40,7 @@ void Wiegeschein_pdf_schreiben(QIODevice& ziel, const Wiegeschein_Seite& seite, 
 // lines throws std::invalid_argument (German), a failed page DruckFehler.
 // A copy: `vermerke` says what it carries ("Duplikat", the void, the replaced ticket).
 QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit,
-                           const Seitenvermerke& vermerke);
+                           const Seitenvermerke& vermerke = {});
 
 class QtTicketPrinter : public TicketPrinter {
 public:

@@ -404,9 +404,9 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
 {
     // Last weighing in the period, or a second weighing whose first one is:
     // every ticket with either weighing in the period, two index ranges.
-    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
-        "SELECT station, datei, inhalt, CASE WHEN " + kGilt + " THEN 0 ELSE 1 END FROM wiegescheine "
-        "WHERE (erst_zeit >= :a1 AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral("SELECT station, datei, inhalt, CASE WHEN ") + kGilt
+                                                + QStringLiteral(" THEN 0 ELSE 1 END FROM wiegescheine WHERE (erst_zeit >= :a1 "
+                                                                 "AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
     for (const char* a : {":a1", ":a2"})
         q.bindValue(QString::fromLatin1(a), tag_anfang(von));
     for (const char* b : {":b1", ":b2"})

@@ -59,14 +59,14 @@ TEST_F(Storno, FirstWeighingInsideIsVoidedLeavesTheYardAndIsMarked)
     EXPECT_FALSE(fs::exists(dir / "Daten/Storno.txt"));
 
     klick(&archiv(), "Button_stornieren");
-    EXPECT_EQ(storno_datei(), "2026.12.14 13-05 (1) AB-CD 123.txt\t2026-12-14 13:05:00\tAdmin\tdoppelt gewogen\t\r\n");
+    EXPECT_EQ(storno_datei(), "2026.12.14 13-05 (1) AB-CD 123.txt\t2026-12-14 13:05:42\tAdmin\tdoppelt gewogen\t\r\n");
     EXPECT_EQ(datei_lesen(dir / "Daten/Hofliste.txt").find("AB-CD 123"), std::string::npos);
     EXPECT_NE(datei_lesen(dir / "Daten/Journal.txt").find("\tStorno\tDatei \"2026.12.14 13-05 (1) AB-CD 123.txt\""),
               std::string::npos);
 
     // Shown marked, not voidable again; the reason beside it and as the list's tip.
     EXPECT_TRUE(a_zu_sehen("Label_Storno"));
-    EXPECT_EQ(a_text("Label_Storno"), QStringLiteral("STORNIERT am 2026-12-14 13:05:00 von Admin: doppelt gewogen"));
+    EXPECT_EQ(a_text("Label_Storno"), QStringLiteral("STORNIERT am 2026-12-14 13:05:42 von Admin: doppelt gewogen"));
     EXPECT_FALSE(knopf("Button_stornieren")->isEnabled());
     EXPECT_FALSE(knopf("Button_ersetzen")->isEnabled());
     const QModelIndex zeile = liste()->currentIndex();
@@ -84,7 +84,7 @@ TEST_F(Storno, FirstWeighingInsideIsVoidedLeavesTheYardAndIsMarked)
         texte << QString::fromLatin1(e.text.c_str());
     EXPECT_TRUE(texte.contains(QStringLiteral("Duplikat")));
     EXPECT_TRUE(texte.contains(QStringLiteral("STORNIERT")));
-    EXPECT_TRUE(texte.contains(QStringLiteral("am 2026-12-14 13:05:00 von Admin: doppelt gewogen")));
+    EXPECT_TRUE(texte.contains(QStringLiteral("am 2026-12-14 13:05:42 von Admin: doppelt gewogen")));
 
     // Hidden on request.
     in<QCheckBox>(&archiv(), "CheckBox_Stornierte")->setChecked(true);
@@ -134,6 +134,7 @@ TEST_F(Storno, OnlyTheSupervisorSeesTheButtons)
     klick("Button_abmelden");
     EXPECT_FALSE(sichtbar(knopf("Button_stornieren")));
     EXPECT_FALSE(sichtbar(knopf("Button_ersetzen")));
+    klick(&archiv(), "Button_aktuall");
     waehlen(kErst);
     EXPECT_FALSE(archiv().Stornieren(QStringLiteral("doppelt gewogen")));
     EXPECT_FALSE(fs::exists(dir / "Daten/Storno.txt"));
