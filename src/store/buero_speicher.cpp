@@ -132,14 +132,16 @@ Scheinkopf kopf_lesen(const QSqlQuery& q)
 }
 
 // A ticket's void, the ticket it replaces and the id of its replacement, beside its columns.
-#define STORNO_VON(spalte) "(SELECT s." spalte " FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei)"
+// Named apart from the ticket's own columns, which ORDER BY refers to.
+#define STORNO_VON(spalte) "(SELECT s." spalte " FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS storno_" spalte
 const QString kKopfspalten = QStringLiteral(
     "id, station, datei, kennzeichen, halter, kunde, material, erst_zeit, zweit_zeit, erst_gewicht, zweit_gewicht, "
     "netto, bediener, " STORNO_VON("zeit") ", " STORNO_VON("bediener") ", " STORNO_VON("grund") ", "
     STORNO_VON("ersatz") ", "
-    "(SELECT s.datei FROM stornos s WHERE s.station = wiegescheine.station AND s.ersatz = wiegescheine.datei), "
+    "(SELECT s.datei FROM stornos s WHERE s.station = wiegescheine.station AND s.ersatz = wiegescheine.datei) "
+    "AS ersetzt, "
     "(SELECT z.id FROM stornos s JOIN wiegescheine z ON z.station = s.station AND z.datei = s.ersatz "
-    "WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei)");
+    "WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS ersatz_id");
 #undef STORNO_VON
 constexpr int kKopfanzahl = 19;
 // A ticket that counts: no void of it.
