@@ -40,11 +40,13 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
             [this] { fehlergrenze(p_.dialogs(), [this] { Button_druckenClick(); }); });
     // Printing needs a chosen ticket; before that only placeholders stand there.
     ui.Button_drucken->setEnabled(false);
-    Label_nichtDruckbar = new Statuslabel(this);
+    // The panel's last line, under the weighings: why the ticket is not
+    // printed, or its void (Label_Storno below).
+    Label_nichtDruckbar = new Statuslabel(ui.Panel_WSchein);
     Label_nichtDruckbar->setObjectName(QStringLiteral("Label_nichtDruckbar"));
-    Label_nichtDruckbar->setGeometry(ui.Panel_WSchein->x(), ui.Button_drucken->y() + 5, 100, 16);
+    Label_nichtDruckbar->setGeometry(16, 310, 100, 14);
     Label_nichtDruckbar->setProperty("autoSize", true);
-    Label_nichtDruckbar->platz_setzen(ui.Button_drucken->x() - 4 - ui.Panel_WSchein->x());
+    Label_nichtDruckbar->platz_setzen(ui.Panel_WSchein->width() - 32);
     schriftfarbe_setzen(Label_nichtDruckbar, QColor("red"));
     Label_nichtDruckbar->setVisible(false);
 
@@ -59,18 +61,18 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
         k->setStyleSheet(ui.Button_drucken->styleSheet());
         k->setEnabled(false);
     }
-    Label_nichtDruckbar->platz_setzen(Button_stornieren->x() - 4 - ui.Panel_WSchein->x());
-    Label_Storno = new Statuslabel(this);
+    Label_Storno = new Statuslabel(ui.Panel_WSchein);
     Label_Storno->setObjectName(QStringLiteral("Label_Storno"));
-    Label_Storno->setGeometry(ui.Panel_WSchein->x(), ui.Button_drucken->y() + 5, 100, 16);
+    Label_Storno->setGeometry(Label_nichtDruckbar->geometry());
     Label_Storno->setProperty("autoSize", true);
-    Label_Storno->platz_setzen(Button_stornieren->x() - 4 - ui.Panel_WSchein->x());
+    Label_Storno->platz_setzen(Label_nichtDruckbar->platz());
     schriftfarbe_setzen(Label_Storno, QColor("red"));
     Label_Storno->setVisible(false);
     CheckBox_Stornierte = new QCheckBox(QStringLiteral("stornierte ausblenden"), this);
     CheckBox_Stornierte->setObjectName(QStringLiteral("CheckBox_Stornierte"));
-    CheckBox_Stornierte->setGeometry(ui.ListBox_WScheineNamen->x(), ui.Button_drucken->y() + 3, 200, 20);
-    CheckBox_Stornierte->setStyleSheet(QStringLiteral("font: bold 11px \"Arial\"; color: white;"));
+    // In the row of "drucken", under the panel: the window has no room below the list.
+    CheckBox_Stornierte->setGeometry(ui.Panel_WSchein->x(), ui.Button_drucken->y() + 3, 180, 20);
+    CheckBox_Stornierte->setStyleSheet(QStringLiteral("font: bold 11px \"Arial\"; color: black;"));
     CheckBox_Stornierte->setVisible(true);
     handler_binden(p_.dialogs(), this, Button_stornieren, &QPushButton::clicked, &TForm_WSchein::Button_stornierenClick);
     handler_binden(p_.dialogs(), this, Button_ersetzen, &QPushButton::clicked, &TForm_WSchein::Button_ersetzenClick);
