@@ -72,7 +72,6 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
     CheckBox_Stornierte->setObjectName(QStringLiteral("CheckBox_Stornierte"));
     // In the row of "drucken", under the panel: the window has no room below the list.
     CheckBox_Stornierte->setGeometry(ui.Panel_WSchein->x(), ui.Button_drucken->y() + 3, 180, 20);
-    CheckBox_Stornierte->setStyleSheet(QStringLiteral("font: bold 11px \"Arial\"; color: black;"));
     CheckBox_Stornierte->setVisible(true);
     handler_binden(p_.dialogs(), this, Button_stornieren, &QPushButton::clicked, &TForm_WSchein::Button_stornierenClick);
     handler_binden(p_.dialogs(), this, Button_ersetzen, &QPushButton::clicked, &TForm_WSchein::Button_ersetzenClick);

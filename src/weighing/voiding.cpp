@@ -100,8 +100,10 @@ Plan planen(const fs::path& basis, const Stornoauftrag& a)
                            std::to_string(kGrundMindestens) + " Zeichen).");
     if (!Stornozeit_gueltig(a.zeit))
         throw Stornofehler("Die Uhrzeit \"" + utf8(a.zeit) + "\" ist keine g\xC3\xBCltige Zeit.");
+    // Only a name inside "Wiegescheine": never a path that leads elsewhere.
     const fs::path pfad = scheinpfad(basis, a.schein);
-    if (a.schein.size() <= 4 || a.schein.compare(a.schein.size() - 4, 4, ".txt") != 0 || !datei_existiert(pfad))
+    if (a.schein.size() <= 4 || a.schein.compare(a.schein.size() - 4, 4, ".txt") != 0 ||
+        a.schein.find_first_of("/\\") != std::string::npos || !datei_existiert(pfad))
         throw Stornofehler("Wiegeschein \"" + utf8(a.schein) + "\" ist nicht vorhanden.");
 
     const Stornoliste stornos = Stornos_lesen(basis);

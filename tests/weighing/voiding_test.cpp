@@ -102,7 +102,7 @@ TEST_F(Storno_Test, RefusedVoidsWriteNothing)
         {{kInnen, kZeit, "M", " a\t ", {}}, "mindestens 4 Zeichen"},
         {{kInnen, kZeit, "M", "", {}}, "mindestens 4 Zeichen"},
         {{"fehlt.txt", kZeit, "M", "Grund", {}}, "nicht vorhanden"},
-        {{"../Daten/Hofliste.txt", kZeit, "M", "Grund", {}}, "kann nicht storniert werden"},
+        {{"../Daten/Hofliste.txt", kZeit, "M", "Grund", {}}, "nicht vorhanden"},
         {{"2026.12.14 09-00 (1) KAPUTT.txt", kZeit, "M", "Grund", {}}, "kann nicht storniert werden"},
         {{kInnen, "gestern", "M", "Grund", {}}, "keine g\xC3\xBCltige Zeit"},
     };
