@@ -1,5 +1,8 @@
 #include "export/export.h"
 
+#include "base/cp1252.h"
+#include "tickets/storno.h"
+
 #include "base/text_lines.h"
 #include "export/csv.h"
 
@@ -135,28 +138,36 @@ std::string Besuch(const Wiegeschein& s)
     return Trim_beide(s.kennzeichen()) + '\n' + Trim_beide(s.zeile(kZeileErstwaegung));
 }
 
-Exporttabelle::Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe)
-    : art_(art), von_(von), bis_(bis), ausgabe_(std::move(ausgabe))
+Exporttabelle::Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, bool mit_stornierten)
+    : art_(art), mit_stornierten_(mit_stornierten && art == Exportart::Export), von_(von), bis_(bis),
+      ausgabe_(std::move(ausgabe))
 {
     std::string kopf = kCsvBom;
-    if (art_ == Exportart::Export)
-        kopf += Csv_Zeile({"Art", "Datum Erstwägung", "Zeit Erstwägung", "Datum Zweitwägung", "Zeit Zweitwägung",
-                           "Waage/Nummer Erstwägung", "Waage/Nummer Zweitwägung", "Kennzeichen", "Spedition/Halter",
-                           "Kunde", "Material", "Zusatz", "Erstgewicht kg", "Zweitgewicht kg", "Netto kg"});
-    else
+    if (art_ == Exportart::Export) {
+        std::vector<std::string> spalten{"Art", "Datum Erstwägung", "Zeit Erstwägung", "Datum Zweitwägung",
+                                         "Zeit Zweitwägung", "Waage/Nummer Erstwägung", "Waage/Nummer Zweitwägung",
+                                         "Kennzeichen", "Spedition/Halter", "Kunde", "Material", "Zusatz",
+                                         "Erstgewicht kg", "Zweitgewicht kg", "Netto kg"};
+        if (mit_stornierten_)
+            spalten.push_back("Storniert");
+        kopf += Csv_Zeile(spalten);
+    } else
         kopf += Csv_Zeile({"Datum", "Kunde", "Material", "Anzahl Wägungen", "Netto kg"});
     ausgabe_(kopf);
 }
 
-std::optional<std::string> Exporttabelle::schein(std::string_view name, Zeilen zeilen, bool besuch_abgeschlossen)
+std::optional<std::string> Exporttabelle::schein(std::string_view name, Zeilen zeilen, bool besuch_abgeschlossen,
+                                                bool storniert)
 {
-    return schein(Wiegeschein_aus_Zeilen(name, std::move(zeilen)), besuch_abgeschlossen);
+    return schein(Wiegeschein_aus_Zeilen(name, std::move(zeilen)), besuch_abgeschlossen, storniert);
 }
 
-std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besuch_abgeschlossen)
+std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besuch_abgeschlossen, bool storniert)
 {
     if (!s.gueltig())
         return s.fehler;
+    if (storniert && !mit_stornierten_)
+        return std::nullopt;
     const Tag tag = s.letzte().tag;
     if (tag < von_ || tag > bis_)
         return std::nullopt;
@@ -178,11 +189,15 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
     const Waegung& e = *s.erst;
     const Waegung leer;
     const Waegung& z = s.zweit ? *s.zweit : leer;
-    ausgabe_(Csv_Zeile({s.zweit ? "Zweitwägung" : "nur Erstwägung", e.datum, e.zeit, z.datum, z.zeit,
-                        Csv_Text(e.waage_nummer()), Csv_Text(z.waage_nummer()), Csv_Text(s.kennzeichen()),
-                        Csv_Text(s.halter()), Csv_Text(s.kunde()), Csv_Text(s.material()), Csv_Text(s.zusatz()),
-                        Csv_Zahl(e.gewicht_kg), s.zweit ? Csv_Zahl(z.gewicht_kg) : std::string(),
-                        s.zweit ? std::to_string(s.netto_kg()) : std::string()}));
+    std::vector<std::string> zeile{s.zweit ? "Zweitwägung" : "nur Erstwägung", e.datum, e.zeit, z.datum, z.zeit,
+                                   Csv_Text(e.waage_nummer()), Csv_Text(z.waage_nummer()), Csv_Text(s.kennzeichen()),
+                                   Csv_Text(s.halter()), Csv_Text(s.kunde()), Csv_Text(s.material()),
+                                   Csv_Text(s.zusatz()), Csv_Zahl(e.gewicht_kg),
+                                   s.zweit ? Csv_Zahl(z.gewicht_kg) : std::string(),
+                                   s.zweit ? std::to_string(s.netto_kg()) : std::string()};
+    if (mit_stornierten_)
+        zeile.push_back(storniert ? "ja" : "");
+    ausgabe_(Csv_Zeile(zeile));
     return std::nullopt;
 }
 
@@ -214,8 +229,12 @@ void Exporttabelle::abschliessen()
 
 Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis, Exportart art,
                                         const Exportausgabe& ausgabe,
-                                        const std::function<void(const std::string&)>& warnung)
+                                        const std::function<void(const std::string&)>& warnung,
+                                        bool mit_stornierten)
 {
+    // Read first: a void file that cannot be read stops the export before
+    // anything is written.
+    const Stornoliste stornos = Stornos_lesen(ordner.parent_path());
     // First pass over the names: how many tickets each day of the range has
     // (to cut the range into slices), and per plate of a first-weighing
     // ticket the first and last time it was weighed in.
@@ -292,7 +311,11 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
 
     // Then the range slice by slice: a few days' names at a time, in order.
     Exportergebnis ergebnis;
-    Exporttabelle tabelle(art, von, bis, ausgabe);
+    Exporttabelle tabelle(art, von, bis, ausgabe, mit_stornierten);
+    for (const std::string& w : stornos.warnungen()) {
+        ++ergebnis.warnungen;
+        warnung(w);
+    }
     const auto ueberspringen = [&](std::string_view name, const std::string& grund) {
         ++ergebnis.warnungen;
         std::string zeile = "Wiegeschein \"" + pfad_anzeige(ordner.filename() / std::string(name))
@@ -339,7 +362,9 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
                 continue;
             }
             const bool zu = s.gueltig() && !s.zweit && enthalten(abgeschlossen, streuwert(Besuch(s)));
-            if (const auto fehler = tabelle.schein(s, zu))
+            const bool storniert = !stornos.eintraege().empty() &&
+                                   stornos.storniert(utf8_nach_cp1252(std::string(name)));
+            if (const auto fehler = tabelle.schein(s, zu, storniert))
                 ueberspringen(name, *fehler);
         }
     }

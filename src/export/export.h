@@ -42,16 +42,21 @@ std::string Besuch(const Wiegeschein& schein);
 // of the name; names without a day last, in byte order.
 class Exporttabelle {
 public:
-    // Writes the byte-order mark and the head row at once.
-    Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe);
+    // Writes the byte-order mark and the head row at once. A voided ticket
+    // gives no row and counts in no sum; `mit_stornierten` (--export only)
+    // gives it its row, with a last column "Storniert" saying "ja".
+    Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, bool mit_stornierten = false);
 
     // One ticket. A ticket whose last weighing lies outside VON..BIS is left
     // out. `besuch_abgeschlossen`: a second-weighing ticket of the same visit
     // (same Besuch) exists; a first-weighing ticket then gives no row.
     // Returns why the ticket was skipped when it is no ticket (German), else
     // nullopt.
-    std::optional<std::string> schein(const Wiegeschein& schein, bool besuch_abgeschlossen);
-    std::optional<std::string> schein(std::string_view name, Zeilen zeilen, bool besuch_abgeschlossen);
+    // A first-weighing ticket whose visit a voided second-weighing ticket
+    // closed gives no row either: the visit is void. `storniert`: the ticket is void.
+    std::optional<std::string> schein(const Wiegeschein& schein, bool besuch_abgeschlossen, bool storniert = false);
+    std::optional<std::string> schein(std::string_view name, Zeilen zeilen, bool besuch_abgeschlossen,
+                                      bool storniert = false);
 
     // Ends the table: for --tagessummen the rows per day with a total line
     // per day and the grand total; nothing more for --export.
@@ -66,6 +71,7 @@ private:
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
 
     Exportart art_;
+    bool mit_stornierten_;
     Tag von_, bis_;
     Exportausgabe ausgabe_;
     std::map<Schluessel, Summe> summen_;
@@ -81,10 +87,12 @@ struct Exportergebnis {
 // to `warnung`. A ticket whose name carries a day outside the range is not
 // opened, except a second-weighing ticket that may close a visit of the
 // range. Throws DateiFehler when the folder cannot be listed; then nothing
-// has been written to `ausgabe`.
+// has been written to `ausgabe`. The voids come from "Daten/Storno.txt"
+// beside the folder; each damaged line of it is one warning.
 Exportergebnis Wiegescheine_exportieren(const std::filesystem::path& ordner, Tag von, Tag bis, Exportart art,
                                         const Exportausgabe& ausgabe,
-                                        const std::function<void(const std::string&)>& warnung);
+                                        const std::function<void(const std::string&)>& warnung,
+                                        bool mit_stornierten = false);
 
 // The whole table as one text, with the warnings collected (for tests and
 // small folders).

@@ -12,6 +12,7 @@ struct Exportauftrag {
     Tag von = 0, bis = 0;
     std::filesystem::path arbeitsordner;
     std::optional<std::filesystem::path> ausgabe;  // none: the standard output
+    bool mit_stornierten = false;                   // --export: voided visits too, marked
 };
 
 enum class Exportausgang {

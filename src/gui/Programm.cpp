@@ -25,6 +25,8 @@ Programm::Programm(Umgebung u)
     Form_Halter = new TForm_Halter(*this);
     Form_Kunden = new TForm_Kunden(*this);
     Form_Materialien = new TForm_Materialien(*this);
+    // A void a crash cut short is taken back before anything shows the files.
+    geschuetzt([this] { station->Storno_aufraeumen(); });
     Form_Hoflist = new TForm_Hoflist(*this);
     geschuetzt([this] { Form_Hoflist->FormCreate(); });
     Form_WSchein = new TForm_WSchein(*this);

@@ -1,4 +1,5 @@
 #pragma once
+#include "tickets/ticket_page.h"
 // The main window. Declared once here; each subsystem implements its part of
 // it in its own file next to its core code.
 #include "ui_Unit_Haupt.h"
@@ -99,7 +100,8 @@ public:
     // Ticket printing (src/tickets/Unit_Haupt_print.cpp).
     void Wiegeschein_drucken(const QString& kennzeichen, const QString& halter, const QString& kunde,
                              const QString& material, const QString& erstwaegung, const QString& zweitwaegung,
-                             const QString& netto, const QString& zusatz, bool wiederholen, bool zweitwaegung_zeigen);
+                             const QString& netto, const QString& zusatz, bool wiederholen, bool zweitwaegung_zeigen,
+                             Seitenvermerke vermerke = {});
     void Button_JaClick();
 
     // Login (src/operators/Unit_Haupt_login.cpp).

@@ -17,7 +17,7 @@ void TForm_Haupt::Druck_verbinden()
 void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString& halter, const QString& kunde,
                                       const QString& material, const QString& erstwaegung,
                                       const QString& zweitwaegung, const QString& netto, const QString& zusatz,
-                                      bool wiederholen, bool zweitwaegung_zeigen)
+                                      bool wiederholen, bool zweitwaegung_zeigen, Seitenvermerke vermerke)
 {
     // The archive, or the same ticket again.
     const bool nachdruck = !wiederholen || station.Vorgang.Druck_wiederholen;
@@ -48,8 +48,13 @@ void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString&
                                             jetzt.time().hour(), jetzt.time().minute(), jetzt.time().second());
     const QImage logo = ui.Image_Logo->pixmap().toImage();
     const QSize groesse = logo.isNull() ? QSize(129, 63) : logo.size();
-    drucker->drucken(Wiegeschein_Seite_bilden(d, station.Anmeldung.Bediener, zeit, groesse.width(), groesse.height()),
-                     logo);
+    Wiegeschein_Seite seite =
+        Wiegeschein_Seite_bilden(d, station.Anmeldung.Bediener, zeit, groesse.width(), groesse.height());
+    // The archive's print is a copy; "Druck wiederholen" right after the
+    // weighing prints the same original again, only the print time differs.
+    vermerke.duplikat = !wiederholen;
+    Vermerke_anbringen(seite, vermerke);
+    drucker->drucken(seite, logo);
     station.ereignis(nachdruck ? ereignis::Nachdruck : ereignis::Druck, d.kennzeichen);
 
     ui.Button_nein->setVisible(wiederholen);

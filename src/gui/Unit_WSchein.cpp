@@ -6,8 +6,17 @@
 #include "gui/gui_text.h"
 #include "tickets/ticket_file.h"
 
+#include "base/cp1252.h"
+#include "platform/dialogs.h"
+#include "station/station.h"
+
 #include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QEvent>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QWindow>
 #include <QFile>
 #include <QItemSelectionModel>
@@ -31,13 +40,44 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
             [this] { fehlergrenze(p_.dialogs(), [this] { Button_druckenClick(); }); });
     // Printing needs a chosen ticket; before that only placeholders stand there.
     ui.Button_drucken->setEnabled(false);
-    Label_nichtDruckbar = new Statuslabel(this);
+    // The panel's last line, under the weighings: why the ticket is not
+    // printed, or its void (Label_Storno below).
+    Label_nichtDruckbar = new Statuslabel(ui.Panel_WSchein);
     Label_nichtDruckbar->setObjectName(QStringLiteral("Label_nichtDruckbar"));
-    Label_nichtDruckbar->setGeometry(ui.Panel_WSchein->x(), ui.Button_drucken->y() + 5, 100, 16);
+    Label_nichtDruckbar->setGeometry(16, 310, 100, 14);
     Label_nichtDruckbar->setProperty("autoSize", true);
-    Label_nichtDruckbar->platz_setzen(ui.Button_drucken->x() - 4 - ui.Panel_WSchein->x());
+    Label_nichtDruckbar->platz_setzen(ui.Panel_WSchein->width() - 32);
     schriftfarbe_setzen(Label_nichtDruckbar, QColor("red"));
     Label_nichtDruckbar->setVisible(false);
+
+    // Voiding, beside "drucken"; the reason note takes the room before them.
+    Button_stornieren = new QPushButton(QStringLiteral("stornieren"), this);
+    Button_stornieren->setObjectName(QStringLiteral("Button_stornieren"));
+    Button_stornieren->setGeometry(ui.Button_drucken->x() - 2 * 83, ui.Button_drucken->y(), 79, 25);
+    Button_ersetzen = new QPushButton(QStringLiteral("ersetzen"), this);
+    Button_ersetzen->setObjectName(QStringLiteral("Button_ersetzen"));
+    Button_ersetzen->setGeometry(ui.Button_drucken->x() - 83, ui.Button_drucken->y(), 79, 25);
+    for (QPushButton* k : {Button_stornieren, Button_ersetzen}) {
+        k->setStyleSheet(ui.Button_drucken->styleSheet());
+        k->setEnabled(false);
+    }
+    Label_Storno = new Statuslabel(ui.Panel_WSchein);
+    Label_Storno->setObjectName(QStringLiteral("Label_Storno"));
+    Label_Storno->setGeometry(Label_nichtDruckbar->geometry());
+    Label_Storno->setProperty("autoSize", true);
+    Label_Storno->platz_setzen(Label_nichtDruckbar->platz());
+    schriftfarbe_setzen(Label_Storno, QColor("red"));
+    Label_Storno->setVisible(false);
+    CheckBox_Stornierte = new QCheckBox(QStringLiteral("stornierte ausblenden"), this);
+    CheckBox_Stornierte->setObjectName(QStringLiteral("CheckBox_Stornierte"));
+    // In the row of "drucken", under the panel: the window has no room below the list.
+    CheckBox_Stornierte->setGeometry(ui.Panel_WSchein->x(), ui.Button_drucken->y() + 3, 180, 20);
+    CheckBox_Stornierte->setVisible(true);
+    handler_binden(p_.dialogs(), this, Button_stornieren, &QPushButton::clicked, &TForm_WSchein::Button_stornierenClick);
+    handler_binden(p_.dialogs(), this, Button_ersetzen, &QPushButton::clicked, &TForm_WSchein::Button_ersetzenClick);
+    handler_binden(p_.dialogs(), this, CheckBox_Stornierte, &QCheckBox::toggled, &TForm_WSchein::Button_aktuallClick);
+    connect(p_.station.get(), &Station::Anmeldung_geaendert, this, [this] { Stornoknoepfe_setzen(); });
+    Stornoknoepfe_setzen();
     // A new row by mouse or keys shows its ticket; a click on the row that is
     // already chosen reads it again.
     connect(ui.ListBox_WScheineNamen->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
@@ -89,38 +129,243 @@ void TForm_WSchein::changeEvent(QEvent* ereignis)
     QWidget::changeEvent(ereignis);
 }
 
-void Wiegescheinliste::setzen(Wiegescheinnamen eintraege)
+void Wiegescheinliste::setzen(Wiegescheinnamen eintraege, std::unordered_map<std::string, QString> storniert,
+                              bool ausblenden)
 {
     beginResetModel();
     eintraege_ = std::move(eintraege);
+    storniert_ = std::move(storniert);
+    ausblenden_ = ausblenden && !storniert_.empty();
+    zeilen_.clear();
+    if (ausblenden_)
+        for (std::size_t i = 0; i < eintraege_.size(); ++i)
+            if (!storniert_.count(std::string(eintraege_[i])))
+                zeilen_.push_back(static_cast<std::uint32_t>(i));
     endResetModel();
+}
+
+std::string_view Wiegescheinliste::roh(int zeile) const
+{
+    if (zeile < 0 || zeile >= rowCount())
+        return {};
+    return eintraege_[ausblenden_ ? zeilen_[static_cast<std::size_t>(zeile)] : static_cast<std::size_t>(zeile)];
 }
 
 QString Wiegescheinliste::eintrag(int zeile) const
 {
-    if (zeile < 0 || static_cast<std::size_t>(zeile) >= eintraege_.size())
+    const std::string_view e = roh(zeile);
+    return QFile::decodeName(QByteArray(e.data(), static_cast<qsizetype>(e.size())));
+}
+
+QString Wiegescheinliste::stornogrund(int zeile) const
+{
+    if (storniert_.empty())
         return {};
-    const std::string_view e = eintraege_[static_cast<std::size_t>(zeile)];
-    return QFile::decodeName(QByteArray::fromRawData(e.data(), static_cast<qsizetype>(e.size())));
+    const auto it = storniert_.find(std::string(roh(zeile)));
+    return it == storniert_.end() ? QString() : it->second;
 }
 
 int Wiegescheinliste::rowCount(const QModelIndex& eltern) const
 {
-    return eltern.isValid() ? 0 : static_cast<int>(eintraege_.size());
+    if (eltern.isValid())
+        return 0;
+    return static_cast<int>(ausblenden_ ? zeilen_.size() : eintraege_.size());
 }
 
 QVariant Wiegescheinliste::data(const QModelIndex& index, int rolle) const
 {
-    if (rolle != Qt::DisplayRole || index.column() != 0)
+    if (index.column() != 0)
         return {};
-    return eintrag(index.row());
+    if (rolle == Qt::DisplayRole)
+        return eintrag(index.row());
+    if (rolle != Qt::ForegroundRole && rolle != Qt::FontRole && rolle != Qt::ToolTipRole)
+        return {};
+    // A voided ticket: struck through in grey, its reason as the tip.
+    const QString grund = stornogrund(index.row());
+    if (grund.isNull())
+        return {};
+    if (rolle == Qt::ForegroundRole)
+        return QColor("gray");
+    if (rolle == Qt::ToolTipRole)
+        return QStringLiteral("Storniert: ") + grund;
+    QFont f(QStringLiteral("Courier New"));
+    f.setPixelSize(13);
+    f.setBold(true);
+    f.setStrikeOut(true);
+    return f;
+}
+
+TForm_Storno::TForm_Storno(QWidget* eltern, const QString& schein, const std::optional<std::array<QString, 4>>& details)
+    : QDialog(eltern)
+{
+    setObjectName(QStringLiteral("TForm_Storno"));
+    setWindowTitle(details ? QStringLiteral("Wiegeschein ersetzen") : QStringLiteral("Wiegeschein stornieren"));
+    auto* form = new QFormLayout(this);
+    auto* name = new QLabel(schein, this);
+    name->setTextFormat(Qt::PlainText);
+    form->addRow(QStringLiteral("Wiegeschein:"), name);
+    if (details) {
+        const char* namen[] = {"Edit_Halter", "Edit_Kunde", "Edit_Material", "Edit_Zusatz"};
+        const char* beschriftung[] = {"Spedition/Halter:", "Kunde:", "Material:", "Zusatz:"};
+        for (std::size_t i = 0; i < 4; ++i) {
+            Edit_Details[i] = new QLineEdit((*details)[i], this);
+            Edit_Details[i]->setObjectName(QString::fromLatin1(namen[i]));
+            Edit_Details[i]->setMinimumWidth(360);
+            form->addRow(QString::fromUtf8(beschriftung[i]), Edit_Details[i]);
+        }
+    }
+    Edit_Grund = new QLineEdit(this);
+    Edit_Grund->setObjectName(QStringLiteral("Edit_Grund"));
+    Edit_Grund->setMinimumWidth(360);
+    Edit_Grund->setPlaceholderText(QStringLiteral("mindestens %1 Zeichen").arg(kGrundMindestens));
+    form->addRow(QStringLiteral("Grund:"), Edit_Grund);
+    auto* knoepfe = new QDialogButtonBox(this);
+    Button_OK = knoepfe->addButton(details ? QStringLiteral("ersetzen") : QStringLiteral("stornieren"),
+                                   QDialogButtonBox::AcceptRole);
+    Button_OK->setObjectName(QStringLiteral("Button_OK"));
+    knoepfe->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
+    form->addRow(knoepfe);
+    // The reason must be typed before the dialog can be left with OK.
+    const auto pruefen = [this] {
+        Button_OK->setEnabled(Stornogrund(nach_cp1252(Edit_Grund->text())).size() >= kGrundMindestens);
+    };
+    connect(Edit_Grund, &QLineEdit::textChanged, this, pruefen);
+    pruefen();
+    connect(knoepfe, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(knoepfe, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    Edit_Grund->setFocus();
 }
 
 void TForm_WSchein::Button_aktuallClick()
 {
     Eintraege.setzen({});
-    Eintraege.setzen(Wiegescheine_namen(p_.datei(pfad::Wiegescheine)));
     ui.Panel_WSchein->setVisible(false);
+    verbergen({Label_Storno});
+    Stornoknoepfe_setzen();
+    Wiegescheinnamen namen = Wiegescheine_namen(p_.datei(pfad::Wiegescheine));
+    stornos_ = Stornos_lesen(p_.umgebung.basis);
+    // A damaged line of the void file is told once, not at every activation.
+    if (stornos_.warnungen() != gezeigte_warnungen_) {
+        gezeigte_warnungen_ = stornos_.warnungen();
+        QStringList text;
+        for (const std::string& w : gezeigte_warnungen_)
+            text << QString::fromUtf8(w.c_str());
+        if (!text.isEmpty())
+            p_.dialogs().hinweis_ohne_warten(text.join(QLatin1Char('\n')));
+    }
+    std::unordered_map<std::string, QString> storniert;
+    for (const Storno& st : stornos_.eintraege()) {
+        std::string name = cp1252_nach_utf8(st.schein);
+        name.resize(name.size() - 4);
+        storniert.emplace(std::move(name), aus_cp1252(st.grund));
+    }
+    Eintraege.setzen(std::move(namen), std::move(storniert), CheckBox_Stornierte->isChecked());
+}
+
+std::string TForm_WSchein::gewaehlter_schein() const
+{
+    const QModelIndex gewaehlt = ui.ListBox_WScheineNamen->currentIndex();
+    if (!gewaehlt.isValid() || !ui.Panel_WSchein->isVisibleTo(const_cast<TForm_WSchein*>(this)))
+        return {};
+    const QByteArray name = QFile::encodeName(Eintraege.eintrag(gewaehlt.row()) + QStringLiteral(".txt"));
+    return utf8_nach_cp1252(std::string(name.constData(), static_cast<std::size_t>(name.size())));
+}
+
+void TForm_WSchein::Stornoknoepfe_setzen()
+{
+    const bool recht = p_.station->darf(Berechtigung::Bediener_anlegen);
+    Button_stornieren->setVisible(recht);
+    Button_ersetzen->setVisible(recht);
+    // Only a ticket shown whole that counts; printable is the same test.
+    const std::string schein = gewaehlter_schein();
+    const bool frei = recht && !schein.empty() && ui.Button_drucken->isEnabled() && !stornos_.storniert(schein);
+    Button_stornieren->setEnabled(frei);
+    Button_ersetzen->setEnabled(frei);
+}
+
+void TForm_WSchein::Button_stornierenClick()
+{
+    const std::string schein = gewaehlter_schein();
+    if (schein.empty())
+        return;
+    TForm_Storno dialog(this, aus_cp1252(schein), std::nullopt);
+    if (Storno_dialog_bestaetigt(dialog))
+        Stornieren(dialog.Edit_Grund->text());
+}
+
+bool TForm_WSchein::Storno_dialog_bestaetigt(TForm_Storno& dialog)
+{
+    if (dialog_geoeffnet)
+        dialog_geoeffnet(dialog);  // a test answers instead of the operator
+    else
+        dialog.exec();
+    return dialog.result() == QDialog::Accepted;
+}
+
+void TForm_WSchein::Button_ersetzenClick()
+{
+    const std::string schein = gewaehlter_schein();
+    if (schein.empty())
+        return;
+    TForm_Storno dialog(this, aus_cp1252(schein),
+                        std::array<QString, 4>{ui.Label_Halter_V->text(), ui.Label_Kunde_V->text(),
+                                               ui.Label_Material_V->text(), ui.Label_Zusatz_V->text()});
+    if (!Storno_dialog_bestaetigt(dialog))
+        return;
+    Stornieren(dialog.Edit_Grund->text(), std::array<QString, 4>{dialog.Edit_Details[0]->text(),
+                                                                 dialog.Edit_Details[1]->text(),
+                                                                 dialog.Edit_Details[2]->text(),
+                                                                 dialog.Edit_Details[3]->text()});
+}
+
+bool TForm_WSchein::Stornieren(const QString& grund, const std::optional<std::array<QString, 4>>& details)
+{
+    const std::string schein = gewaehlter_schein();
+    if (schein.empty())
+        return false;
+    std::optional<Registerwerte> ersatz;
+    if (details) {
+        ersatz.emplace();
+        for (std::size_t i = 0; i < 4; ++i)
+            (*ersatz)[i] = nach_cp1252((*details)[i]);
+    }
+    Station& station = *p_.station;
+    const std::string grund_1252 = nach_cp1252(grund);
+    Stornoergebnis plan;
+    try {
+        plan = station.Storno_pruefen(schein, grund_1252, ersatz);
+    } catch (const Stornofehler& e) {
+        p_.dialogs().hinweis(QString::fromUtf8(e.what()));
+        return false;
+    }
+    QString frage = (ersatz ? QStringLiteral("Wiegeschein \"%1\" stornieren und durch einen Wiegeschein mit den "
+                                             "ge\u00e4nderten Angaben ersetzen?")
+                            : QStringLiteral("Wiegeschein \"%1\" stornieren?"))
+                        .arg(aus_cp1252(schein.substr(0, schein.size() - 4)));
+    frage += QStringLiteral("\nGrund: ") + aus_cp1252(Stornogrund(grund_1252));
+    if (plan.hofliste)
+        frage += QStringLiteral("\nDas Fahrzeug wird aus der Hofliste genommen.");
+    if (plan.zweitwaegung && !ersatz)
+        frage += QStringLiteral("\nDie ganze Fahrt z\u00e4hlt dann nicht mehr.");
+    if (!p_.dialogs().frage(frage))
+        return false;
+    Stornoergebnis e;
+    try {
+        e = station.Schein_stornieren(schein, grund_1252, ersatz);
+    } catch (const Stornofehler& f) {
+        p_.dialogs().hinweis(QString::fromUtf8(f.what()));
+        return false;
+    }
+    // The list shows the void; the replacement, when there is one, is chosen.
+    Button_aktuallClick();
+    const std::string zeigen = cp1252_nach_utf8(e.storno.ersatz.empty() ? e.storno.schein : e.storno.ersatz);
+    const QString name = QFile::decodeName(QByteArray::fromStdString(zeigen.substr(0, zeigen.size() - 4)));
+    for (int i = 0; i < Eintraege.rowCount(); ++i)
+        if (Eintraege.eintrag(i) == name) {
+            ui.ListBox_WScheineNamen->setCurrentIndex(Eintraege.index(i));
+            break;
+        }
+    return true;
 }
 
 void TForm_WSchein::ListBox_WScheineNamenClick()
@@ -150,12 +395,25 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
     } else {
         verbergen({ui.Label_ZW, ui.Label_ZW_Dat_Gew, ui.Label_Netto, ui.Label_NettoGew});
     }
+    verbergen({Label_Storno});
     if (!schein.gueltig()) {
         beschriften(Label_nichtDruckbar, QStringLiteral("Nicht druckbar: %1.").arg(QString::fromUtf8(schein.fehler.c_str())));
         Label_nichtDruckbar->setVisible(true);
+        Stornoknoepfe_setzen();
         return;
     }
     ui.Button_drucken->setEnabled(true);
+    const Seitenvermerke v = Kopievermerke(stornos_, utf8_nach_cp1252(std::string(name.constData(), name.size())));
+    QStringList vermerk;
+    if (v.storniert)
+        vermerk << QStringLiteral("STORNIERT ") + aus_cp1252(Stornovermerk_Text(v));
+    if (!v.ersatz_fuer.empty())
+        vermerk << aus_cp1252(Ersatzvermerk_Text(v));
+    if (!vermerk.isEmpty()) {
+        beschriften(Label_Storno, vermerk.join(QStringLiteral(" \u2013 ")));
+        Label_Storno->setVisible(true);
+    }
+    Stornoknoepfe_setzen();
 }
 
 void TForm_WSchein::Button_druckenClick()
@@ -163,5 +421,6 @@ void TForm_WSchein::Button_druckenClick()
     p_.Form_Haupt->Wiegeschein_drucken(ui.Label_KennZ_V->text(), ui.Label_Halter_V->text(), ui.Label_Kunde_V->text(),
                                        ui.Label_Material_V->text(), ui.Label_EW_Dat_Gew->text(),
                                        ui.Label_ZW_Dat_Gew->text(), ui.Label_NettoGew->text(),
-                                       ui.Label_Zusatz_V->text(), false, sichtbar(ui.Label_ZW));
+                                       ui.Label_Zusatz_V->text(), false, sichtbar(ui.Label_ZW),
+                                       Kopievermerke(stornos_, gewaehlter_schein()));
 }

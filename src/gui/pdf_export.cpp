@@ -2,6 +2,9 @@
 
 #include "platform/printer_qt.h"
 #include "tickets/ticket_file.h"
+#include "tickets/storno.h"
+#include "base/cp1252.h"
+#include "base/data_paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -15,7 +18,7 @@ namespace fs = std::filesystem;
 
 
 void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std::string& bediener,
-                         const QDateTime& zeit)
+                         const QDateTime& zeit, const std::function<void(const std::string&)>& warnung)
 {
     const Wiegeschein schein = Wiegeschein_lesen(ticket);
     if (schein.zeilen.size() < kZeileErstwaegung)
@@ -24,9 +27,22 @@ void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std
     // A weighing line the exports refuse would print a made-up net weight.
     if (!schein.gueltig())
         throw std::runtime_error("Datei \"" + pfad_anzeige(ticket) + "\" ist kein Wiegeschein: " + schein.fehler + ".");
+    // A copy; a ticket in the "Wiegescheine" folder of a station also tells
+    // its void from the station's void file.
+    Seitenvermerke vermerke;
+    vermerke.duplikat = true;
+    const fs::path ordner = fs::absolute(ticket).lexically_normal().parent_path();
+    if (ordner.filename() == pfad::Wiegescheine) {
+        const Stornoliste stornos = Stornos_lesen(ordner.parent_path());
+        if (warnung)
+            for (const std::string& w : stornos.warnungen())
+                warnung(w);
+        const std::u8string name = ticket.filename().u8string();
+        vermerke = Kopievermerke(stornos, utf8_nach_cp1252(std::string(name.begin(), name.end())));
+    }
     QByteArray pdf;
     try {
-        pdf = Wiegeschein_pdf(schein, bediener, zeit);
+        pdf = Wiegeschein_pdf(schein, bediener, zeit, vermerke);
     } catch (const DruckFehler&) {
         throw DateiFehler(ziel, "kann nicht geschrieben werden", EIO);
     }

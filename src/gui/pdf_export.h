@@ -2,6 +2,7 @@
 // A stored ticket as a PDF file, from the command line.
 #include <QDateTime>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -11,5 +12,9 @@
 // written throws DateiFehler; a file of fewer than six lines, or one whose
 // weighing lines the ticket model refuses (as the exports do), throws
 // std::runtime_error saying why.
+// It is a copy: "Duplikat", and for a ticket in a station's "Wiegescheine"
+// folder its void and the ticket it replaces from "Daten/Storno.txt" beside
+// it; a damaged line there is told to `warnung` (German, UTF-8).
 void Wiegeschein_als_pdf(const std::filesystem::path& ticket, const std::filesystem::path& ziel,
-                         const std::string& bediener, const QDateTime& zeit);
+                         const std::string& bediener, const QDateTime& zeit,
+                         const std::function<void(const std::string&)>& warnung = {});

@@ -286,22 +286,30 @@ bool Scheinereignis(const std::string& art)
     return art == ereignis::Erstwiegung || art == ereignis::Zweitwiegung || art == ereignis::Nachgetragen;
 }
 
-std::set<std::string> Scheine_im_Journal(const std::filesystem::path& journal)
+std::set<std::string> Scheine_im_Journal(const std::filesystem::path& journal, std::set<std::string>* stornos)
 {
     std::set<std::string> namen;
-    std::uint64_t ab = 0;
-    for (const std::string& roh : Journal_lesen_ab(journal, ab)) {
-        const auto z = Journalzeile_lesen(roh);
-        if (!z || !Scheinereignis(z->art))
-            continue;
-        if (const auto name = Scheindatei_aus_Ereignis(z->text))
-            namen.insert(cp1252_nach_utf8(*name));
-    }
-    // A last line without its line end is still a line here.
-    if (const std::string rest = letzte_zeile(journal); !rest.empty())
-        if (const auto z = Journalzeile_lesen(rest); z && Scheinereignis(z->art))
+    const auto aufnehmen = [&namen, stornos](const std::optional<Journalzeile>& z) {
+        if (!z)
+            return;
+        if (Scheinereignis(z->art)) {
             if (const auto name = Scheindatei_aus_Ereignis(z->text))
                 namen.insert(cp1252_nach_utf8(*name));
+        } else if (z->art == ereignis::Storno) {
+            // A replacement ticket is named by its void's line.
+            const auto st = Stornoereignis_lesen(z->text);
+            if (st && !st->ersatz.empty())
+                namen.insert(cp1252_nach_utf8(st->ersatz));
+            if (st && stornos)
+                stornos->insert(cp1252_nach_utf8(st->datei));
+        }
+    };
+    std::uint64_t ab = 0;
+    for (const std::string& roh : Journal_lesen_ab(journal, ab))
+        aufnehmen(Journalzeile_lesen(roh));
+    // A last line without its line end is still a line here.
+    if (const std::string rest = letzte_zeile(journal); !rest.empty())
+        aufnehmen(Journalzeile_lesen(rest));
     return namen;
 }
 
@@ -322,4 +330,40 @@ std::vector<std::string> Scheine_ohne_Journalzeile(const std::filesystem::path& 
     }
     std::sort(fehlend.begin(), fehlend.end());
     return fehlend;
+}
+
+std::string Stornoereignis_text(const std::string& datei, const std::string& ersatz, const std::string& zeit,
+                                const std::string& grund)
+{
+    return "Datei \"" + datei + "\", Ersatz \"" + ersatz + "\", Zeit " + zeit + ", Grund: " + grund;
+}
+
+std::optional<Stornoereignis> Stornoereignis_lesen(const std::string& text)
+{
+    // File names never hold a double quote; the reason is the rest of the line.
+    Stornoereignis e;
+    const auto datei = Scheindatei_aus_Ereignis(text);
+    if (!datei)
+        return std::nullopt;
+    e.datei = *datei;
+    std::size_t p = std::string("Datei \"").size() + datei->size() + 1;
+    const std::string ersatz = ", Ersatz \"";
+    if (text.compare(p, ersatz.size(), ersatz) != 0)
+        return std::nullopt;
+    p += ersatz.size();
+    const auto ende = text.find('"', p);
+    if (ende == std::string::npos)
+        return std::nullopt;
+    e.ersatz = text.substr(p, ende - p);
+    p = ende + 1;
+    const std::string zeit = ", Zeit ";
+    if (text.compare(p, zeit.size(), zeit) != 0 || text.size() < p + zeit.size() + 19)
+        return std::nullopt;
+    e.zeit = text.substr(p + zeit.size(), 19);
+    p += zeit.size() + 19;
+    const std::string grund = ", Grund: ";
+    if (text.compare(p, grund.size(), grund) != 0)
+        return std::nullopt;
+    e.grund = text.substr(p + grund.size());
+    return e;
 }

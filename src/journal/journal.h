@@ -40,6 +40,7 @@ inline constexpr const char* Bediener_geaendert = "Bediener ge\xE4" "ndert";
 inline constexpr const char* Nachgetragen = "nachgetragen";
 // A weighing cut off before its ticket was stored: nothing of it stands.
 inline constexpr const char* Verworfen = "verworfen";
+inline constexpr const char* Storno = "Storno";
 } // namespace ereignis
 
 // The kinds whose line names a ticket that goes to the store with it.
@@ -138,12 +139,23 @@ std::string Wiegeereignis_text(const std::string& datei, const std::string& kenn
 std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile);
 // The ticket file named by a weighing event; nullopt for other events.
 std::optional<std::string> Scheindatei_aus_Ereignis(const std::string& text);
+// The details of a void event: the voided ticket, the replacement (empty
+// when none), the time of the void and, last because it is free text, the reason.
+std::string Stornoereignis_text(const std::string& datei, const std::string& ersatz, const std::string& zeit,
+                                const std::string& grund);
+struct Stornoereignis {
+    std::string datei, ersatz, zeit, grund;
+};
+// nullopt when the text is not of that form.
+std::optional<Stornoereignis> Stornoereignis_lesen(const std::string& text);
 // "live" or "simuliert" from a weighing event, else empty.
 std::string Betriebsart_aus_Ereignis(const std::string& text);
 
 // The ticket files (UTF-8 names) that the weighing events of the journal
-// name; a missing journal names none. Throws DateiFehler.
-std::set<std::string> Scheine_im_Journal(const std::filesystem::path& journal);
+// name, replacements named by their void included; a missing journal names
+// none. With `stornos`, also the tickets whose void it holds. Throws DateiFehler.
+std::set<std::string> Scheine_im_Journal(const std::filesystem::path& journal,
+                                         std::set<std::string>* stornos = nullptr);
 // The tickets of the folder (regular files named like one) that no weighing
 // event names, sorted by name, so in the order they were weighed.
 std::vector<std::string> Scheine_ohne_Journalzeile(const std::filesystem::path& ordner,

@@ -18,6 +18,7 @@ struct Gelesen {
     std::string datei;   // UTF-8, as the folder names the file
     std::string station; // UTF-8
     std::string inhalt;  // Windows-1252, as the file holds it; read again when walked, which keeps a long period small
+    bool storniert = false;
 };
 
 std::string warnung(const Gelesen& g, const std::string& grund)
@@ -49,7 +50,7 @@ void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
         const auto tag = Tag_aus_Dateiname(name);
         if (tag && (*tag < von || *tag > bis))
             return;
-        scheine.push_back({tag.value_or(INT_MAX), g.datei, g.station, std::move(inhalt)});
+        scheine.push_back({tag.value_or(INT_MAX), g.datei, g.station, std::move(inhalt), g.storniert});
     });
     std::sort(scheine.begin(), scheine.end(), [](const Gelesen& a, const Gelesen& b) {
         return std::tie(a.tag_im_namen, a.datei, a.station) < std::tie(b.tag_im_namen, b.datei, b.station);
@@ -71,26 +72,27 @@ void scheine_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
         const auto tag = Tag_aus_Dateiname(name);
         if (tag && (*tag < von || *tag > bis))
             return;
-        Gelesen gelesen{tag.value_or(INT_MAX), g.datei, g.station, utf8_nach_cp1252(g.inhalt)};
+        Gelesen gelesen{tag.value_or(INT_MAX), g.datei, g.station, utf8_nach_cp1252(g.inhalt), g.storniert};
         je(gelesen, Wiegeschein_aus_Text(name, gelesen.inhalt));
     });
 }
 
 } // namespace
 
-Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis)
+Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis, bool mit_stornierten)
 {
     Ausfuhr r;
-    Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; });
+    Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; }, mit_stornierten);
     besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
-        if (const auto fehler = tabelle.schein(s, abgeschlossen))
+        if (const auto fehler = tabelle.schein(s, abgeschlossen, g.storniert))
             r.warnungen.push_back(warnung(g, *fehler));
     });
     tabelle.abschliessen();
     return r;
 }
 
-void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe)
+void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe,
+                      bool mit_stornierten)
 {
     // Rows go out in pieces of some 64 KiB rather than one by one.
     std::string stueck;
@@ -100,12 +102,14 @@ void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, cons
             ausgabe(stueck);
             stueck.clear();
         }
-    });
+    }, mit_stornierten);
     if (art == Exportart::Tagessummen)
-        scheine_durchgehen(quelle, von, bis, [&](const Gelesen&, const Wiegeschein& s) { (void)tabelle.schein(s, false); });
+        scheine_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s) {
+            (void)tabelle.schein(s, false, g.storniert);
+        });
     else
-        besuche_durchgehen(quelle, von, bis, [&](const Gelesen&, const Wiegeschein& s, bool abgeschlossen) {
-            (void)tabelle.schein(s, abgeschlossen);
+        besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
+            (void)tabelle.schein(s, abgeschlossen, g.storniert);
         });
     tabelle.abschliessen();
     if (!stueck.empty())
@@ -122,6 +126,11 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
     scheine_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s) {
         if (!s.gueltig()) {
             r.warnungen.push_back(warnung(g, s.fehler));
+            return;
+        }
+        if (g.storniert) {
+            if (s.letzte().tag >= von && s.letzte().tag <= bis)
+                ++r.stornos_je_tag[s.letzte().tag];
             return;
         }
         if (!s.zweit || s.zweit->tag < von || s.zweit->tag > bis)

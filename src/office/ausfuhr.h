@@ -4,6 +4,7 @@
 #include "export/export.h"
 #include "store/buero_abfragen.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -17,10 +18,13 @@ struct Ausfuhr {
 // tickets of one station. A first-weighing ticket gives no row when a
 // second-weighing ticket of its visit at the same station is stored, even
 // one weighed out after the period.
-Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis);
+// Voided tickets give no row and no sum; `mit_stornierten` (--export's
+// table only) gives them their rows, marked.
+Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis, bool mit_stornierten = false);
 // The same bytes handed on piece by piece as they are made, for a download
 // that never holds the whole file.
-void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe);
+void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe,
+                      bool mit_stornierten = false);
 
 struct Tagessumme {
     Tag tag = 0;
@@ -30,5 +34,6 @@ struct Tagessumme {
 struct Tagessummen {
     std::vector<Tagessumme> summen; // the rows of --tagessummen, in its order, without the totals
     std::vector<std::string> warnungen;
+    std::map<Tag, long long> stornos_je_tag; // voided tickets by the day of their last weighing
 };
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis);

@@ -166,14 +166,15 @@ bool eigene_herkunft(const Anfrage& a, bool tls)
 }
 
 // A CSV file made while it is sent: a long period never lies in memory whole.
-Antwort csv_antwort(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const std::string& name)
+Antwort csv_antwort(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const std::string& name,
+                    bool mit_stornierten = false)
 {
     // A store out of reach still gets its German page, before the head is sent.
     (void)quelle.stationen();
     Antwort r;
     r.typ = "text/csv; charset=utf-8";
-    r.strom = [&quelle, art, von, bis](const std::function<void(std::string_view)>& senden) {
-        Ausfuhr_streamen(quelle, art, von, bis, senden);
+    r.strom = [&quelle, art, von, bis, mit_stornierten](const std::function<void(std::string_view)>& senden) {
+        Ausfuhr_streamen(quelle, art, von, bis, senden, mit_stornierten);
     };
     r.koepfe.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
     return r;
@@ -489,11 +490,12 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
         if (p == "/export.csv")
-            return csv_antwort(quelle_, Exportart::Export, von, bis, csv_name("export", von, bis));
+            return csv_antwort(quelle_, Exportart::Export, von, bis, csv_name("export", von, bis),
+                               feld(felder, "stornierte", 1) == "1");
         if (p == "/tagessummen.csv")
             return csv_antwort(quelle_, Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis));
         const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis);
-        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer));
+        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -62,10 +62,20 @@ std::string scheintabelle(const std::vector<Scheinkopf>& scheine)
                     "<th class=\"zahl\">Netto kg</th></tr></thead><tbody>";
     for (const auto& s : scheine) {
         const std::string link = "<a href=\"/wiegeschein/" + std::to_string(s.id) + "\">";
-        r += "<tr><td>" + html(s.station) + "</td><td>" + html(Zeit_anzeigen(s.erst_zeit)) + "</td><td>"
-             + html(Zeit_anzeigen(s.zweit_zeit)) + "</td><td>" + link + html(s.kennzeichen) + "</a></td><td>"
-             + html(s.halter) + "</td><td>" + html(s.kunde) + "</td><td>" + html(s.material)
-             + "</td><td class=\"zahl\">" + (s.netto ? zahl(*s.netto) : std::string()) + "</td></tr>";
+        // A voided ticket stays in the list, struck through, with its reason
+        // and a link to its replacement; it counts in no sum.
+        const auto feld = [&s](const std::string& t) { return s.storno ? "<del>" + t + "</del>" : t; };
+        std::string vermerk;
+        if (s.storno) {
+            vermerk = " <span class=\"storno\">storniert: " + html(s.storno->grund) + "</span>";
+            if (s.ersatz_id)
+                vermerk += " <a class=\"ersatz\" href=\"/wiegeschein/" + std::to_string(*s.ersatz_id) + "\">Ersatz</a>";
+        }
+        r += std::string(s.storno ? "<tr class=\"storniert\">" : "<tr>") + "<td>" + feld(html(s.station)) + "</td><td>"
+             + feld(html(Zeit_anzeigen(s.erst_zeit))) + "</td><td>" + feld(html(Zeit_anzeigen(s.zweit_zeit)))
+             + "</td><td>" + link + feld(html(s.kennzeichen)) + "</a>" + vermerk + "</td><td>" + feld(html(s.halter))
+             + "</td><td>" + feld(html(s.kunde)) + "</td><td>" + feld(html(s.material)) + "</td><td class=\"zahl\">"
+             + (s.netto ? feld(zahl(*s.netto)) : std::string()) + "</td></tr>";
     }
     return r + "</tbody></table>";
 }
@@ -102,9 +112,14 @@ std::string seite_als_svg(const Wiegeschein_Seite& seite, bool mit_logo)
                  + std::to_string(std::max(e.groesse, 1)) + "\"/>";
         } else {
             const int punkte = e.groesse * 600 / 72; // points to 600 dpi dots
+            // A stamp turns about its point, as the printer draws it.
+            const std::string stempel = e.winkel == 0 ? std::string()
+                                                      : " fill=\"#000\" fill-opacity=\"0.47\" transform=\"rotate("
+                                                            + std::to_string(-e.winkel) + " " + std::to_string(e.x)
+                                                            + " " + std::to_string(e.y) + ")\"";
             r += "<text x=\"" + std::to_string(e.x) + "\" y=\"" + std::to_string(e.y + punkte * 8 / 10)
                  + "\" font-family=\"Liberation Mono, Courier New, monospace\" font-size=\"" + std::to_string(punkte)
-                 + "\" xml:space=\"preserve\">" + html(cp1252_nach_utf8(e.text)) + "</text>";
+                 + "\"" + stempel + " xml:space=\"preserve\">" + html(cp1252_nach_utf8(e.text)) + "</text>";
         }
     }
     return r + "</svg>";
@@ -262,7 +277,10 @@ std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
         r += "</p>";
     }
     r += "<p>Herunterladen: <a id=\"export\" href=\"/export.csv?" + zeitraum_abfrage(suche.von, suche.bis)
-         + "\">Export (CSV)</a> · <a href=\"/tagessummen.csv?" + zeitraum_abfrage(suche.von, suche.bis)
+         + "\">Export (CSV)</a> · <a id=\"export_stornierte\" href=\"/export.csv?"
+         + zeitraum_abfrage(suche.von, suche.bis)
+         + "&amp;stornierte=1\">Export mit stornierten (CSV)</a> · <a href=\"/tagessummen.csv?"
+         + zeitraum_abfrage(suche.von, suche.bis)
          + "\">Tagessummen (CSV)</a></p>";
     return Seite("Wiegescheine", r, benutzer);
 }
@@ -273,6 +291,25 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
     const std::string id = std::to_string(k.id);
     std::string r = "<p class=\"kopf\">Station " + html(k.station) + " · Datei " + html(k.datei)
                     + (k.bediener.empty() ? std::string() : " · Bediener " + html(k.bediener)) + "</p>";
+    Seitenvermerke vermerke;
+    if (k.storno) {
+        vermerke.storniert = true;
+        vermerke.storno_zeit = utf8_nach_cp1252(k.storno->zeit);
+        vermerke.storno_bediener = utf8_nach_cp1252(k.storno->bediener);
+        vermerke.storno_grund = utf8_nach_cp1252(k.storno->grund);
+        r += "<p class=\"storno\" id=\"storno\">Storniert am " + html(Zeit_anzeigen(k.storno->zeit)) + " von "
+             + html(k.storno->bediener) + ": " + html(k.storno->grund);
+        if (k.ersatz_id)
+            r += " · <a id=\"ersatz\" href=\"/wiegeschein/" + std::to_string(*k.ersatz_id) + "\">Ersatz: "
+                 + html(k.storno->ersatz) + "</a>";
+        else if (!k.storno->ersatz.empty())
+            r += " · Ersatz: " + html(k.storno->ersatz);
+        r += "</p>";
+    }
+    if (!k.ersatz_fuer.empty()) {
+        vermerke.ersatz_fuer = utf8_nach_cp1252(k.ersatz_fuer);
+        r += "<p class=\"ersatz\" id=\"ersatz_fuer\">Ersatz für Wiegeschein " + html(k.ersatz_fuer) + "</p>";
+    }
     r += "<p><a id=\"pdf\" href=\"/wiegeschein/" + id + ".pdf\">Als PDF herunterladen</a></p>";
     const Wiegeschein w = Wiegeschein_aus_Zeilen(zeilen_trennen(utf8_nach_cp1252(schein.inhalt)));
     if (w.zeilen.size() < kZeileErstwaegung) {
@@ -280,7 +317,9 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
              + std::to_string(kZeileErstwaegung) + " Zeilen).</p><pre>" + html(schein.inhalt) + "</pre>";
     } else {
         const std::string bediener = k.bediener.empty() ? "?" : utf8_nach_cp1252(k.bediener);
-        r += seite_als_svg(Wiegeschein_Seite_bilden(w.druckdaten(), bediener, utf8_nach_cp1252(druckzeit)), mit_logo);
+        Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(w.druckdaten(), bediener, utf8_nach_cp1252(druckzeit));
+        Vermerke_anbringen(seite, vermerke);
+        r += seite_als_svg(seite, mit_logo);
     }
     return Seite("Wiegeschein " + k.kennzeichen, r, benutzer);
 }
@@ -313,7 +352,8 @@ std::string Balkendiagramm(const std::vector<std::pair<std::string, long long>>&
 }
 
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
-                             const std::vector<std::string>& warnungen, const std::string& benutzer)
+                             const std::vector<std::string>& warnungen, const std::string& benutzer,
+                             const std::map<Tag, long long>& stornos_je_tag)
 {
     std::string r = "<form method=\"get\" action=\"/tagessummen\" class=\"filter\">" + datum_feld("von", "von", von)
                     + datum_feld("bis", "bis", bis) + "<button type=\"submit\">Anzeigen</button></form>";
@@ -376,6 +416,22 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
                  + "</td><td class=\"zahl\">" + zahl(rest_netto) + "</td></tr>";
         r += "</tbody></table>";
     }
+    // Voided tickets count in none of the sums above; how many there were, per day.
+    long long stornos = 0;
+    for (const auto& [tag, n] : stornos_je_tag)
+        stornos += n;
+    r += "<h2>Stornierte Wiegescheine</h2><p class=\"summe\">Im Zeitraum: <strong id=\"stornos\">" + zahl(stornos)
+         + "</strong> (in keiner Summe)</p>";
+    if (!stornos_je_tag.empty()) {
+        r += "<table class=\"liste\" id=\"stornos_je_tag\"><thead><tr><th>Datum</th>"
+             "<th class=\"zahl\">Stornos</th></tr></thead><tbody>";
+        for (const auto& [tag, n] : stornos_je_tag) {
+            char datum[16];
+            std::snprintf(datum, sizeof datum, "%02d.%02d.%04d", tag % 100, tag / 100 % 100, tag / 10000);
+            r += "<tr><td>" + std::string(datum) + "</td><td class=\"zahl\">" + zahl(n) + "</td></tr>";
+        }
+        r += "</tbody></table>";
+    }
     r += "<p>Herunterladen: <a id=\"csv\" href=\"/tagessummen.csv?" + zeitraum_abfrage(von, bis)
          + "\">Tagessummen (CSV)</a></p>";
     return Seite("Tagessummen", r, benutzer);
@@ -428,6 +484,8 @@ std::string Journalseite(Tag von, Tag bis, const std::string& station, long long
 const char* const kStilvorlage = R"(body{font-family:"Liberation Sans",Arial,sans-serif;margin:0;color:#222;background:#f4f6f8}
 nav{background:#24476b;padding:.5em 1em;display:flex;gap:1.2em;align-items:center}
 nav a{color:#fff;text-decoration:none;font-weight:bold}
+tr.storniert td{color:#888}
+.storno{color:#b00020}
 nav form{margin-left:auto;color:#dde}
 nav button{font:inherit}
 main{padding:1em 1.5em}

@@ -4,6 +4,7 @@
 #include "office/ausfuhr.h"
 #include "store/buero_abfragen.h"
 
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,8 +34,11 @@ std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
 // shows the logo from "/logo.png" when `mit_logo`.
 std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer,
                         bool mit_logo = false);
+// `stornos_je_tag`: how many voided tickets each day of the period has (by
+// the day of their last weighing).
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
-                             const std::vector<std::string>& warnungen, const std::string& benutzer);
+                             const std::vector<std::string>& warnungen, const std::string& benutzer,
+                             const std::map<Tag, long long>& stornos_je_tag = {});
 std::string Journalseite(Tag von, Tag bis, const std::string& station, long long seite, const Journalauszug& auszug,
                          const std::vector<std::string>& stationen, const std::string& benutzer);
 

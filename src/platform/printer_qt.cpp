@@ -62,6 +62,18 @@ void Wiegeschein_malen(QPainter& maler, const Wiegeschein_Seite& seite, const QI
         }
         schrift.setPointSize(e.groesse);
         maler.setFont(schrift);
+        if (e.winkel != 0) {
+            // A stamp over the page: dark grey and see-through, so what lies
+            // beneath stays readable.
+            maler.save();
+            maler.translate(e.x, e.y);
+            maler.rotate(-e.winkel);
+            maler.setPen(QPen(QColor(0, 0, 0, 120)));
+            maler.drawText(QRect(0, 0, 1'000'000, 1'000'000), Qt::AlignTop | Qt::AlignLeft | Qt::TextSingleLine,
+                           text(e.text));
+            maler.restore();
+            continue;
+        }
         maler.setPen(QPen(Qt::black));
         // The top left of the text cell sits on the point.
         maler.drawText(QRect(e.x, e.y, 1'000'000, 1'000'000), Qt::AlignTop | Qt::AlignLeft | Qt::TextSingleLine,
@@ -107,17 +119,19 @@ void Wiegeschein_pdf_schreiben(QIODevice& ziel, const Wiegeschein_Seite& seite, 
         throw DruckFehler("Die PDF-Seite kann nicht geschrieben werden.");
 }
 
-QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit)
+QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit,
+                           const Seitenvermerke& vermerke)
 {
     if (schein.zeilen.size() < kZeileErstwaegung)
         throw std::invalid_argument("Wiegeschein \"" + schein.name + "\" hat weniger als "
                                     + std::to_string(kZeileErstwaegung) + " Zeilen.");
     const QImage logo = Waagenlogo().toImage();
-    const Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(
+    Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(
         schein.druckdaten(), bediener,
         Druckzeit_Text(zeit.date().day(), zeit.date().month(), zeit.date().year(), zeit.time().hour(),
                        zeit.time().minute(), zeit.time().second()),
         logo.width(), logo.height());
+    Vermerke_anbringen(seite, vermerke);
     QByteArray daten;
     QBuffer puffer(&daten);
     puffer.open(QIODevice::WriteOnly);

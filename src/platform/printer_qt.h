@@ -38,7 +38,9 @@ void Wiegeschein_pdf_schreiben(QIODevice& ziel, const Wiegeschein_Seite& seite, 
 // the archive gives, with `bediener` (Windows-1252) under the signature line,
 // `zeit` as the print time and the program's logo. A ticket of fewer than six
 // lines throws std::invalid_argument (German), a failed page DruckFehler.
-QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit);
+// A copy: `vermerke` says what it carries ("Duplikat", the void, the replaced ticket).
+QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit,
+                           const Seitenvermerke& vermerke = {});
 
 class QtTicketPrinter : public TicketPrinter {
 public:

@@ -9,6 +9,7 @@
 #include "station/Ereignisbuch.h"
 #include "weighing/open_recording.h"
 
+#include "tickets/storno.h"
 #include "tickets/ticket_file.h"
 
 #include <QStringList>
@@ -53,7 +54,8 @@ void Station::Unterbrochenes_nachholen()
     QStringList hinweise;
     bool geschrieben = false;
     bool hofliste = false;
-    std::set<std::string> im_journal = Scheine_im_Journal(u_.basis / kJournalDatei);
+    std::set<std::string> stornos_im_journal;
+    std::set<std::string> im_journal = Scheine_im_Journal(u_.basis / kJournalDatei, &stornos_im_journal);
 
     const auto offen = datei(pfad::Waegung_offen);
     if (datei_existiert(offen)) {
@@ -98,6 +100,25 @@ void Station::Unterbrochenes_nachholen()
         if (gemeldet)
             datei_entfernen(offen);
         geschrieben = gemeldet;
+    }
+
+    // A void stands in its file once its line is there; a crash before its
+    // journal line would keep it from the store and leave its replacement
+    // looking unjournalled.
+    try {
+        const Stornoliste stornos = Stornos_lesen(u_.basis);
+        for (const Storno& s : stornos.eintraege()) {
+            if (stornos_im_journal.count(cp1252_nach_utf8(s.schein)))
+                continue;
+            if (!buch_->melden_fuer(s.bediener, ereignis::Storno,
+                                    Stornoereignis_text(s.schein, s.ersatz, s.zeit, s.grund)))
+                break;
+            geschrieben = true;
+            if (!s.ersatz.empty())
+                im_journal.insert(cp1252_nach_utf8(s.ersatz));
+        }
+    } catch (const DateiFehler&) {
+        // unreadable: the archive says so when it reads the voids
     }
 
     // Tickets without their line: a power cut took the line, or an older

@@ -604,3 +604,38 @@ bool Station::ereignis(const char* art, const std::string& text) const
 {
     return buch_ && buch_->melden(art, text);
 }
+
+Stornoauftrag Station::stornoauftrag(const std::string& schein, const std::string& grund,
+                                     const std::optional<Registerwerte>& ersatz) const
+{
+    if (!darf(Berechtigung::Bediener_anlegen))
+        throw Stornofehler("Stornieren darf nur, wer Bediener anlegen darf.");
+    Stornoauftrag a;
+    a.schein = schein;
+    a.zeit = u_.uhr->jetzt().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+    a.bediener = Anmeldung.Bediener;
+    a.grund = grund;
+    a.ersatz = ersatz;
+    return a;
+}
+
+Stornoergebnis Station::Storno_pruefen(const std::string& schein, const std::string& grund,
+                                       const std::optional<Registerwerte>& ersatz)
+{
+    return ::Storno_pruefen(u_.basis, stornoauftrag(schein, grund, ersatz));
+}
+
+Stornoergebnis Station::Schein_stornieren(const std::string& schein, const std::string& grund,
+                                          const std::optional<Registerwerte>& ersatz)
+{
+    const Stornoergebnis e = ::Schein_stornieren(u_.basis, stornoauftrag(schein, grund, ersatz));
+    ereignis(ereignis::Storno, Stornoereignis_text(e.storno.schein, e.storno.ersatz, e.storno.zeit, e.storno.grund));
+    if (e.hofliste)
+        emit Hofliste_geaendert();
+    return e;
+}
+
+void Station::Storno_aufraeumen()
+{
+    ::Storno_aufraeumen(u_.basis);
+}

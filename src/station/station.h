@@ -5,6 +5,7 @@
 // hand it plain values and show what it reports through `geaendert`.
 #include "operators/login_state.h"
 #include "scale/terminal_link.h"
+#include "weighing/voiding.h"
 #include "weighing/weighing_process.h"
 
 #include <QObject>
@@ -146,6 +147,19 @@ public:
     // for a ticket of the archive).
     void Druckfrage_stellen(bool wiederholen);
 
+    // Voiding a ticket of the archive (file name with ".txt", Windows-1252)
+    // and, with corrected details, replacing it. Only an operator with the
+    // right to create operators. Throws Stornofehler when refused, DateiFehler
+    // when a file fails (then nothing has changed). Journalled; a change of
+    // the yard list is reported.
+    Stornoergebnis Schein_stornieren(const std::string& schein, const std::string& grund,
+                                     const std::optional<Registerwerte>& ersatz = std::nullopt);
+    // What a void would do, for the question before it; throws like it.
+    Stornoergebnis Storno_pruefen(const std::string& schein, const std::string& grund,
+                                  const std::optional<Registerwerte>& ersatz = std::nullopt);
+    // Takes back a void a crash left unfinished; at the start.
+    void Storno_aufraeumen();
+
     // Login.
     void anmelden(const std::string& name, const std::string& rechte);
     // Journalled with the operator still named, then the rights go.
@@ -194,6 +208,8 @@ private:
     void Auftrag_verwerfen();
     void Wiegen_wieder_anbieten();
     std::string feldtext(Feld f) const;
+    Stornoauftrag stornoauftrag(const std::string& schein, const std::string& grund,
+                                const std::optional<Registerwerte>& ersatz) const;
     // "Schnittstelle <device>: <reason>" after a failed open, else empty.
     QString Oeffnungsfehler(const std::string& grund) const;
 

@@ -33,6 +33,9 @@ Abgleichausgang Abgleich_ausfuehren(const std::filesystem::path& ordner, const Z
         std::fflush(aus);
         const long long scheine = lieferung.scheine_abgleichen();
         std::fprintf(aus, "%lld Wiegescheine geliefert.\n", scheine);
+        const long long stornos = lieferung.stornos_abgleichen(
+            [fehler](const std::string& w) { std::fprintf(fehler, "fahrzeugwaage: Warnung: %s\n", w.c_str()); });
+        std::fprintf(aus, "%lld Stornos geliefert.\n", stornos);
         std::fprintf(aus, "Alles geliefert.\n");
         return Abgleichausgang::geliefert;
     } catch (const ZentraleFehler& e) {

@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+// A void as the store keeps it.
+struct Stornoeintrag {
+    std::string station, datei, zeit, bediener, grund, ersatz;
+};
+
 struct Scheinkopf {
     long long id = 0;
     std::string station, datei, kennzeichen, halter, kunde, material;
@@ -18,6 +23,9 @@ struct Scheinkopf {
     long long erst_gewicht = 0, zweit_gewicht = 0;
     std::optional<long long> netto;
     std::string bediener;
+    std::optional<Stornoeintrag> storno;  // the ticket is void
+    std::string ersatz_fuer;              // the file of the voided ticket this one replaces
+    std::optional<long long> ersatz_id;   // the replacement of a voided ticket, when the store has it
 };
 
 struct Hofeintrag {
@@ -52,6 +60,7 @@ struct Schein {
 // A ticket as the exports need it.
 struct Gespeicherter_Schein {
     std::string station, datei, inhalt;
+    bool storniert = false;
 };
 
 struct Ereignis {

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <string_view>
 #include <map>
+#include <set>
 #include <sqlite3.h>
 #include <tuple>
 
@@ -152,6 +153,12 @@ Scheinkopf kopf_lesen(const QSqlQuery& q)
     if (!q.value(11).isNull())
         k.netto = q.value(11).toLongLong();
     k.bediener = text(q.value(12));
+    if (!q.value(15).isNull())
+        k.storno = Stornoeintrag{k.station, k.datei, zeit(q.value(13)), text(q.value(14)), text(q.value(15)),
+                                 text(q.value(16))};
+    k.ersatz_fuer = text(q.value(17));
+    if (!q.value(18).isNull())
+        k.ersatz_id = q.value(18).toLongLong();
     return k;
 }
 
@@ -161,9 +168,22 @@ const char* const kSuchtextPg =
     "(COALESCE(kennzeichen, '') || E'\\n' || COALESCE(halter, '') || E'\\n' || COALESCE(kunde, '') || E'\\n' || "
     "COALESCE(material, ''))";
 
+// A ticket's void, the ticket it replaces and the id of its replacement, beside its columns.
+// Named apart from the ticket's own columns, which ORDER BY refers to.
+#define STORNO_VON(spalte) "(SELECT s." spalte " FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS storno_" spalte
 const QString kKopfspalten = QStringLiteral(
     "id, station, datei, kennzeichen, halter, kunde, material, erst_zeit, zweit_zeit, erst_gewicht, zweit_gewicht, "
-    "netto, bediener");
+    "netto, bediener, " STORNO_VON("zeit") ", " STORNO_VON("bediener") ", " STORNO_VON("grund") ", "
+    STORNO_VON("ersatz") ", "
+    "(SELECT s.datei FROM stornos s WHERE s.station = wiegescheine.station AND s.ersatz = wiegescheine.datei) "
+    "AS ersetzt, "
+    "(SELECT z.id FROM stornos s JOIN wiegescheine z ON z.station = s.station AND z.datei = s.ersatz "
+    "WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS ersatz_id");
+#undef STORNO_VON
+constexpr int kKopfanzahl = 19;
+// A ticket that counts: no void of it.
+const QString kGilt = QStringLiteral(
+    "NOT EXISTS (SELECT 1 FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei)");
 
 } // namespace
 
@@ -195,6 +215,11 @@ QString Speicherquelle::verbindung()
     {
         QSqlDatabase db = Zentrale_oeffnen(ort_, name);
         QSqlQuery q(db);
+        // A store no gate of this version has written to yet has no voids:
+        // an empty stand-in of this connection only, so the queries run.
+        if (!q.exec(QStringLiteral("SELECT 1 FROM stornos WHERE 1 = 0")))
+            q.exec(QStringLiteral("CREATE TEMPORARY TABLE stornos (station TEXT, datei TEXT, zeit TIMESTAMP, "
+                                  "bediener TEXT, grund TEXT, ersatz TEXT)"));
         // The office only reads: the connection refuses every write.
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
@@ -317,10 +342,17 @@ std::vector<Hofeintrag> Speicherquelle::hofliste()
     if (!h.geladen)
         hof_laden(name);
     hof_nachfuehren(name);
+    // A voided first weighing has left the yard; voids are few.
+    std::set<std::pair<std::string, std::string>> storniert;
+    QSqlQuery st = vorbereiten(name, QStringLiteral("SELECT station, datei FROM stornos"));
+    ausfuehren(st);
+    while (st.next())
+        storniert.emplace(text(st.value(0)), text(st.value(1)));
     std::vector<Hofeintrag> r;
     for (const auto& [besuch, scheine] : h.offen)
         for (const auto& [datei, e] : scheine)
-            r.push_back(e);
+            if (!storniert.count({e.station, datei}))
+                r.push_back(e);
     std::sort(r.begin(), r.end(), [](const Hofeintrag& a, const Hofeintrag& b) {
         return std::tie(a.station, a.erst_zeit, a.kennzeichen) < std::tie(b.station, b.erst_zeit, b.kennzeichen);
     });
@@ -375,19 +407,24 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
         r.scheine.push_back(kopf_lesen(q));
     if (s.seite == 1 && r.scheine.size() < static_cast<std::size_t>(kSeitengroesse)) {
         // The whole period is on this page.
-        r.anzahl = static_cast<long long>(r.scheine.size());
+        r.anzahl = 0;
         r.netto = 0;
         for (const Scheinkopf& k : r.scheine)
-            r.netto += k.netto.value_or(0);
+            if (!k.storno) {
+                ++r.anzahl;
+                r.netto += k.netto.value_or(0);
+            }
         return r;
     }
+    // Voided tickets stay on the page, struck through, but count in no sum.
     const bool begrenzen = !s.text.empty();
     QSqlQuery summe = vorbereiten(name, begrenzen ? QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM (SELECT "
                                                                    "netto FROM wiegescheine WHERE ")
-                                                        + wo + QStringLiteral(" LIMIT %1) t").arg(kZaehlgrenze + 1)
+                                                        + wo + QStringLiteral(" AND ") + kGilt
+                                                        + QStringLiteral(" LIMIT %1) t").arg(kZaehlgrenze + 1)
                                                   : QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM "
                                                                    "wiegescheine WHERE ")
-                                                        + wo);
+                                                        + wo + QStringLiteral(" AND ") + kGilt);
     binden(summe);
     ausfuehren(summe);
     if (summe.next()) {
@@ -410,7 +447,7 @@ std::optional<Schein> Speicherquelle::schein(long long id)
     ausfuehren(q);
     if (!q.next())
         return std::nullopt;
-    return Schein{kopf_lesen(q), text(q.value(13))};
+    return Schein{kopf_lesen(q), text(q.value(kKopfanzahl))};
 }
 
 void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je)
@@ -419,16 +456,16 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
     // every ticket with either weighing in the period, two index ranges.
     const QString name = verbindung();
     const bool pg = ist_pg(name);
-    QSqlQuery q = vorbereiten(name, QStringLiteral(
-        "SELECT station, datei, inhalt FROM wiegescheine "
-        "WHERE (erst_zeit >= :a1 AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, datei, inhalt, CASE WHEN ") + kGilt
+                                        + QStringLiteral(" THEN 0 ELSE 1 END FROM wiegescheine WHERE (erst_zeit >= :a1 "
+                                                         "AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
     for (const char* a : {":a1", ":a2"})
         q.bindValue(QString::fromLatin1(a), tag_anfang(von));
     for (const char* b : {":b1", ":b2"})
         q.bindValue(QString::fromLatin1(b), tag_danach(bis, pg));
     ausfuehren(q);
     while (q.next())
-        je({text(q.value(0)), text(q.value(1)), text(q.value(2))});
+        je({text(q.value(0)), text(q.value(1)), text(q.value(2)), q.value(3).toInt() != 0});
 }
 
 Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station, long long seite)

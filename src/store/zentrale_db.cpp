@@ -171,6 +171,14 @@ void Zentrale_schema_anlegen(QSqlDatabase& db, Schemaumfang umfang)
                     "station TEXT NOT NULL, nr BIGINT NOT NULL, zeit TIMESTAMP NOT NULL, "
                     "bediener TEXT, art TEXT NOT NULL, text TEXT, pruefwert TEXT NOT NULL, "
                     "UNIQUE (station, nr))").arg(id));
+            if (!hat_tabelle(db, QStringLiteral("stornos"))) {
+                ausfuehren(db, QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS stornos (%1, "
+                    "station TEXT NOT NULL, datei TEXT NOT NULL, zeit TIMESTAMP NOT NULL, "
+                    "bediener TEXT, grund TEXT NOT NULL, ersatz TEXT, "
+                    "UNIQUE (station, datei))").arg(id));
+                ausfuehren(db, QStringLiteral("CREATE INDEX IF NOT EXISTS stornos_ersatz ON stornos (station, ersatz)"));
+            }
             if (!hat_tabelle(db, QStringLiteral("hofliste"))) {
                 for (const char* index : {
                          "wiegescheine_erst_zeit ON wiegescheine (erst_zeit)",

@@ -4,6 +4,7 @@
 #include "base/data_paths.h"
 #include "journal/journal.h"
 #include "store/schein_felder.h"
+#include "tickets/storno.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -40,6 +41,8 @@ const QStringList kScheinSpalten = {"station", "datei", "kennzeichen", "halter",
                                     "erst_zeit", "erst_gewicht", "erst_waage", "erst_nummer", "zweit_zeit",
                                     "zweit_gewicht", "zweit_waage", "zweit_nummer", "netto", "bediener",
                                     "betriebsart", "inhalt"};
+const QStringList kStornoSpalten = {"station", "datei", "zeit", "bediener", "grund", "ersatz"};
+const QStringList kStornoTypen = {"text", "text", "timestamp", "text", "text", "text"};
 // Their types, for the arrays PostgreSQL gets (see anweisungen).
 const QStringList kEreignisTypen = {"text", "bigint", "timestamp", "text", "text", "text", "text"};
 const QStringList kScheinTypen = {"text", "text", "text", "text", "text", "text", "text",
@@ -265,7 +268,7 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
 
     long long geliefert = 0;
     while (!wartend_.empty() && wartend_.front().nr <= bis) {
-        std::vector<QVariantList> ereignisse, scheine;
+        std::vector<QVariantList> ereignisse, scheine, stornos;
         std::size_t n = 0;
         for (; n < wartend_.size() && n < static_cast<std::size_t>(kJournalzeilenJeTransaktion) &&
                wartend_[n].nr <= bis;
@@ -274,9 +277,22 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
             ereignisse.push_back({utf8(station_), QVariant(z.nr), QString::fromStdString(z.zeit),
                                   text_oder_null(z.bediener), utf8(z.art), text_oder_null(z.text),
                                   QString::fromStdString(z.pruefwert)});
-            if (!Scheinereignis(z.art))
-                continue;
-            const auto name = Scheindatei_aus_Ereignis(z.text);
+            std::optional<std::string> name;
+            std::string betriebsart;
+            if (z.art == ereignis::Storno) {
+                // The void itself; its replacement is a ticket like any other.
+                const auto st = Stornoereignis_lesen(z.text);
+                if (!st)
+                    continue;
+                stornos.push_back({utf8(station_), utf8(st->datei), QString::fromStdString(st->zeit),
+                                   text_oder_null(z.bediener), utf8(st->grund), text_oder_null(st->ersatz)});
+                if (st->ersatz.empty())
+                    continue;
+                name = st->ersatz;
+            } else if (Scheinereignis(z.art)) {
+                name = Scheindatei_aus_Ereignis(z.text);
+                betriebsart = Betriebsart_aus_Ereignis(z.text);
+            }
             if (!name)
                 continue;
             const std::string datei_utf8 = cp1252_nach_utf8(*name);
@@ -287,11 +303,12 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
             } catch (const DateiFehler&) {
                 continue;  // gone from the gate: the event still tells its weighing
             }
-            scheine.push_back(scheinzeile(station_, datei_utf8, inhalt, z.bediener, Betriebsart_aus_Ereignis(z.text)));
+            scheine.push_back(scheinzeile(station_, datei_utf8, inhalt, z.bediener, betriebsart));
         }
         Transaktion t(d, ort_);
         geliefert += einfuegen(d, ort_, {QStringLiteral("ereignisse"), kEreignisSpalten, kEreignisTypen}, ereignisse);
         einfuegen(d, ort_, {QStringLiteral("wiegescheine"), kScheinSpalten, kScheinTypen}, scheine);
+        einfuegen(d, ort_, {QStringLiteral("stornos"), kStornoSpalten, kStornoTypen}, stornos);
         t.bestaetigen(ort_);
         wartend_.erase(wartend_.begin(), wartend_.begin() + static_cast<std::ptrdiff_t>(n));
         if (fortschritt)
@@ -369,5 +386,29 @@ long long Zentrale_Lieferung::scheine_abgleichen()
         neu += ausfuehren(d, ort_, tabelle, stapel);
         t.bestaetigen(ort_);
     }
+    return neu;
+}
+
+long long Zentrale_Lieferung::stornos_abgleichen(const std::function<void(const std::string&)>& warnung)
+{
+    Stornoliste liste;
+    try {
+        liste = Stornos_lesen(arbeitsordner_);
+    } catch (const DateiFehler& e) {
+        throw ZentraleFehler(e.what());
+    }
+    if (warnung)
+        for (const std::string& w : liste.warnungen())
+            warnung(w);
+    std::vector<QVariantList> zeilen;
+    for (const Storno& s : liste.eintraege())
+        zeilen.push_back({utf8(station_), utf8(s.schein), QString::fromStdString(s.zeit), text_oder_null(s.bediener),
+                          utf8(s.grund), text_oder_null(s.ersatz)});
+    if (zeilen.empty())
+        return 0;
+    QSqlDatabase& d = db();
+    Transaktion t(d, ort_);
+    const long long neu = einfuegen(d, ort_, {QStringLiteral("stornos"), kStornoSpalten, kStornoTypen}, zeilen);
+    t.bestaetigen(ort_);
     return neu;
 }

@@ -35,6 +35,11 @@ public:
     // how many. Throws ZentraleFehler.
     long long scheine_abgleichen();
 
+    // Delivers the voids of "Daten/Storno.txt" the store lacks; a damaged
+    // line is told to `warnung` (German) and left out. Returns how many.
+    // Throws ZentraleFehler.
+    long long stornos_abgleichen(const std::function<void(const std::string&)>& warnung = {});
+
     // Journal lines read but not yet in the store.
     long long offen() const { return static_cast<long long>(wartend_.size()); }
     // Whether the store answered after the last failure (then it refused the

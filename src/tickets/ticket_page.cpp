@@ -111,3 +111,38 @@ Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& d, const std
     }
     return s;
 }
+
+std::string Stornovermerk_Text(const Seitenvermerke& v)
+{
+    return "am " + v.storno_zeit + " von " + v.storno_bediener + ": " + v.storno_grund;
+}
+
+std::string Ersatzvermerk_Text(const Seitenvermerke& v)
+{
+    std::string name = v.ersatz_fuer;
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
+        name.resize(name.size() - 4);
+    return "Ersatz f\xFCr Wiegeschein " + name;
+}
+
+void Vermerke_anbringen(Wiegeschein_Seite& s, const Seitenvermerke& v, int rechter_rand)
+{
+    auto text = [&s](int punkt, int x, int y, std::string inhalt, int winkel = 0) {
+        Seitenelement e{Seitenelement::Art::Text, x, y, 0, 0, punkt, std::move(inhalt)};
+        e.winkel = winkel;
+        s.elemente.push_back(std::move(e));
+    };
+    if (v.duplikat)
+        text(20, 700, 250, "Duplikat");
+    if (!v.ersatz_fuer.empty()) {
+        const Eingepasst e = Text_einpassen(Ersatzvermerk_Text(v), 10, rechter_rand - 700);
+        text(e.groesse, 700, 1370, e.text);
+    }
+    if (v.storniert) {
+        // Rising at 30 degrees from the lower left, over the weighing rows;
+        // the details run parallel below the word.
+        text(72, 1000, 2800, "STORNIERT", 30);
+        const Eingepasst e = Text_einpassen(Stornovermerk_Text(v), 14, 3800);
+        text(e.groesse, 1320, 3370, e.text, 30);
+    }
+}

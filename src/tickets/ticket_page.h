@@ -12,6 +12,7 @@ struct Seitenelement {
     int x2 = 0, y2 = 0; // line: end
     int groesse = 0;    // text: font size in points; line: pen width in dots
     std::string text;   // Windows-1252, printed as it is
+    int winkel = 0;     // text: turned by this many degrees counter-clockwise about its point, drawn as a stamp
 
     bool operator==(const Seitenelement&) const = default;
 };
@@ -77,3 +78,23 @@ std::string Druckzeit_Text(int tag, int monat, int jahr, int stunde, int minute,
 Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& daten, const std::string& bediener,
                                            const std::string& druckzeit, int logo_breite = 129,
                                            int logo_hoehe = 63, int rechter_rand = kRechterRand);
+
+// What a copy carries beside the ticket: "Duplikat" on every reprint, the
+// void across the page, and on a replacement the ticket it stands in for.
+// Nothing of the page moves for them.
+struct Seitenvermerke {
+    bool duplikat = false;
+    bool storniert = false;
+    std::string storno_zeit, storno_bediener, storno_grund;  // Windows-1252
+    std::string ersatz_fuer;  // file name of the voided ticket, Windows-1252
+};
+
+// "STORNIERT am <time> von <operator>: <reason>" and the like, in Windows-1252.
+std::string Stornovermerk_Text(const Seitenvermerke& v);
+std::string Ersatzvermerk_Text(const Seitenvermerke& v);
+
+// Adds the marks to a page built by Wiegeschein_Seite_bilden, into room the
+// page leaves free: "Duplikat" above the title, the replacement note between
+// the print time and the plate row, the void as a turned stamp across the
+// middle of the page.
+void Vermerke_anbringen(Wiegeschein_Seite& seite, const Seitenvermerke& v, int rechter_rand = kRechterRand);

@@ -239,3 +239,65 @@ TEST_F(ExportOrdner, HostileFilesAreSkippedWithOneLineEach)
 }
 
 } // namespace
+
+// Voided tickets: a voided second weighing voids its visit, a replacement
+// counts in its place, a voided first weighing of a vehicle inside gives no
+// row; with the option they come back marked.
+TEST_F(ExportOrdner, VoidedVisitsLeaveEverySumAndCountAndComeBackMarkedOnRequest)
+{
+    schein("A 1", "Kunde B", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
+    schein("A 1", "Kunde B", "Sand", "14.12.2026 07:00", "  20000 kg");
+    schein("A 2", "Falsch", "Sand", "14.12.2026 07:30", "   9000 kg", "14.12.2026 08:30", "  20000 kg");
+    datei("2026.12.14 08-30 (2) A 2_2.txt", {"A 2", "Spedition Nord", "Kunde B", "Sand", "",
+                                             Waegezeile("14.12.2026 07:30", "   9000 kg", 'A'),
+                                             Waegezeile("14.12.2026 08:30", "  20000 kg", 'B')});
+    schein("A 3", "Kunde B", "Sand", "14.12.2026 09:00", "  30000 kg");
+    schein("A 4", "Kunde A", "Sand", "14.12.2026 07:40", "  10000 kg", "14.12.2026 09:00", "   9000 kg");
+    fs::create_directories(tmp_ / "Daten");
+    zeilen_schreiben(tmp_ / "Daten/Storno.txt",
+                     {"2026.12.14 08-00 (2) A 1.txt\t2026-12-14 10:00:00\tMeier\tgilt nicht\t",
+                      "2026.12.14 08-30 (2) A 2.txt\t2026-12-14 10:01:00\tMeier\tKunde falsch\t"
+                      "2026.12.14 08-30 (2) A 2_2.txt",
+                      "2026.12.14 09-00 (1) A 3.txt\t2026-12-14 10:02:00\tMeier\tdoppelt\t"});
+    std::vector<std::string> w;
+    EXPECT_EQ(Export_Text(ordner(), 20261201, 20261231, Exportart::Tagessummen, &w),
+              "\xEF\xBB\xBF"
+              "Datum;Kunde;Material;Anzahl Wägungen;Netto kg\r\n"
+              "14.12.2026;Kunde A;Sand;1;1000\r\n"
+              "14.12.2026;Kunde B;Sand;1;11000\r\n"
+              "14.12.2026;Summe des Tages;;2;12000\r\n"
+              "Gesamtsumme;;;2;12000\r\n");
+    EXPECT_TRUE(w.empty());
+
+    const auto zeilen = [](const std::string& csv) { return zeilen_trennen(csv); };
+    const Zeilen ohne = zeilen(Export_Text(ordner(), 20261201, 20261231, Exportart::Export));
+    ASSERT_EQ(ohne.size(), 3u) << "head, A 2's replacement, A 4";
+    EXPECT_NE(ohne[1].find(";A 2;Spedition Nord;Kunde B;"), std::string::npos) << ohne[1];
+    EXPECT_NE(ohne[2].find(";A 4;"), std::string::npos);
+
+    std::string mit;
+    Wiegescheine_exportieren(ordner(), 20261201, 20261231, Exportart::Export,
+                             [&mit](std::string_view t) { mit += t; }, [](const std::string&) {}, true);
+    const Zeilen m = zeilen(mit);
+    ASSERT_EQ(m.size(), 6u) << mit;
+    EXPECT_EQ(m[0].substr(m[0].size() - 10), ";Storniert");
+    int ja = 0;
+    for (std::size_t i = 1; i < m.size(); ++i)
+        ja += m[i].size() >= 3 && m[i].compare(m[i].size() - 3, 3, ";ja") == 0;
+    EXPECT_EQ(ja, 3) << mit;
+    // The first-weighing ticket of the voided visit of A 1 gives no row either way.
+    for (const std::string& z : m)
+        EXPECT_FALSE(z.rfind("nur Erstwägung", 0) == 0 && z.find(";A 1;") != std::string::npos) << z;
+}
+
+TEST_F(ExportOrdner, ADamagedVoidLineIsOneWarningAndTheRestCounts)
+{
+    schein("A 1", "Kunde B", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
+    fs::create_directories(tmp_ / "Daten");
+    zeilen_schreiben(tmp_ / "Daten/Storno.txt", {"kaputt", "2026.12.14 08-00 (2) A 1.txt\t2026-12-14 10:00:00\tM\tGrund\t"});
+    std::vector<std::string> w;
+    const std::string csv = Export_Text(ordner(), 20261201, 20261231, Exportart::Tagessummen, &w);
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w[0], "Daten\\Storno.txt: Zeile 1 ist beschädigt und wird übergangen.");
+    EXPECT_NE(csv.find("Gesamtsumme;;;0;0"), std::string::npos) << csv;
+}

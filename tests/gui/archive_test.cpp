@@ -221,7 +221,10 @@ TEST_F(Archiv, ReprintGivesTheSamePageAsTheMainWindowAndAnswersItsQuestion)
     drucker.abbrechen = false;
     klick(&archiv(), "Button_drucken");
     ASSERT_EQ(drucker.seiten.size(), 2u);
-    EXPECT_EQ(drucker.seiten[1].elemente, drucker.seiten[0].elemente) << "same ticket, same clock";
+    // Same ticket, same clock; a reprint is a copy.
+    auto kopie = drucker.seiten[0];
+    Vermerke_anbringen(kopie, Seitenvermerke{true});
+    EXPECT_EQ(drucker.seiten[1].elemente, kopie.elemente);
     EXPECT_FALSE(zu_sehen("Label_WKdrucken"));
     EXPECT_FALSE(zu_sehen("Label_WKdru_2"));
     EXPECT_FALSE(zu_sehen("Button_nein"));
@@ -231,13 +234,13 @@ TEST_F(Archiv, ReprintGivesTheSamePageAsTheMainWindowAndAnswersItsQuestion)
     klick(&archiv(), "Button_aktuall");
     klick(&archiv(), "Button_drucken");
     ASSERT_EQ(drucker.seiten.size(), 3u);
-    EXPECT_EQ(drucker.seiten[2].elemente, drucker.seiten[0].elemente);
+    EXPECT_EQ(drucker.seiten[2].elemente, kopie.elemente);
 
     // A first-weighing ticket prints without the second-weighing rows.
     waehlen("2026.12.14 14-05 (1) XY 9");
     klick(&archiv(), "Button_drucken");
     ASSERT_EQ(drucker.seiten.size(), 4u);
-    EXPECT_EQ(drucker.seiten[3].elemente.size(), drucker.seiten[0].elemente.size() - 4);
+    EXPECT_EQ(drucker.seiten[3].elemente.size(), drucker.seiten[0].elemente.size() - 4 + 1);
 }
 
 TEST_F(Archiv, DruckenIsUnavailableUntilATicketIsChosen)

@@ -186,3 +186,19 @@ TEST(Journal, WiegeereignisNenntSeineDateiUndBetriebsart)
     EXPECT_FALSE(Scheindatei_aus_Ereignis("Kunden: Datei \"x\""));
     EXPECT_FALSE(Scheindatei_aus_Ereignis("Datei \"\""));
 }
+
+TEST(Journal, StornoereignisLiestSichZurueckAuchMitAnfuehrungszeichenImGrund)
+{
+    const std::string t = Stornoereignis_text("a (1) X.txt", "a (1) X_2.txt", "2026-12-14 15:00:00",
+                                              "Kunde \"Nord\", falsch");
+    const auto e = Stornoereignis_lesen(t);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->datei, "a (1) X.txt");
+    EXPECT_EQ(e->ersatz, "a (1) X_2.txt");
+    EXPECT_EQ(e->zeit, "2026-12-14 15:00:00");
+    EXPECT_EQ(e->grund, "Kunde \"Nord\", falsch");
+    EXPECT_EQ(Stornoereignis_lesen(Stornoereignis_text("a.txt", "", "2026-12-14 15:00:00", "x"))->ersatz, "");
+    for (const char* kaputt : {"", "Datei \"a.txt\"", "Datei \"a.txt\", Ersatz \"b.txt\", Zeit 2026",
+                               "Datei \"a.txt\", Ersatz \"\", Zeit 2026-12-14 15:00:00 Grund x"})
+        EXPECT_FALSE(Stornoereignis_lesen(kaputt)) << kaputt;
+}

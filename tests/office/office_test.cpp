@@ -268,7 +268,7 @@ public:
     {
         pruefen();
         for (const auto& s : scheine)
-            je({s.kopf.station, s.kopf.datei, s.inhalt});
+            je({s.kopf.station, s.kopf.datei, s.inhalt, s.kopf.storno.has_value()});
     }
     Journalauszug journal(Tag, Tag, const std::string& station, long long) override
     {
@@ -648,6 +648,45 @@ TEST_F(Server, HostileTextsFromTheStoreShowAsText)
     EXPECT_NE(uebersicht.find("2 h 30 min"), std::string::npos) << "time since the first weighing";
     EXPECT_NE(get("/wiegeschein/1", cookie).koerper.find("&lt;script&gt;"), std::string::npos)
         << "the printed page shows the plate too";
+}
+
+TEST_F(Server, AVoidedTicketIsStruckThroughWithItsReasonAndLeavesTheTotals)
+{
+    const std::string cookie = anmelden();
+    quelle.scheine.push_back(schein(1, "HH-A 1", "Bau", "Sand", "14.12.2026 07:00", "   1000 kg", "14.12.2026 08:00",
+                                    "    400 kg"));
+    quelle.scheine[0].kopf.storno = Stornoeintrag{"Tor 1", quelle.scheine[0].kopf.datei, "2026-12-14 09:00:00", "Meier",
+                                                  "<b>falsch</b>", "neu.txt"};
+    quelle.scheine[0].kopf.ersatz_id = 2;
+    quelle.scheine.push_back(schein(2, "HH-A 1", "Kies AG", "Sand", "14.12.2026 07:00", "   1000 kg",
+                                    "14.12.2026 08:00", "    400 kg"));
+    quelle.scheine[1].kopf.ersatz_fuer = quelle.scheine[0].kopf.datei;
+
+    const std::string liste = get("/wiegescheine", cookie).koerper;
+    EXPECT_NE(liste.find("<tr class=\"storniert\"><td><del>Tor 1</del>"), std::string::npos) << liste;
+    EXPECT_NE(liste.find("storniert: &lt;b&gt;falsch&lt;/b&gt;</span> <a class=\"ersatz\" href=\"/wiegeschein/2\">"),
+              std::string::npos);
+    EXPECT_NE(liste.find("id=\"export_stornierte\""), std::string::npos);
+
+    const std::string alt = get("/wiegeschein/1", cookie).koerper;
+    EXPECT_NE(alt.find("Storniert am 14.12.2026 09:00 von Meier: &lt;b&gt;falsch&lt;/b&gt;"), std::string::npos) << alt;
+    EXPECT_NE(alt.find("href=\"/wiegeschein/2\">Ersatz: neu.txt</a>"), std::string::npos);
+    EXPECT_NE(alt.find(">STORNIERT</text>"), std::string::npos) << "the page shows the stamp";
+    EXPECT_NE(get("/wiegeschein/2", cookie).koerper.find("Ersatz für Wiegeschein 2026.12.14 08-00 (2) HH-A 1.txt"),
+              std::string::npos);
+
+    // Only the replacement counts; the void is counted on its own.
+    const std::string summen = get("/tagessummen?von=2026-12-14&bis=2026-12-14", cookie).koerper;
+    EXPECT_NE(summen.find("<td>Kies AG</td><td>Sand</td><td class=\"zahl\">1</td><td class=\"zahl\">600</td>"),
+              std::string::npos) << summen;
+    EXPECT_EQ(summen.find("<td>Bau</td>"), std::string::npos);
+    EXPECT_NE(summen.find("<strong id=\"stornos\">1</strong>"), std::string::npos);
+    EXPECT_NE(summen.find("<td>14.12.2026</td><td class=\"zahl\">1</td>"), std::string::npos);
+    const std::string csv = get("/export.csv?von=2026-12-14&bis=2026-12-14", cookie).koerper;
+    EXPECT_EQ(csv.find(";Bau;"), std::string::npos);
+    const std::string mit = get("/export.csv?von=2026-12-14&bis=2026-12-14&stornierte=1", cookie).koerper;
+    EXPECT_NE(mit.find(";Bau;"), std::string::npos);
+    EXPECT_NE(mit.find(";Storniert\r\n"), std::string::npos);
 }
 
 TEST_F(Server, StoreOutageGivesAGermanPageAndANote)

@@ -4,6 +4,7 @@
 #include "station_fixture.h"
 
 #include "../files/fault_injection.h"
+#include "tickets/storno.h"
 #include "weighing/open_recording.h"
 #include "weighing/plate_register.h"
 #include "weighing/yard_list.h"
@@ -251,6 +252,39 @@ TEST_F(Wiederanlauf, AnIntentThatCannotBeReadIsDroppedAndTold)
     EXPECT_EQ(alle().back().art, ereignis::Verworfen);
     ASSERT_EQ(boxen.texte.size(), 1u);
     EXPECT_NE(boxen.texte[0].find("Waegung_offen.txt"), std::string::npos) << boxen.texte[0];
+}
+
+// A void whose line stands in the void file but whose journal line a crash
+// took: the next start journals the void, so the store gets it, and its
+// replacement counts as journalled by it, not as a ticket found without one.
+TEST_F(Wiederanlauf, AVoidWithoutItsJournalLineIsJournalledOnce)
+{
+    starten("");
+    waegen("XY-Z 9", true, 12340);
+    ASSERT_EQ(scheine().size(), 1u);
+    const std::string alt = scheine()[0];
+    const std::string neu = alt.substr(0, alt.size() - 4) + "_2.txt";
+    zeilen_schreiben(basis / pfad::Wiegescheine / neu, zeilen_lesen(basis / pfad::Wiegescheine / alt));
+    zeilen_anhaengen(basis / kStornoDatei, {Stornozeile({alt, "2026-12-14 15:30:00", "Admin", "Kunde falsch", neu})});
+    neu_starten();
+
+    std::vector<Journalzeile> stornos;
+    for (const auto& z : alle()) {
+        EXPECT_NE(z.art, ereignis::Nachgetragen) << z.text;
+        if (z.art == ereignis::Storno)
+            stornos.push_back(z);
+    }
+    ASSERT_EQ(stornos.size(), 1u);
+    const auto e = Stornoereignis_lesen(stornos[0].text);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->datei, alt);
+    EXPECT_EQ(e->ersatz, neu);
+    EXPECT_EQ(e->grund, "Kunde falsch");
+    EXPECT_EQ(stornos[0].bediener, "Admin");
+
+    const std::size_t n = alle().size();
+    neu_starten();
+    EXPECT_EQ(alle().size(), n) << "journalled once";
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "store/zentrale_db.h"
 #include "store/zentrale_lieferung.h"
 #include "weighing/recording.h"
+#include "weighing/voiding.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -348,6 +349,98 @@ TEST_P(Speicher, ExportsOfDeliveredTicketsEqualTheCommandLine)
     const std::string tag = Ausfuhr_aus_Speicher(q, Exportart::Export, 20261214, 20261214).text;
     EXPECT_EQ(tag.find("HH-B 2"), std::string::npos) << "closed after the period: no row";
     EXPECT_NE(tag.find("HH-C 3"), std::string::npos);
+}
+
+// Voids made at the gate reach the office by --abgleich: its sums leave the
+// voided visits out as the command line does, and its rows show them.
+TEST_P(Speicher, VoidedTicketsLeaveTheOfficeSumsAsTheyLeaveTheExports)
+{
+    const auto ordner = tmp / "Wiegescheine";
+    std::filesystem::create_directories(ordner);
+    std::filesystem::create_directories(tmp / "Daten");
+    const auto ablegen = [&](const std::string& kennzeichen, const std::string& kunde, const std::string& erst,
+                             const std::string& erst_kg, const std::string& zweit = {},
+                             const std::string& zweit_kg = {}) {
+        Zeilen z = {kennzeichen, "Spedition", kunde, "Kies", "", Waegezeile(erst, erst_kg + "00041", 'A')};
+        if (!zweit.empty())
+            z.push_back(Waegezeile(zweit, zweit_kg + "00042", 'B'));
+        const std::string name = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
+        zeilen_schreiben(ordner / std::filesystem::u8path(cp1252_nach_utf8(name)), z);
+        return name;
+    };
+    ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg");
+    const std::string a1 = ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg", "14.12.2026 08:00", "   2000 kg");
+    const std::string b2 =
+        ablegen("HH-B 2", "Falsch", "14.12.2026 09:00", "  15000 kg", "14.12.2026 10:00", "   5000 kg");
+    ablegen("HH-C 3", "Bau", "14.12.2026 11:00", "  11000 kg", "14.12.2026 12:00", "   1000 kg");
+    const std::string d4 = ablegen("HH-D 4", "Bau", "14.12.2026 13:00", "  20000 kg");  // inside
+    zeilen_schreiben(tmp / "Daten/Hofliste.txt", {"HH-D 4", " " + Waegezeile("14.12.2026 13:00", "  20000 kg00041", 'A')});
+    const auto stornieren = [&](const std::string& schein, std::optional<Registerwerte> ersatz = std::nullopt) {
+        return Schein_stornieren(tmp.pfad(), {schein, "2026-12-14 16:00:00", "Meier", "falsche Angabe", ersatz});
+    };
+    stornieren(a1);
+    const std::string ersatz = stornieren(b2, Registerwerte{"Spedition", "Bau", "Kies", ""}).storno.ersatz;
+    stornieren(d4);
+    {
+        Zentrale_Lieferung lieferung(ort, tmp.pfad(), "Tor 1", QStringLiteral("lieferer"));
+        ASSERT_EQ(lieferung.scheine_abgleichen(), 6);
+        EXPECT_EQ(lieferung.stornos_abgleichen(), 3);
+        EXPECT_EQ(lieferung.stornos_abgleichen(), 0) << "never twice";
+    }
+    Zentrale_schliessen(QStringLiteral("lieferer"));
+
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    for (const auto art : {Exportart::Export, Exportart::Tagessummen}) {
+        const Ausfuhr a = Ausfuhr_aus_Speicher(q, art, 20261214, 20261214);
+        EXPECT_EQ(a.text, Export_Text(ordner, 20261214, 20261214, art));
+        EXPECT_TRUE(a.warnungen.empty());
+    }
+    std::string mit;
+    Wiegescheine_exportieren(ordner, 20261214, 20261214, Exportart::Export, [&mit](std::string_view t) { mit += t; },
+                             [](const std::string&) {}, true);
+    EXPECT_EQ(Ausfuhr_aus_Speicher(q, Exportart::Export, 20261214, 20261214, true).text, mit);
+    // The office's downloads are streamed: the same bytes, voids left out or marked.
+    for (const auto art : {Exportart::Export, Exportart::Tagessummen}) {
+        std::string gestreamt;
+        Ausfuhr_streamen(q, art, 20261214, 20261214, [&gestreamt](std::string_view t) { gestreamt += t; });
+        EXPECT_EQ(gestreamt, Export_Text(ordner, 20261214, 20261214, art));
+    }
+    std::string gestreamt_mit;
+    Ausfuhr_streamen(q, Exportart::Export, 20261214, 20261214,
+                     [&gestreamt_mit](std::string_view t) { gestreamt_mit += t; }, true);
+    EXPECT_EQ(gestreamt_mit, mit);
+
+    // Counted and summed: C 3 and B 2's replacement, not the voided tickets;
+    // A 1's first ticket is a ticket of a voided visit without a net weight.
+    const Suchergebnis r = q.suchen({20261214, 20261214, {}, {}, 1});
+    EXPECT_EQ(r.netto, 10000 + 10000);
+    EXPECT_EQ(r.anzahl, 3);
+    ASSERT_EQ(r.scheine.size(), 6u);
+    int storniert = 0;
+    for (const Scheinkopf& k : r.scheine) {
+        if (!k.storno)
+            continue;
+        ++storniert;
+        EXPECT_EQ(k.storno->grund, "falsche Angabe");
+        EXPECT_EQ(k.storno->bediener, "Meier");
+        EXPECT_EQ(k.storno->zeit, "2026-12-14 16:00:00");
+        if (k.datei == cp1252_nach_utf8(b2)) {
+            ASSERT_TRUE(k.ersatz_id);
+            const auto e = q.schein(*k.ersatz_id);
+            ASSERT_TRUE(e);
+            EXPECT_EQ(e->kopf.datei, cp1252_nach_utf8(ersatz));
+            EXPECT_EQ(e->kopf.ersatz_fuer, cp1252_nach_utf8(b2));
+            EXPECT_EQ(e->kopf.kunde, "Bau");
+        }
+    }
+    EXPECT_EQ(storniert, 3);
+    // With a search text the sums come from the same rule.
+    const Suchergebnis b = q.suchen({20261214, 20261214, "HH-B", {}, 1});
+    EXPECT_EQ(b.anzahl, 1);
+    EXPECT_EQ(b.netto, 10000);
+    EXPECT_TRUE(q.hofliste().empty()) << "the voided first weighing has left the yard";
+    const Tagessummen t = Tagessummen_aus_Speicher(q, 20261214, 20261214);
+    EXPECT_EQ(t.stornos_je_tag, (std::map<Tag, long long>{{20261214, 3}}));
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, Speicher, ::testing::Values(false, true),

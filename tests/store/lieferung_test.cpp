@@ -163,6 +163,38 @@ TEST_P(Lieferung, NachgetrageneWaegungBringtIhrenScheinOhneAbgleich)
     (void)nach;
 }
 
+TEST_P(Lieferung, StornoKommtMitSeinemErsatzGenauEinmalAn)
+{
+    Tor tor;
+    const std::string erst = tor.erstwiegung("AB-C 1", 5, 12340);
+    const std::string alt = utf8_nach_cp1252(erst);
+    const std::string neu = utf8_nach_cp1252(erst.substr(0, erst.size() - 4) + "_2.txt");
+    zeilen_schreiben(tor.ordner / pfad::Wiegescheine / std::filesystem::u8path(cp1252_nach_utf8(neu)),
+                     zeilen_lesen(tor.ordner / pfad::Wiegescheine / std::filesystem::u8path(erst)));
+    tor.ereignis(ereignis::Storno, Stornoereignis_text(alt, neu, "2026-12-14 15:30:00", "Kunde \"X\" falsch"));
+    tor.ereignis(ereignis::Storno, "kein Storno");  // delivered as an event, no void
+    {
+        Zentrale_Lieferung l(ort, tor.ordner.pfad(), tor.station, QStringLiteral("tor"));
+        EXPECT_EQ(l.journal_liefern(), 3);
+        EXPECT_EQ(l.journal_liefern(), 0);
+    }
+    {
+        Zentrale_Lieferung l(ort, tor.ordner.pfad(), tor.station, QStringLiteral("tor"));  // a new start
+        EXPECT_EQ(l.journal_liefern(), 0);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM stornos")), 1);
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM wiegescheine")), 2);
+    QSqlDatabase db = blick();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT station, datei, zeit, bediener, grund, ersatz FROM stornos")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Tor 1"));
+    EXPECT_EQ(q.value(1).toString().toStdString(), erst);
+    EXPECT_EQ(q.value(2).toString().left(19).replace(QLatin1Char('T'), QLatin1Char(' ')), QStringLiteral("2026-12-14 15:30:00"));
+    EXPECT_EQ(q.value(3).toString(), QStringLiteral("Müller"));
+    EXPECT_EQ(q.value(4).toString(), QStringLiteral("Kunde \"X\" falsch"));
+    EXPECT_EQ(q.value(5).toString().toStdString(), cp1252_nach_utf8(neu));
+}
+
 TEST_P(Lieferung, TexteKommenUnveraendertAnAuchUeberEineAnweisungHinaus)
 {
     // Characters that quote, escape or separate in SQL or in array literals.

@@ -63,6 +63,10 @@ constexpr Option kOptionen[] = {
      bit(Funktion::Tagessummen), bit(Funktion::Tagessummen)},
     {"--ausgabe", "DATEI", 1, "die Tabelle in DATEI schreiben statt auf die Standardausgabe", 0,
      Funktion::Export | Funktion::Tagessummen},
+    {"--mit-stornierten", "", 0,
+     "mit --export auch die stornierten Fahrten, mit einer\n"
+     "letzten Spalte \"Storniert\"",
+     0, bit(Funktion::Export)},
     {"--help", "", 0, "diese Hilfe", bit(Funktion::Hilfe), bit(Funktion::Hilfe)},
     {"--pdf", "TICKETDATEI ZIELDATEI [--bediener NAME]", 2,
      "schreibt den gespeicherten Wiegeschein als eine PDF-Seite,\n"
@@ -197,6 +201,8 @@ Aufruf export_lesen(int argc, char** argv)
             a.funktion = static_cast<Funktion>(o->waehlt);
             a.argumente = {argv[i + 1], argv[i + 2]};
             i += 2;
+        } else if (gilt(o, Funktion::Export) && o->anzahl == 0 && arg == name) {
+            a.werte[name] = "";
         } else if (gilt(o, Funktion::Export) && o->anzahl == 1) {
             if (arg.find('=') != std::string::npos)
                 a.werte[name] = arg.substr(name.size() + 1);
@@ -334,6 +340,7 @@ int exportieren(const Aufruf& a, std::FILE* aus, std::FILE* fehler)
     auftrag.bis = *Tag_lesen(a.argumente[1]);
     if (const std::string* ausgabe = a.wert("--ausgabe"))
         auftrag.ausgabe = fs::path(*ausgabe);
+    auftrag.mit_stornierten = a.wert("--mit-stornierten") != nullptr;
     const std::string* ordner = a.wert("--arbeitsordner");
     auftrag.arbeitsordner = Ordner_aus_Argument(ordner ? *ordner : ".");
     switch (Export_ausfuehren(auftrag, aus, fehler)) {

@@ -50,7 +50,8 @@ int pdf_schreiben(const Aufruf& aufruf, int argc, char** argv)
         bediener ? u32_nach_cp1252(QString::fromLocal8Bit(bediener->c_str()).toStdU32String()) : std::string("?");
     try {
         Wiegeschein_als_pdf(std::filesystem::path(aufruf.argumente[0]), std::filesystem::path(aufruf.argumente[1]), name,
-                            QDateTime::currentDateTime());
+                            QDateTime::currentDateTime(),
+                            [](const std::string& w) { std::fprintf(stderr, "fahrzeugwaage: Warnung: %s\n", w.c_str()); });
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "fahrzeugwaage: Zu wenig Arbeitsspeicher f\xC3\xBCr die PDF-Datei.\n");
         return rueckgabe::pdf_nicht_geschrieben;

@@ -14,7 +14,17 @@ std::string Pdfwerkstatt::erzeugen(const Schein& schein)
     const std::string bediener = schein.kopf.bediener.empty() ? "?" : utf8_nach_cp1252(schein.kopf.bediener);
     // Qt's painting of one document at a time; the page is small.
     std::lock_guard lock(mutex_);
-    const QByteArray pdf = Wiegeschein_pdf(w, bediener, QDateTime::currentDateTime());
+    // The office's PDF is a copy of the ticket.
+    Seitenvermerke v;
+    v.duplikat = true;
+    if (schein.kopf.storno) {
+        v.storniert = true;
+        v.storno_zeit = utf8_nach_cp1252(schein.kopf.storno->zeit);
+        v.storno_bediener = utf8_nach_cp1252(schein.kopf.storno->bediener);
+        v.storno_grund = utf8_nach_cp1252(schein.kopf.storno->grund);
+    }
+    v.ersatz_fuer = utf8_nach_cp1252(schein.kopf.ersatz_fuer);
+    const QByteArray pdf = Wiegeschein_pdf(w, bediener, QDateTime::currentDateTime(), v);
     return pdf.toStdString();
 }
 

@@ -1,0 +1,69 @@
+#pragma once
+// The voids of tickets, "Daten/Storno.txt": append-only, one line a void,
+// fields separated by a tab: ticket file name, time "yyyy-mm-dd hh:mm:ss",
+// operator, reason and the replacing ticket's file name (empty when none).
+// A stored ticket is never changed; whether it counts is read from here.
+#include "files/text_file.h"
+#include "tickets/ticket_page.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+inline constexpr const char* kStornoDatei = "Daten/Storno.txt";
+// The shortest reason a void takes, counted after trimming.
+inline constexpr std::size_t kGrundMindestens = 4;
+
+struct Storno {
+    std::string schein;    // file name inside "Wiegescheine", with ".txt"
+    std::string zeit;      // "yyyy-mm-dd hh:mm:ss"
+    std::string bediener;
+    std::string grund;
+    std::string ersatz;    // file name of the replacement, empty when none
+    bool operator==(const Storno&) const = default;
+};
+
+// Control characters become a blank, so a field stays one field of one line.
+std::string Stornofeld(const std::string& text);
+// The line as the file holds it (fields cleaned by Stornofeld).
+std::string Stornozeile(const Storno& s);
+// nullopt for a damaged line: not five fields, no ticket name ending in
+// ".txt", a time not of the form "yyyy-mm-dd hh:mm:ss", an empty reason.
+std::optional<Storno> Stornozeile_lesen(const std::string& zeile);
+
+// Whether `zeit` is "yyyy-mm-dd hh:mm:ss" with digits where digits belong.
+bool Stornozeit_gueltig(const std::string& zeit);
+
+// The voids read from the file, with the lines refused.
+class Stornoliste {
+public:
+    // The void of a ticket (by file name, with ".txt"), nullptr when it counts.
+    const Storno* storno(const std::string& schein) const;
+    bool storniert(const std::string& schein) const { return storno(schein) != nullptr; }
+    // The ticket a replacement stands in for, empty when it is none.
+    std::string ersetzt(const std::string& ersatz) const;
+    const std::vector<Storno>& eintraege() const { return eintraege_; }
+    // German warnings (UTF-8), one per damaged line.
+    const std::vector<std::string>& warnungen() const { return warnungen_; }
+
+    void hinzufuegen(Storno s);
+    void warnen(std::string text) { warnungen_.push_back(std::move(text)); }
+
+private:
+    std::vector<Storno> eintraege_;
+    std::vector<std::string> warnungen_;
+    std::map<std::string, std::size_t> nach_schein_, nach_ersatz_;
+};
+
+// Reads the lines; each damaged line is left out with a warning naming it.
+// A second void of the same ticket is a damaged line too: the first counts.
+Stornoliste Stornos_aus_Zeilen(const Zeilen& zeilen);
+// Reads "Daten/Storno.txt" of the working folder `basis`; a missing file is
+// an empty list. Throws DateiFehler when it cannot be read.
+Stornoliste Stornos_lesen(const std::filesystem::path& basis);
+
+// The marks of a copy of the ticket `schein` (file name with ".txt"):
+// "Duplikat", its void and the ticket it replaces.
+Seitenvermerke Kopievermerke(const Stornoliste& stornos, const std::string& schein);
