@@ -11,6 +11,7 @@
 // completed visit; a first-weighing ticket gives a row only when no
 // second-weighing ticket of its visit is in the folder (the vehicle is still
 // inside or was never weighed out).
+#include "tickets/mindestlast.h"
 #include "tickets/ticket_file.h"
 
 #include <cstdint>
@@ -42,8 +43,10 @@ std::string Besuch(const Wiegeschein& schein);
 // of the name; names without a day last, in byte order.
 class Exporttabelle {
 public:
-    // Writes the byte-order mark and the head row at once.
-    Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe);
+    // Writes the byte-order mark and the head row at once. A visit whose net
+    // is below `mindestlast` is marked and kept out of the billable sums
+    // (shown apart); without one, none is below.
+    Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, Mindestlasten mindestlast = {0, 0});
 
     // One ticket. A ticket whose last weighing lies outside VON..BIS is left
     // out. `besuch_abgeschlossen`: a second-weighing ticket of the same visit
@@ -68,7 +71,9 @@ private:
     Exportart art_;
     Tag von_, bis_;
     Exportausgabe ausgabe_;
+    Mindestlasten mindestlast_;
     std::map<Schluessel, Summe> summen_;
+    std::map<Tag, Summe> unter_mindestlast_; // per day, not billable
 };
 
 struct Exportergebnis {
@@ -84,9 +89,10 @@ struct Exportergebnis {
 // has been written to `ausgabe`.
 Exportergebnis Wiegescheine_exportieren(const std::filesystem::path& ordner, Tag von, Tag bis, Exportart art,
                                         const Exportausgabe& ausgabe,
-                                        const std::function<void(const std::string&)>& warnung);
+                                        const std::function<void(const std::string&)>& warnung,
+                                        const Mindestlasten& mindestlast = {0, 0});
 
 // The whole table as one text, with the warnings collected (for tests and
 // small folders).
 std::string Export_Text(const std::filesystem::path& ordner, Tag von, Tag bis, Exportart art,
-                        std::vector<std::string>* warnungen = nullptr);
+                        std::vector<std::string>* warnungen = nullptr, const Mindestlasten& mindestlast = {0, 0});

@@ -124,7 +124,8 @@ Exportausgang Export_ausfuehren(const Exportauftrag& auftrag, std::FILE* aus, st
         if (auftrag.ausgabe) {
             Ausgabedatei datei{*auftrag.ausgabe};
             ergebnis = Wiegescheine_exportieren(scheine, auftrag.von, auftrag.bis, art,
-                                                [&datei](std::string_view teil) { datei.schreiben(teil); }, warnen);
+                                                [&datei](std::string_view teil) { datei.schreiben(teil); }, warnen,
+                                                auftrag.mindestlast);
             datei.fertig();
         } else {
             ergebnis = Wiegescheine_exportieren(
@@ -133,7 +134,7 @@ Exportausgang Export_ausfuehren(const Exportauftrag& auftrag, std::FILE* aus, st
                     if (std::fwrite(teil.data(), 1, teil.size(), aus) != teil.size())
                         throw Ausgabefehler{};
                 },
-                warnen);
+                warnen, auftrag.mindestlast);
             if (std::fflush(aus) != 0)
                 throw Ausgabefehler{};
         }

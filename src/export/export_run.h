@@ -12,6 +12,7 @@ struct Exportauftrag {
     Tag von = 0, bis = 0;
     std::filesystem::path arbeitsordner;
     std::optional<std::filesystem::path> ausgabe;  // none: the standard output
+    Mindestlasten mindestlast{0, 0};               // the station's, from its settings
 };
 
 enum class Exportausgang {

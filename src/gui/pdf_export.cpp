@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 
 void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std::string& bediener,
-                         const QDateTime& zeit)
+                         const QDateTime& zeit, const Mindestlasten& mindestlast)
 {
     const Wiegeschein schein = Wiegeschein_lesen(ticket);
     if (schein.zeilen.size() < kZeileErstwaegung)
@@ -26,7 +26,7 @@ void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std
         throw std::runtime_error("Datei \"" + pfad_anzeige(ticket) + "\" ist kein Wiegeschein: " + schein.fehler + ".");
     QByteArray pdf;
     try {
-        pdf = Wiegeschein_pdf(schein, bediener, zeit);
+        pdf = Wiegeschein_pdf(schein, bediener, zeit, mindestlast);
     } catch (const DruckFehler&) {
         throw DateiFehler(ziel, "kann nicht geschrieben werden", EIO);
     }

@@ -1,5 +1,7 @@
 #pragma once
 // A stored ticket as a PDF file, from the command line.
+#include "tickets/mindestlast.h"
+
 #include <QDateTime>
 #include <filesystem>
 #include <optional>
@@ -12,4 +14,4 @@
 // weighing lines the ticket model refuses (as the exports do), throws
 // std::runtime_error saying why.
 void Wiegeschein_als_pdf(const std::filesystem::path& ticket, const std::filesystem::path& ziel,
-                         const std::string& bediener, const QDateTime& zeit);
+                         const std::string& bediener, const QDateTime& zeit, const Mindestlasten& mindestlast = {0, 0});

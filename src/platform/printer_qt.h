@@ -2,6 +2,7 @@
 // Printing with Qt: QPrintDialog, QPrinter at 600 dpi, QPainter; and the
 // same page as a PDF through QPdfWriter, which needs no print system.
 #include "platform/printer.h"
+#include "tickets/mindestlast.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -38,7 +39,8 @@ void Wiegeschein_pdf_schreiben(QIODevice& ziel, const Wiegeschein_Seite& seite, 
 // the archive gives, with `bediener` (Windows-1252) under the signature line,
 // `zeit` as the print time and the program's logo. A ticket of fewer than six
 // lines throws std::invalid_argument (German), a failed page DruckFehler.
-QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit);
+QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit,
+                           const Mindestlasten& mindestlast = {0, 0});
 
 class QtTicketPrinter : public TicketPrinter {
 public:
