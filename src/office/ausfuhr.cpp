@@ -63,10 +63,10 @@ void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
 
 } // namespace
 
-Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis)
+Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Mindestlasten& mindestlast)
 {
     Ausfuhr r;
-    Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; });
+    Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; }, mindestlast);
     besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
         if (const auto fehler = tabelle.schein(s, abgeschlossen))
             r.warnungen.push_back(warnung(g, *fehler));
@@ -75,8 +75,9 @@ Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bi
     return r;
 }
 
-Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
+Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast)
 {
+    std::map<Tag, Tagessumme> unter;
     // The key of --tagessummen: day, then customer and material in the
     // order of the master lists. Only completed weighings count.
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
@@ -89,6 +90,14 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
         }
         if (!s.zweit || s.zweit->tag < von || s.zweit->tag > bis)
             return;
+        if (Unter_Mindestlast(s, mindestlast)) {
+            Tagessumme& u = unter[s.zweit->tag];
+            u.tag = s.zweit->tag;
+            u.datum = s.zweit->datum;
+            ++u.anzahl;
+            u.netto += s.netto_kg();
+            return;
+        }
         const std::string kunde = Trim_beide(s.kunde());
         const std::string material = Trim_beide(s.material());
         Tagessumme& z = summen[{s.zweit->tag, Sortierschluessel(kunde), kunde, Sortierschluessel(material), material}];
@@ -101,5 +110,7 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
     });
     for (auto& [k, z] : summen)
         r.summen.push_back(std::move(z));
+    for (auto& [tag, u] : unter)
+        r.unter_mindestlast.push_back(std::move(u));
     return r;
 }

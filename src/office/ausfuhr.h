@@ -17,7 +17,8 @@ struct Ausfuhr {
 // tickets of one station. A first-weighing ticket gives no row when a
 // second-weighing ticket of its visit at the same station is stored, even
 // one weighed out after the period.
-Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis);
+Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis,
+                             const Mindestlasten& mindestlast = {0, 0});
 
 struct Tagessumme {
     Tag tag = 0;
@@ -27,5 +28,7 @@ struct Tagessumme {
 struct Tagessummen {
     std::vector<Tagessumme> summen; // the rows of --tagessummen, in its order, without the totals
     std::vector<std::string> warnungen;
+    // Per day, the completed visits below the minimum load: apart, not billable (no customer, no material).
+    std::vector<Tagessumme> unter_mindestlast;
 };
-Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis);
+Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast = {0, 0});

@@ -321,7 +321,7 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
                                     + std::to_string(kZeileErstwaegung) + " Zeilen); ein PDF gibt es dafür nicht."};
             Antwort r;
             r.typ = "application/pdf";
-            r.koerper = pdf_(*schein);
+            r.koerper = pdf_(*schein, einstellungen_.mindestlast);
             r.koepfe.emplace_back("Content-Disposition",
                                   "attachment; filename=\"wiegeschein_" + std::to_string(*id) + ".pdf\"");
             return r;
@@ -329,18 +329,19 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         const auto t = [&](int von, int n) { return std::stoi(jetzt.substr(von, n)); };
         const std::string druckzeit = Minuten_lesen(jetzt) ? Druckzeit_Text(t(8, 2), t(5, 2), t(0, 4), t(11, 2), t(14, 2), t(17, 2))
                                                            : std::string();
-        return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer, !einstellungen_.logo_png.empty()));
+        return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer, !einstellungen_.logo_png.empty(),
+                                                      einstellungen_.mindestlast));
     }
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
         if (p == "/export.csv")
-            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Export, von, bis).text,
+            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Export, von, bis, einstellungen_.mindestlast).text,
                                csv_name("export", von, bis));
         if (p == "/tagessummen.csv")
-            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Tagessummen, von, bis).text,
+            return csv_antwort(Ausfuhr_aus_Speicher(quelle_, Exportart::Tagessummen, von, bis, einstellungen_.mindestlast).text,
                                csv_name("tagessummen", von, bis));
-        const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis);
-        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer));
+        const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis, einstellungen_.mindestlast);
+        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.unter_mindestlast));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -651,8 +651,14 @@ void Station::Tara_festhalten(const std::string& daten)
         return;
     }
     ereignis(ereignis::Tara_gespeichert, kennzeichen + ": " + Trim_beide(zeile));
-    dialogs().hinweis(QStringLiteral("Tara für \"%1\" gespeichert: %2")
-                          .arg(aus_cp1252(kennzeichen), aus_cp1252(Trim_beide(zeile))));
+    const auto w = Waegezeile_lesen(zeile);
+    dialogs().hinweis(QStringLiteral("Tara für \"%1\" gespeichert: %2 kg, gewogen am %3 auf Waage \"%4\"%5.\n"
+                                     "Gültig bis %6.")
+                          .arg(aus_cp1252(kennzeichen))
+                          .arg(w ? std::llround(w->gewicht_kg) : 0)
+                          .arg(w ? aus_cp1252(w->datum + " " + w->zeit) : QString(), QString(QChar::fromLatin1(AktiveWaage)),
+                               w && !w->nummer.empty() ? QStringLiteral(", Nr. %1").arg(aus_cp1252(w->nummer)) : QString(),
+                               aus_cp1252(Tag_Text(Tag_plus(heute(), Einstellungen.tara_gueltig_tage - 1)))));
     Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
     emit Tara_geaendert(true);
 }

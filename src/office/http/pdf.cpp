@@ -8,13 +8,13 @@
 #include <QDateTime>
 #include <QImage>
 
-std::string Pdfwerkstatt::erzeugen(const Schein& schein)
+std::string Pdfwerkstatt::erzeugen(const Schein& schein, const Mindestlasten& mindestlast)
 {
     const Wiegeschein w = Wiegeschein_aus_Text(utf8_nach_cp1252(schein.kopf.datei), utf8_nach_cp1252(schein.inhalt));
     const std::string bediener = schein.kopf.bediener.empty() ? "?" : utf8_nach_cp1252(schein.kopf.bediener);
     // Qt's painting of one document at a time; the page is small.
     std::lock_guard lock(mutex_);
-    const QByteArray pdf = Wiegeschein_pdf(w, bediener, QDateTime::currentDateTime());
+    const QByteArray pdf = Wiegeschein_pdf(w, bediener, QDateTime::currentDateTime(), mindestlast);
     return pdf.toStdString();
 }
 
