@@ -79,6 +79,7 @@ void TForm_Haupt::Button_ErstwClick()
     station.Erstwaegung_waehlen();
     beschriften(ui.Label_Unterprogramm, ui.Button_Erstw->text());
     ui.Button_Erstw->setEnabled(false);
+    Button_Taraliste->setVisible(false);
     zeigen({ui.Button_zurueck, ui.Label_Kennzeichen, ui.Edit_Kennzeichen});
     // The operator types the plate next; a key must not reach a button instead.
     ui.Edit_Kennzeichen->setFocus();
@@ -90,6 +91,7 @@ void TForm_Haupt::Button_ZweitwClick()
     station.Zweitwaegung_waehlen();
     beschriften(ui.Label_Unterprogramm, ui.Button_Zweitw->text());
     ui.Button_Zweitw->setEnabled(false);
+    Button_Taraliste->setVisible(false);
     zeigen({ui.Button_zurueck, ui.Label_Kennzeichen, ui.ComboBox_KennZ});
     ui.ComboBox_KennZ->setFocus();
 

@@ -33,6 +33,8 @@ void TForm_Haupt::Waegung_verbinden()
     binden(Button_Tara, &QPushButton::clicked, &TForm_Haupt::Button_TaraClick);
     Button_Taraliste = new QPushButton(QStringLiteral("Taraliste"), this);
     Button_Taraliste->setObjectName(QStringLiteral("Button_Taraliste"));
+    // Under the archive button, where the weighing panel stands during a
+    // weighing: so it is offered on the idle screen only.
     Button_Taraliste->setGeometry(ui.Button_WScheine->x(), ui.Button_WScheine->y() + 40, ui.Button_WScheine->width(),
                                   ui.Button_WScheine->height());
     Button_Taraliste->setVisible(false);

@@ -71,6 +71,7 @@ for ((i = 1; i <= runden; i++)); do
     # The first lines come from the check this start made of the last kill.
     grep -q '^FEHLER' "$arbeit/fehler" && pruefe_ausgabe 1 "$arbeit/log"
     unterbrochen=$((unterbrochen + $(grep -c '^unterbrochen' "$arbeit/log")))
+    grep '^unterbrochen' "$arbeit/log" | cut -d' ' -f2- >>"$arbeit/unterbrochen"
     letzte=$(grep -E '^(start|einrichtung|eingerichtet|angemeldet|waegung)' "$arbeit/log" | tail -n 1 | cut -d' ' -f1)
     stufe[${letzte:-vor_start}]=$((${stufe[${letzte:-vor_start}]:-0} + 1))
 done
@@ -80,4 +81,7 @@ reste=$((reste + $(temp_reste)))
 scheine=$((scheine + $(scheine_zaehlen)))
 echo "kills: $runden; killed during:$(for s in "${!stufe[@]}"; do printf ' %s=%d' "$s" "${stufe[$s]}"; done)"
 echo "writes cut by a kill: $unterbrochen; tickets written: $scheine; temporary files left by kills: $reste"
+if [ -s "$arbeit/unterbrochen" ]; then
+    echo "cut per file: $(sort "$arbeit/unterbrochen" | uniq -c | awk '{c=$1; $1=""; printf "%s%s=%d", (n++ ? "," : ""), $0, c}')"
+fi
 echo "ok: every file old or new, no empty or torn ticket, password file sealed"

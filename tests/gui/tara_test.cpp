@@ -24,7 +24,9 @@ protected:
 
 TEST_F(Taratest, TareThenOnePassVisitPrintsPTAndNeverEntersTheYardList)
 {
+    EXPECT_TRUE(zu_sehen("Button_Taraliste"));
     klick("Button_Erstw");
+    EXPECT_FALSE(zu_sehen("Button_Taraliste")) << "the weighing panel takes its place";
     tippen("Edit_Kennzeichen", QStringLiteral("AB-CD 123"));
     klick("Button_KennzP");
     ASSERT_TRUE(zu_sehen("Button_Tara"));
@@ -33,6 +35,7 @@ TEST_F(Taratest, TareThenOnePassVisitPrintsPTAndNeverEntersTheYardList)
     EXPECT_NE(datei("Daten/Tara.txt").find("AB-CD 123\t"), std::string::npos);
     EXPECT_FALSE(zu_sehen("Button_Tara")) << "back to the start";
     EXPECT_TRUE(zu_sehen("Button_Erstw"));
+    EXPECT_TRUE(zu_sehen("Button_Taraliste"));
 
     dialogs.boxen.clear();
     erstwaegung(QStringLiteral("AB-CD 123"), 38460);
