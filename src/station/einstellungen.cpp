@@ -21,7 +21,7 @@ void ganzzahl(const QSettings& ini, const char* schluessel, long long min, long 
     const long long zahl = text.trimmed().toLongLong(&ok);
     if (!ok || zahl < min || zahl > max) {
         fehler << QStringLiteral("Einstellung \"%1\" in \"Daten\\Einstellungen.ini\": \"%2\" ist keine ganze Zahl "
-                                 "von %3 bis %4. Es gilt %5.")
+                                 "von %3 bis %4 (Voreinstellung %5).")
                       .arg(name, text)
                       .arg(min)
                       .arg(max)

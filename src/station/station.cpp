@@ -113,7 +113,8 @@ void Station::Einstellungen_laden()
     const Einstellungslesung l = Einstellungen_lesen(u_.basis);
     Einstellungen = l.werte;
     if (!l.fehler.isEmpty())
-        dialogs().fehler(l.fehler.join(QLatin1Char('\n')));
+        dialogs().fehler(l.fehler.join(QLatin1Char('\n'))
+                         + QStringLiteral("\nBis zur Korrektur gilt die Voreinstellung."));
 }
 
 // ---------------------------------------------------------------- scales

@@ -340,7 +340,8 @@ int exportieren(const Aufruf& a, std::FILE* aus, std::FILE* fehler)
     // A bad minimum load would bill what may not be billed: no table then.
     const Einstellungslesung einstellungen = Einstellungen_lesen(auftrag.arbeitsordner);
     if (!einstellungen.fehler.isEmpty()) {
-        std::fprintf(fehler, "fahrzeugwaage: %s\n", einstellungen.fehler.join(QLatin1Char('\n')).toUtf8().constData());
+        std::fprintf(fehler, "fahrzeugwaage: %s\nEs wurde nichts geschrieben.\n",
+                     einstellungen.fehler.join(QLatin1Char('\n')).toUtf8().constData());
         return rueckgabe::datei;
     }
     auftrag.mindestlast = einstellungen.werte.mindestlast;

@@ -52,7 +52,8 @@ int pdf_schreiben(const Aufruf& aufruf, int argc, char** argv)
     // The minimum loads of the station in the current folder, as the program run there prints.
     const Einstellungslesung einstellungen = Einstellungen_lesen(".");
     if (!einstellungen.fehler.isEmpty()) {
-        std::fprintf(stderr, "fahrzeugwaage: %s\n", einstellungen.fehler.join(QLatin1Char('\n')).toUtf8().constData());
+        std::fprintf(stderr, "fahrzeugwaage: %s\nEs wurde nichts geschrieben.\n",
+                     einstellungen.fehler.join(QLatin1Char('\n')).toUtf8().constData());
         return rueckgabe::pdf_nicht_geschrieben;
     }
     try {
