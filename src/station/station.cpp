@@ -591,8 +591,9 @@ void Station::Waegung_speichern(const std::string& daten)
     emit gespeichert(e.erstwaegung && !einmal);
     melden(Vorgang_Teil);
     std::string text = Wiegung_text(r.schein, e.kennzeichen, AktiveWaage, r.zeile, daten, !Simulation);
+    // The operating mode stays the text's last part: the delivery reads it from there.
     if (einmal)
-        text += Ereignis_text(", mit gespeicherter Tara", Trim_beide(r.erstwaegung));
+        text.insert(text.rfind(", "), ", gespeicherte Tara \"" + Trim_beide(r.erstwaegung) + "\"");
     ereignis(e.erstwaegung && !einmal ? ereignis::Erstwiegung : ereignis::Zweitwiegung, text);
     Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
     if (!einmal)

@@ -332,7 +332,11 @@ TEST_F(Tarastation, SimulatedTareThenOnePassVisit)
     EXPECT_TRUE(st->Vorgang.Druckfrage);
     const auto z = journal(ereignis::Zweitwiegung);
     ASSERT_EQ(z.size(), 1u);
-    EXPECT_NE(z[0].text.find("PT"), std::string::npos) << z[0].text;
+    EXPECT_NE(z[0].text.find(", gespeicherte Tara \"14.12.2026 13:05     14980 kg (A) PT\", simuliert"),
+              std::string::npos)
+        << z[0].text;
+    EXPECT_EQ(Scheindatei_aus_Ereignis(z[0].text), "2026.12.15 09-30 (2) AB-CD 123.txt");
+    EXPECT_EQ(Betriebsart_aus_Ereignis(z[0].text), "simuliert");
     EXPECT_TRUE(journal(ereignis::Erstwiegung).empty());
 }
 
