@@ -94,7 +94,7 @@ Speicher bereitstellen(const Zentrale_Ort& ort, long long anzahl, int minuten)
     Zentrale_schliessen(QStringLiteral("fuellen"));
     Speicher s;
     s.quelle = std::make_unique<Speicherquelle>(ort, Journalkette_fortsetzen);
-    s.buero = std::make_unique<Buero>(*s.quelle, uhr, [](const Schein&) { return std::string(); });
+    s.buero = std::make_unique<Buero>(*s.quelle, uhr, [](const Schein&, const Mindestlasten&) { return std::string(); });
     s.cookie = "sitzung=" + s.buero->sitzungen().anlegen("bench", uhr.monoton());
     // The yard is read from the view once per server start; measured apart.
     const auto t0 = std::chrono::steady_clock::now();

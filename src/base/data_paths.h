@@ -10,4 +10,6 @@ inline constexpr const char* Hofliste = "Daten/Hofliste.txt";
 inline constexpr const char* Kennzeichen = "Daten/Kennzeichen.txt";
 inline constexpr const char* Kunden = "Daten/Kunden.txt";
 inline constexpr const char* Materialien = "Daten/Materialien.txt";
+inline constexpr const char* Tara = "Daten/Tara.txt";
+inline constexpr const char* Einstellungen = "Daten/Einstellungen.ini";
 } // namespace pfad

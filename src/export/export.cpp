@@ -138,9 +138,10 @@ std::string Besuch(const Wiegeschein& s)
     return Trim_beide(s.kennzeichen()) + '\n' + Trim_beide(s.zeile(kZeileErstwaegung));
 }
 
-Exporttabelle::Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, bool mit_stornierten)
+Exporttabelle::Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, bool mit_stornierten,
+                             Mindestlasten mindestlast)
     : art_(art), mit_stornierten_(mit_stornierten && art == Exportart::Export), von_(von), bis_(bis),
-      ausgabe_(std::move(ausgabe))
+      ausgabe_(std::move(ausgabe)), mindestlast_(mindestlast)
 {
     std::string kopf = kCsvBom;
     if (art_ == Exportart::Export) {
@@ -173,9 +174,17 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
         return std::nullopt;
     if (!s.zweit && besuch_abgeschlossen)
         return std::nullopt;
+    const bool unter = Unter_Mindestlast(s, mindestlast_);
     if (art_ == Exportart::Tagessummen) {
         if (!s.zweit)
             return std::nullopt;
+        if (unter) {
+            Summe& u = unter_mindestlast_[tag];
+            u.datum = s.zweit->datum;
+            ++u.anzahl;
+            u.netto += s.netto_kg();
+            return std::nullopt;
+        }
         const std::string kunde = Trim_beide(s.kunde());
         const std::string material = Trim_beide(s.material());
         Summe& z = summen_[{tag, Sortierschluessel(kunde), kunde, Sortierschluessel(material), material}];
@@ -189,8 +198,13 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
     const Waegung& e = *s.erst;
     const Waegung leer;
     const Waegung& z = s.zweit ? *s.zweit : leer;
-    std::vector<std::string> zeile{s.zweit ? "Zweitwägung" : "nur Erstwägung", e.datum, e.zeit, z.datum, z.zeit,
-                                   Csv_Text(e.waage_nummer()), Csv_Text(z.waage_nummer()), Csv_Text(s.kennzeichen()),
+    // A stored tare is told by "PT" before its scale and number; the kind names a one-pass visit.
+    std::string artname = !s.zweit ? "nur Erstwägung" : s.einmalwaegung() ? "Einmalwägung" : "Zweitwägung";
+    if (unter)
+        artname += " (unter Mindestlast)";
+    const auto nummer = [](const Waegung& w) { return (w.gespeicherte_tara ? "PT " : "") + w.waage_nummer(); };
+    std::vector<std::string> zeile{artname, e.datum, e.zeit, z.datum, z.zeit,
+                                   Csv_Text(nummer(e)), Csv_Text(nummer(z)), Csv_Text(s.kennzeichen()),
                                    Csv_Text(s.halter()), Csv_Text(s.kunde()), Csv_Text(s.material()),
                                    Csv_Text(s.zusatz()), Csv_Zahl(e.gewicht_kg),
                                    s.zweit ? Csv_Zahl(z.gewicht_kg) : std::string(),
@@ -205,32 +219,51 @@ void Exporttabelle::abschliessen()
 {
     if (art_ != Exportart::Tagessummen)
         return;
-    long long anzahl = 0, netto = 0, tag_anzahl = 0, tag_netto = 0;
-    std::string text;
-    for (auto it = summen_.begin(); it != summen_.end(); ++it) {
-        const Summe& z = it->second;
-        text += Csv_Zeile({z.datum, Csv_Text(z.kunde), Csv_Text(z.material), std::to_string(z.anzahl),
-                           std::to_string(z.netto)});
-        tag_anzahl += z.anzahl;
-        tag_netto += z.netto;
-        const auto naechste = std::next(it);
-        if (naechste == summen_.end() || std::get<0>(naechste->first) != std::get<0>(it->first)) {
-            text += Csv_Zeile({z.datum, "Summe des Tages", "", std::to_string(tag_anzahl), std::to_string(tag_netto)});
-            anzahl += tag_anzahl;
-            netto += tag_netto;
-            tag_anzahl = tag_netto = 0;
-            ausgabe_(text);
-            text.clear();
+    long long anzahl = 0, netto = 0, unter_anzahl = 0, unter_netto = 0;
+    auto it = summen_.begin();
+    auto unter = unter_mindestlast_.begin();
+    // Day by day: the billable rows and their total, then what lay below the
+    // minimum load that day, apart.
+    while (it != summen_.end() || unter != unter_mindestlast_.end()) {
+        const Tag tag = unter == unter_mindestlast_.end()
+                            ? std::get<0>(it->first)
+                            : it == summen_.end() ? unter->first : std::min(std::get<0>(it->first), unter->first);
+        std::string text;
+        long long tag_anzahl = 0, tag_netto = 0;
+        std::string datum;
+        for (; it != summen_.end() && std::get<0>(it->first) == tag; ++it) {
+            const Summe& z = it->second;
+            text += Csv_Zeile({z.datum, Csv_Text(z.kunde), Csv_Text(z.material), std::to_string(z.anzahl),
+                               std::to_string(z.netto)});
+            tag_anzahl += z.anzahl;
+            tag_netto += z.netto;
+            datum = z.datum;
         }
+        if (!datum.empty())
+            text += Csv_Zeile({datum, "Summe des Tages", "", std::to_string(tag_anzahl), std::to_string(tag_netto)});
+        anzahl += tag_anzahl;
+        netto += tag_netto;
+        if (unter != unter_mindestlast_.end() && unter->first == tag) {
+            text += Csv_Zeile({unter->second.datum, "unter Mindestlast – nicht zur Abrechnung", "",
+                               std::to_string(unter->second.anzahl), std::to_string(unter->second.netto)});
+            unter_anzahl += unter->second.anzahl;
+            unter_netto += unter->second.netto;
+            ++unter;
+        }
+        ausgabe_(text);
     }
     ausgabe_(Csv_Zeile({"Gesamtsumme", "", "", std::to_string(anzahl), std::to_string(netto)}));
+    if (unter_anzahl > 0)
+        ausgabe_(Csv_Zeile({"Gesamt unter Mindestlast", "nicht zur Abrechnung", "", std::to_string(unter_anzahl),
+                            std::to_string(unter_netto)}));
     summen_.clear();
+    unter_mindestlast_.clear();
 }
 
 Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis, Exportart art,
                                         const Exportausgabe& ausgabe,
                                         const std::function<void(const std::string&)>& warnung,
-                                        bool mit_stornierten)
+                                        bool mit_stornierten, const Mindestlasten& mindestlast)
 {
     // Read first: a void file that cannot be read stops the export before
     // anything is written.
@@ -311,7 +344,7 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
 
     // Then the range slice by slice: a few days' names at a time, in order.
     Exportergebnis ergebnis;
-    Exporttabelle tabelle(art, von, bis, ausgabe, mit_stornierten);
+    Exporttabelle tabelle(art, von, bis, ausgabe, mit_stornierten, mindestlast);
     for (const std::string& w : stornos.warnungen()) {
         ++ergebnis.warnungen;
         warnung(w);
@@ -372,7 +405,8 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
     return ergebnis;
 }
 
-std::string Export_Text(const fs::path& ordner, Tag von, Tag bis, Exportart art, std::vector<std::string>* warnungen)
+std::string Export_Text(const fs::path& ordner, Tag von, Tag bis, Exportart art, std::vector<std::string>* warnungen,
+                        const Mindestlasten& mindestlast)
 {
     std::string text;
     Wiegescheine_exportieren(
@@ -380,6 +414,7 @@ std::string Export_Text(const fs::path& ordner, Tag von, Tag bis, Exportart art,
         [warnungen](const std::string& w) {
             if (warnungen)
                 warnungen->push_back(w);
-        });
+        },
+        false, mindestlast);
     return text;
 }

@@ -11,6 +11,7 @@
 // completed visit; a first-weighing ticket gives a row only when no
 // second-weighing ticket of its visit is in the folder (the vehicle is still
 // inside or was never weighed out).
+#include "tickets/mindestlast.h"
 #include "tickets/ticket_file.h"
 
 #include <cstdint>
@@ -44,8 +45,11 @@ class Exporttabelle {
 public:
     // Writes the byte-order mark and the head row at once. A voided ticket
     // gives no row and counts in no sum; `mit_stornierten` (--export only)
-    // gives it its row, with a last column "Storniert" saying "ja".
-    Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, bool mit_stornierten = false);
+    // gives it its row, with a last column "Storniert" saying "ja". A visit
+    // whose net is below `mindestlast` is marked and kept out of the billable
+    // sums (shown apart); without one, none is below.
+    Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, bool mit_stornierten = false,
+                  Mindestlasten mindestlast = {0, 0});
 
     // One ticket. A ticket whose last weighing lies outside VON..BIS is left
     // out. `besuch_abgeschlossen`: a second-weighing ticket of the same visit
@@ -74,7 +78,9 @@ private:
     bool mit_stornierten_;
     Tag von_, bis_;
     Exportausgabe ausgabe_;
+    Mindestlasten mindestlast_;
     std::map<Schluessel, Summe> summen_;
+    std::map<Tag, Summe> unter_mindestlast_; // per day, not billable
 };
 
 struct Exportergebnis {
@@ -92,9 +98,10 @@ struct Exportergebnis {
 Exportergebnis Wiegescheine_exportieren(const std::filesystem::path& ordner, Tag von, Tag bis, Exportart art,
                                         const Exportausgabe& ausgabe,
                                         const std::function<void(const std::string&)>& warnung,
-                                        bool mit_stornierten = false);
+                                        bool mit_stornierten = false,
+                                        const Mindestlasten& mindestlast = {0, 0});
 
 // The whole table as one text, with the warnings collected (for tests and
 // small folders).
 std::string Export_Text(const std::filesystem::path& ordner, Tag von, Tag bis, Exportart art,
-                        std::vector<std::string>* warnungen = nullptr);
+                        std::vector<std::string>* warnungen = nullptr, const Mindestlasten& mindestlast = {0, 0});

@@ -125,7 +125,7 @@ Exportausgang Export_ausfuehren(const Exportauftrag& auftrag, std::FILE* aus, st
             Ausgabedatei datei{*auftrag.ausgabe};
             ergebnis = Wiegescheine_exportieren(scheine, auftrag.von, auftrag.bis, art,
                                                 [&datei](std::string_view teil) { datei.schreiben(teil); }, warnen,
-                                                auftrag.mit_stornierten);
+                                                auftrag.mit_stornierten, auftrag.mindestlast);
             datei.fertig();
         } else {
             ergebnis = Wiegescheine_exportieren(
@@ -134,7 +134,7 @@ Exportausgang Export_ausfuehren(const Exportauftrag& auftrag, std::FILE* aus, st
                     if (std::fwrite(teil.data(), 1, teil.size(), aus) != teil.size())
                         throw Ausgabefehler{};
                 },
-                warnen, auftrag.mit_stornierten);
+                warnen, auftrag.mit_stornierten, auftrag.mindestlast);
             if (std::fflush(aus) != 0)
                 throw Ausgabefehler{};
         }

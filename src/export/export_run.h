@@ -13,6 +13,7 @@ struct Exportauftrag {
     std::filesystem::path arbeitsordner;
     std::optional<std::filesystem::path> ausgabe;  // none: the standard output
     bool mit_stornierten = false;                   // --export: voided visits too, marked
+    Mindestlasten mindestlast{0, 0};               // the station's, from its settings
 };
 
 enum class Exportausgang {

@@ -96,6 +96,12 @@ public:
     void Kennzeichen_eintragen(Aufzeichnung& a);
     void Button_wiegenClick();
     void Waegung_speichern(const std::string& daten);
+    // Stored tares: "Tara speichern" beside "wiegen", and their list.
+    QPushButton* Button_Tara = nullptr;
+    QPushButton* Button_Taraliste = nullptr;
+    class TForm_Tara* Form_Tara = nullptr;
+    void Button_TaraClick();
+    void Button_TaralisteClick();
 
     // Ticket printing (src/tickets/Unit_Haupt_print.cpp).
     void Wiegeschein_drucken(const QString& kennzeichen, const QString& halter, const QString& kunde,

@@ -65,8 +65,11 @@ void TForm_Haupt::darstellen(unsigned teile)
         beschriften(ui.Label_IstGew, station.Istgewicht());
     if (teile & Station::Aktive_Waage)
         Aktive_Waage_darstellen();
-    if (teile & Station::Wiegen_frei)
+    if (teile & Station::Wiegen_frei) {
         ui.Button_wiegen->setEnabled(station.wiegen_frei());
+        if (Button_Tara)
+            Button_Tara->setEnabled(station.wiegen_frei());
+    }
     if (teile & Station::Nur_Waage_A)
         ui.Label_nurWaageA->setVisible(station.nur_waage_a());
     if (teile & Station::Status)

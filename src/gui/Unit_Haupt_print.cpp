@@ -5,6 +5,7 @@
 #include "gui/gui_text.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
+#include "tickets/mindestlast.h"
 #include "tickets/ticket_page.h"
 
 #include <QApplication>
@@ -43,6 +44,10 @@ void TForm_Haupt::Wiegeschein_drucken(const QString& kennzeichen, const QString&
     d.netto = nach_cp1252(netto);
     d.zusatz = nach_cp1252(zusatz);
     d.mit_zweitwaegung = zweitwaegung_zeigen;
+    if (zweitwaegung_zeigen)
+        d.unter_mindestlast = Unter_Mindestlast(
+            Wiegeschein_aus_Zeilen({d.kennzeichen, d.halter, d.kunde, d.material, d.zusatz, d.erstwaegung, d.zweitwaegung}),
+            station.Einstellungen.mindestlast);
     const QDateTime jetzt = p_.umgebung.uhr->jetzt();
     const std::string zeit = Druckzeit_Text(jetzt.date().day(), jetzt.date().month(), jetzt.date().year(),
                                             jetzt.time().hour(), jetzt.time().minute(), jetzt.time().second());

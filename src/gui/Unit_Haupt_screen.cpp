@@ -38,6 +38,8 @@ void TForm_Haupt::Vorgang_darstellen()
     ui.Button_Erstw->setVisible(v.Erstw_gezeigt);
     ui.Button_Zweitw->setVisible(v.Zweitw_gezeigt);
     ui.Button_wiegen->setVisible(v.Wiegen_angeboten);
+    if (Button_Tara)
+        Button_Tara->setVisible(station.Tara_angeboten());
     ui.Button_Ja->setVisible(v.Druckfrage);
     ui.Label_WKdru_2->setVisible(v.Druck_wiederholen);
     ui.Label_ZW->setVisible(v.Zweitwaegung_gezeigt);
@@ -52,6 +54,8 @@ void TForm_Haupt::Grundstellung()
     beschriften(ui.Label_Unterprogramm, QString());
     ui.Button_Hofliste->setVisible(station.darf(Berechtigung::Hofliste));
     ui.Button_WScheine->setVisible(station.darf(Berechtigung::Wiegescheine));
+    if (Button_Taraliste)
+        Button_Taraliste->setVisible(station.darf(Berechtigung::Erstwaegung));
     for (QWidget* w : {ui.Button_Erstw, ui.Button_Zweitw, ui.Button_Hofliste})
         w->setEnabled(true);
 
@@ -75,6 +79,7 @@ void TForm_Haupt::Button_ErstwClick()
     station.Erstwaegung_waehlen();
     beschriften(ui.Label_Unterprogramm, ui.Button_Erstw->text());
     ui.Button_Erstw->setEnabled(false);
+    Button_Taraliste->setVisible(false);
     zeigen({ui.Button_zurueck, ui.Label_Kennzeichen, ui.Edit_Kennzeichen});
     // The operator types the plate next; a key must not reach a button instead.
     ui.Edit_Kennzeichen->setFocus();
@@ -86,6 +91,7 @@ void TForm_Haupt::Button_ZweitwClick()
     station.Zweitwaegung_waehlen();
     beschriften(ui.Label_Unterprogramm, ui.Button_Zweitw->text());
     ui.Button_Zweitw->setEnabled(false);
+    Button_Taraliste->setVisible(false);
     zeigen({ui.Button_zurueck, ui.Label_Kennzeichen, ui.ComboBox_KennZ});
     ui.ComboBox_KennZ->setFocus();
 

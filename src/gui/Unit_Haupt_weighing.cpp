@@ -5,6 +5,7 @@
 #include "base/text_lines.h"
 #include "gui/gui_text.h"
 #include "gui/Unit_Hoflist.h"
+#include "gui/Unit_Tara.h"
 #include "weighing/weighing_process.h"
 
 namespace {
@@ -23,6 +24,44 @@ void TForm_Haupt::Waegung_verbinden()
     binden(ui.ComboBox_KennZ, &QComboBox::activated, &TForm_Haupt::ComboBox_KennZSelect);
     ui.Edit_Kennzeichen->setMaxLength(kMaxKennzeichen);
     binden(ui.Button_wiegen, &QPushButton::clicked, &TForm_Haupt::Button_wiegenClick);
+
+    Button_Tara = new QPushButton(QStringLiteral("Tara speichern"), this);
+    Button_Tara->setObjectName(QStringLiteral("Button_Tara"));
+    Button_Tara->setGeometry(ui.Button_wiegen->x(), ui.Button_wiegen->y() + ui.Button_wiegen->height() + 6,
+                             ui.Button_wiegen->width(), 25);
+    Button_Tara->setVisible(false);
+    binden(Button_Tara, &QPushButton::clicked, &TForm_Haupt::Button_TaraClick);
+    Button_Taraliste = new QPushButton(QStringLiteral("Taraliste"), this);
+    Button_Taraliste->setObjectName(QStringLiteral("Button_Taraliste"));
+    // Under the archive button, where the weighing panel stands during a
+    // weighing: so it is offered on the idle screen only.
+    Button_Taraliste->setGeometry(ui.Button_WScheine->x(), ui.Button_WScheine->y() + 40, ui.Button_WScheine->width(),
+                                  ui.Button_WScheine->height());
+    Button_Taraliste->setVisible(false);
+    binden(Button_Taraliste, &QPushButton::clicked, &TForm_Haupt::Button_TaralisteClick);
+    connect(&station, &Station::Tara_geaendert, this, [this](bool gespeichert) {
+        if (gespeichert)
+            geschuetzt([this] { Grundstellung(); });
+    });
+}
+
+void TForm_Haupt::Button_TaraClick()
+{
+    if (!station.Tara_angeboten() || !station.Waegung_zulaessig())
+        return;
+    const std::string kennzeichen = Kennzeichen_trimmen();
+    Detailfelder_freigeben(false);
+    station.Tara_ausloesen(kennzeichen);
+}
+
+void TForm_Haupt::Button_TaralisteClick()
+{
+    if (!station.darf(Berechtigung::Erstwaegung))
+        return;
+    if (!Form_Tara)
+        Form_Tara = new TForm_Tara(station, this);
+    Form_Tara->Liste_aktualisieren();
+    fenster_zeigen(Form_Tara);
 }
 
 std::array<QLineEdit*, 4> TForm_Haupt::Detailfelder() const

@@ -18,7 +18,8 @@ namespace fs = std::filesystem;
 
 
 void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std::string& bediener,
-                         const QDateTime& zeit, const std::function<void(const std::string&)>& warnung)
+                         const QDateTime& zeit, const std::function<void(const std::string&)>& warnung,
+                         const Mindestlasten& mindestlast)
 {
     const Wiegeschein schein = Wiegeschein_lesen(ticket);
     if (schein.zeilen.size() < kZeileErstwaegung)
@@ -42,7 +43,7 @@ void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std
     }
     QByteArray pdf;
     try {
-        pdf = Wiegeschein_pdf(schein, bediener, zeit, vermerke);
+        pdf = Wiegeschein_pdf(schein, bediener, zeit, vermerke, mindestlast);
     } catch (const DruckFehler&) {
         throw DateiFehler(ziel, "kann nicht geschrieben werden", EIO);
     }

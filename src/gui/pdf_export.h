@@ -1,5 +1,7 @@
 #pragma once
 // A stored ticket as a PDF file, from the command line.
+#include "tickets/mindestlast.h"
+
 #include <QDateTime>
 #include <filesystem>
 #include <functional>
@@ -17,4 +19,5 @@
 // it; a damaged line there is told to `warnung` (German, UTF-8).
 void Wiegeschein_als_pdf(const std::filesystem::path& ticket, const std::filesystem::path& ziel,
                          const std::string& bediener, const QDateTime& zeit,
-                         const std::function<void(const std::string&)>& warnung = {});
+                         const std::function<void(const std::string&)>& warnung = {},
+                         const Mindestlasten& mindestlast = {0, 0});

@@ -34,6 +34,8 @@ inline constexpr const char* Nullstellung = "Nullstellung";
 inline constexpr const char* Leitung_verloren = "Leitung verloren";
 inline constexpr const char* Leitung_zurueck = "Leitung zur\xFC" "ck";
 inline constexpr const char* Liste_geaendert = "Liste ge\xE4" "ndert";
+inline constexpr const char* Tara_gespeichert = "Tara gespeichert";
+inline constexpr const char* Tara_geloescht = "Tara gel\xF6" "scht";
 inline constexpr const char* Bediener_geaendert = "Bediener ge\xE4" "ndert";
 // A weighing journalled after the fact: completed at a start after a crash,
 // or a ticket found without its line. Names its ticket like a weighing.

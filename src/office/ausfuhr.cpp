@@ -79,10 +79,11 @@ void scheine_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
 
 } // namespace
 
-Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis, bool mit_stornierten)
+Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis, bool mit_stornierten,
+                             const Mindestlasten& mindestlast)
 {
     Ausfuhr r;
-    Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; }, mit_stornierten);
+    Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; }, mit_stornierten, mindestlast);
     besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
         if (const auto fehler = tabelle.schein(s, abgeschlossen, g.storniert))
             r.warnungen.push_back(warnung(g, *fehler));
@@ -92,7 +93,7 @@ Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bi
 }
 
 void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe,
-                      bool mit_stornierten)
+                      bool mit_stornierten, const Mindestlasten& mindestlast)
 {
     // Rows go out in pieces of some 64 KiB rather than one by one.
     std::string stueck;
@@ -102,7 +103,7 @@ void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, cons
             ausgabe(stueck);
             stueck.clear();
         }
-    }, mit_stornierten);
+    }, mit_stornierten, mindestlast);
     if (art == Exportart::Tagessummen)
         scheine_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s) {
             (void)tabelle.schein(s, false, g.storniert);
@@ -116,8 +117,9 @@ void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, cons
         ausgabe(stueck);
 }
 
-Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
+Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast)
 {
+    std::map<Tag, Tagessumme> unter;
     // The key of --tagessummen: day, then customer and material in the
     // order of the master lists. Only completed weighings count.
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
@@ -135,6 +137,14 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
         }
         if (!s.zweit || s.zweit->tag < von || s.zweit->tag > bis)
             return;
+        if (Unter_Mindestlast(s, mindestlast)) {
+            Tagessumme& u = unter[s.zweit->tag];
+            u.tag = s.zweit->tag;
+            u.datum = s.zweit->datum;
+            ++u.anzahl;
+            u.netto += s.netto_kg();
+            return;
+        }
         const std::string kunde = Trim_beide(s.kunde());
         const std::string material = Trim_beide(s.material());
         Tagessumme& z = summen[{s.zweit->tag, Sortierschluessel(kunde), kunde, Sortierschluessel(material), material}];
@@ -148,5 +158,7 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis)
     for (auto& [k, z] : summen)
         r.summen.push_back(std::move(z));
     std::sort(r.warnungen.begin(), r.warnungen.end()); // the store's order is none
+    for (auto& [tag, u] : unter)
+        r.unter_mindestlast.push_back(std::move(u));
     return r;
 }

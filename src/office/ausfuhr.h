@@ -19,12 +19,14 @@ struct Ausfuhr {
 // second-weighing ticket of its visit at the same station is stored, even
 // one weighed out after the period.
 // Voided tickets give no row and no sum; `mit_stornierten` (--export's
-// table only) gives them their rows, marked.
-Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis, bool mit_stornierten = false);
+// table only) gives them their rows, marked. Visits below the scale's
+// `mindestlast` are marked and summed apart.
+Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bis, bool mit_stornierten = false,
+                             const Mindestlasten& mindestlast = {0, 0});
 // The same bytes handed on piece by piece as they are made, for a download
 // that never holds the whole file.
 void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const Exportausgabe& ausgabe,
-                      bool mit_stornierten = false);
+                      bool mit_stornierten = false, const Mindestlasten& mindestlast = {0, 0});
 
 struct Tagessumme {
     Tag tag = 0;
@@ -35,5 +37,7 @@ struct Tagessummen {
     std::vector<Tagessumme> summen; // the rows of --tagessummen, in its order, without the totals
     std::vector<std::string> warnungen;
     std::map<Tag, long long> stornos_je_tag; // voided tickets by the day of their last weighing
+    // Per day, the completed visits below the minimum load: apart, not billable (no customer, no material).
+    std::vector<Tagessumme> unter_mindestlast;
 };
-Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis);
+Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast = {0, 0});

@@ -167,14 +167,14 @@ bool eigene_herkunft(const Anfrage& a, bool tls)
 
 // A CSV file made while it is sent: a long period never lies in memory whole.
 Antwort csv_antwort(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const std::string& name,
-                    bool mit_stornierten = false)
+                    bool mit_stornierten, const Mindestlasten& mindestlast)
 {
     // A store out of reach still gets its German page, before the head is sent.
     (void)quelle.stationen();
     Antwort r;
     r.typ = "text/csv; charset=utf-8";
-    r.strom = [&quelle, art, von, bis, mit_stornierten](const std::function<void(std::string_view)>& senden) {
-        Ausfuhr_streamen(quelle, art, von, bis, senden, mit_stornierten);
+    r.strom = [&quelle, art, von, bis, mit_stornierten, mindestlast](const std::function<void(std::string_view)>& senden) {
+        Ausfuhr_streamen(quelle, art, von, bis, senden, mit_stornierten, mindestlast);
     };
     r.koepfe.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
     return r;
@@ -477,7 +477,7 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
                                     + std::to_string(kZeileErstwaegung) + " Zeilen); ein PDF gibt es dafür nicht."};
             Antwort r;
             r.typ = "application/pdf";
-            r.koerper = pdf_(*schein);
+            r.koerper = pdf_(*schein, einstellungen_.mindestlast);
             r.koepfe.emplace_back("Content-Disposition",
                                   "attachment; filename=\"wiegeschein_" + std::to_string(*id) + ".pdf\"");
             return r;
@@ -485,17 +485,20 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         const auto t = [&](int von, int n) { return std::stoi(jetzt.substr(von, n)); };
         const std::string druckzeit = Minuten_lesen(jetzt) ? Druckzeit_Text(t(8, 2), t(5, 2), t(0, 4), t(11, 2), t(14, 2), t(17, 2))
                                                            : std::string();
-        return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer, !einstellungen_.logo_png.empty()));
+        return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer, !einstellungen_.logo_png.empty(),
+                                                      einstellungen_.mindestlast));
     }
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
         if (p == "/export.csv")
             return csv_antwort(quelle_, Exportart::Export, von, bis, csv_name("export", von, bis),
-                               feld(felder, "stornierte", 1) == "1");
+                               feld(felder, "stornierte", 1) == "1", einstellungen_.mindestlast);
         if (p == "/tagessummen.csv")
-            return csv_antwort(quelle_, Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis));
-        const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis);
-        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag));
+            return csv_antwort(quelle_, Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis), false,
+                               einstellungen_.mindestlast);
+        const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis, einstellungen_.mindestlast);
+        return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag,
+                                                  t.unter_mindestlast));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -3,6 +3,7 @@
 // out. Sessions, the login brake, checked parameters and the pages.
 #include "store/buero_abfragen.h"
 #include "office/sitzungen.h"
+#include "tickets/mindestlast.h"
 
 #include <functional>
 #include <memory>
@@ -53,7 +54,7 @@ public:
 };
 
 // One ticket as the one-page PDF of the command line; throws on failure.
-using Pdf_Erzeuger = std::function<std::string(const Schein&)>;
+using Pdf_Erzeuger = std::function<std::string(const Schein&, const Mindestlasten&)>;
 
 // Password checks running or waiting; a login beyond gets 429 at once.
 inline constexpr int kAnmeldungenHoechstens = 6;
@@ -63,6 +64,7 @@ struct Bueroeinstellungen {
     Sekunden leerlauf = std::chrono::minutes(30);  // a session ends after this time unused
     std::function<void(const std::string&)> protokoll; // server-side notes (errors), never shown to a browser
     std::string logo_png;                          // the printed ticket's logo, served as "/logo.png" when given
+    Mindestlasten mindestlast{0, 0};               // the station's; a net below it is not billed
 };
 
 class Buero {

@@ -285,7 +285,8 @@ std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
     return Seite("Wiegescheine", r, benutzer);
 }
 
-std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer, bool mit_logo)
+std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer, bool mit_logo,
+                        const Mindestlasten& mindestlast)
 {
     const Scheinkopf& k = schein.kopf;
     const std::string id = std::to_string(k.id);
@@ -317,7 +318,11 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
              + std::to_string(kZeileErstwaegung) + " Zeilen).</p><pre>" + html(schein.inhalt) + "</pre>";
     } else {
         const std::string bediener = k.bediener.empty() ? "?" : utf8_nach_cp1252(k.bediener);
-        Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(w.druckdaten(), bediener, utf8_nach_cp1252(druckzeit));
+        Wiegeschein_Daten d = w.druckdaten();
+        d.unter_mindestlast = Unter_Mindestlast(w, mindestlast);
+        if (w.einmalwaegung())
+            r += "<p id=\"einmal\">In einem Durchgang gewogen: die Erstwägung ist eine gespeicherte Tara (PT).</p>";
+        Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(d, bediener, utf8_nach_cp1252(druckzeit));
         Vermerke_anbringen(seite, vermerke);
         r += seite_als_svg(seite, mit_logo);
     }
@@ -353,7 +358,8 @@ std::string Balkendiagramm(const std::vector<std::pair<std::string, long long>>&
 
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
                              const std::vector<std::string>& warnungen, const std::string& benutzer,
-                             const std::map<Tag, long long>& stornos_je_tag)
+                             const std::map<Tag, long long>& stornos_je_tag,
+                             const std::vector<Tagessumme>& unter_mindestlast)
 {
     std::string r = "<form method=\"get\" action=\"/tagessummen\" class=\"filter\">" + datum_feld("von", "von", von)
                     + datum_feld("bis", "bis", bis) + "<button type=\"submit\">Anzeigen</button></form>";
@@ -431,6 +437,20 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
             r += "<tr><td>" + std::string(datum) + "</td><td class=\"zahl\">" + zahl(n) + "</td></tr>";
         }
         r += "</tbody></table>";
+    }
+    if (!unter_mindestlast.empty()) {
+        long long u_anzahl = 0, u_netto = 0;
+        r += "<h2 id=\"unter-mindestlast\">Unter Mindestlast – nicht zur Abrechnung</h2><table class=\"liste\">"
+             "<thead><tr><th>Datum</th><th class=\"zahl\">Anzahl Wägungen</th><th class=\"zahl\">Netto kg</th></tr>"
+             "</thead><tbody>";
+        for (const auto& u : unter_mindestlast) {
+            r += "<tr><td>" + html(u.datum) + "</td><td class=\"zahl\">" + zahl(u.anzahl) + "</td><td class=\"zahl\">"
+                 + zahl(u.netto) + "</td></tr>";
+            u_anzahl += u.anzahl;
+            u_netto += u.netto;
+        }
+        r += "</tbody></table><p class=\"summe\">Unter Mindestlast: <strong id=\"anzahl-unter\">" + zahl(u_anzahl)
+             + "</strong> · Netto: <strong id=\"netto-unter\">" + zahl(u_netto) + " kg</strong></p>";
     }
     r += "<p>Herunterladen: <a id=\"csv\" href=\"/tagessummen.csv?" + zeitraum_abfrage(von, bis)
          + "\">Tagessummen (CSV)</a></p>";

@@ -32,13 +32,16 @@ std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
                               const std::vector<std::string>& stationen, const std::string& benutzer);
 // `druckzeit` as the printed ticket shows it ("Gedruckt am: ..."); the page
 // shows the logo from "/logo.png" when `mit_logo`.
+// A net below `mindestlast` prints the mark as the gate's ticket does.
 std::string Scheinseite(const Schein& schein, const std::string& druckzeit, const std::string& benutzer,
-                        bool mit_logo = false);
+                        bool mit_logo = false, const Mindestlasten& mindestlast = {0, 0});
 // `stornos_je_tag`: how many voided tickets each day of the period has (by
-// the day of their last weighing).
+// the day of their last weighing). `unter_mindestlast`: per day, what may not
+// be billed; shown apart and left out of the totals.
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
                              const std::vector<std::string>& warnungen, const std::string& benutzer,
-                             const std::map<Tag, long long>& stornos_je_tag = {});
+                             const std::map<Tag, long long>& stornos_je_tag = {},
+                             const std::vector<Tagessumme>& unter_mindestlast = {});
 std::string Journalseite(Tag von, Tag bis, const std::string& station, long long seite, const Journalauszug& auszug,
                          const std::vector<std::string>& stationen, const std::string& benutzer);
 

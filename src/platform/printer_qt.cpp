@@ -120,14 +120,16 @@ void Wiegeschein_pdf_schreiben(QIODevice& ziel, const Wiegeschein_Seite& seite, 
 }
 
 QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit,
-                           const Seitenvermerke& vermerke)
+                           const Seitenvermerke& vermerke, const Mindestlasten& mindestlast)
 {
     if (schein.zeilen.size() < kZeileErstwaegung)
         throw std::invalid_argument("Wiegeschein \"" + schein.name + "\" hat weniger als "
                                     + std::to_string(kZeileErstwaegung) + " Zeilen.");
     const QImage logo = Waagenlogo().toImage();
+    Wiegeschein_Daten druck = schein.druckdaten();
+    druck.unter_mindestlast = Unter_Mindestlast(schein, mindestlast);
     Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(
-        schein.druckdaten(), bediener,
+        druck, bediener,
         Druckzeit_Text(zeit.date().day(), zeit.date().month(), zeit.date().year(), zeit.time().hour(),
                        zeit.time().minute(), zeit.time().second()),
         logo.width(), logo.height());

@@ -2,6 +2,7 @@
 // Printing with Qt: QPrintDialog, QPrinter at 600 dpi, QPainter; and the
 // same page as a PDF through QPdfWriter, which needs no print system.
 #include "platform/printer.h"
+#include "tickets/mindestlast.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -38,9 +39,10 @@ void Wiegeschein_pdf_schreiben(QIODevice& ziel, const Wiegeschein_Seite& seite, 
 // the archive gives, with `bediener` (Windows-1252) under the signature line,
 // `zeit` as the print time and the program's logo. A ticket of fewer than six
 // lines throws std::invalid_argument (German), a failed page DruckFehler.
-// A copy: `vermerke` says what it carries ("Duplikat", the void, the replaced ticket).
+// A copy: `vermerke` says what it carries ("Duplikat", the void, the replaced
+// ticket); a net below the scale's `mindestlast` is marked as not billable.
 QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediener, const QDateTime& zeit,
-                           const Seitenvermerke& vermerke = {});
+                           const Seitenvermerke& vermerke = {}, const Mindestlasten& mindestlast = {0, 0});
 
 class QtTicketPrinter : public TicketPrinter {
 public:

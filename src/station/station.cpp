@@ -105,6 +105,16 @@ void Station::FormCreate()
     Verbindung.Sendefach.clear();
     Verbindung.LetzteSekunde = -1;
     Verbindung.Empfang = Rahmenleser();
+    Einstellungen_laden();
+}
+
+void Station::Einstellungen_laden()
+{
+    const Einstellungslesung l = Einstellungen_lesen(u_.basis);
+    Einstellungen = l.werte;
+    if (!l.fehler.isEmpty())
+        dialogs().fehler(l.fehler.join(QLatin1Char('\n'))
+                         + QStringLiteral("\nBis zur Korrektur gilt die Voreinstellung."));
 }
 
 // ---------------------------------------------------------------- scales
@@ -357,7 +367,10 @@ void Station::Speicherantwort(const std::string& daten)
         return;
     }
     Vorgang.Waegestempel = z.stempel;
-    Waegung_speichern(daten);
+    if (z.tara)
+        Tara_festhalten(daten);
+    else
+        Waegung_speichern(daten);
 }
 
 void Station::Auftrag_verwerfen()
@@ -388,6 +401,7 @@ void Station::Button_NeuStartClick()
 void Station::Grundstellung()
 {
     Auftrag_verwerfen();
+    einmal_tara_.reset();
     Simziel_setzen(9);
     Vorgang.Grundstellung(darf(Berechtigung::Erstwaegung), darf(Berechtigung::Zweitwaegung));
     melden(Vorgang_Teil);
@@ -409,6 +423,7 @@ void Station::Zweitwaegung_waehlen()
 
 void Station::Kennzeichen_neu()
 {
+    einmal_tara_.reset();
     Vorgang.Kennzeichen_neu();
     melden(Vorgang_Teil);
 }
@@ -494,6 +509,23 @@ void Station::Waegung_vorbereiten()
     if (Vorgang.Erstwaegung_aktiv() && !datei_existiert(hofliste)
         && dialogs().frage(QStringLiteral("Datei \"Daten\\Hofliste.txt\" nicht vorhanden! Neue Datei anlagen?")))
         zeilen_schreiben(hofliste, {});
+    // A vehicle with a valid stored tare may finish its visit in this one pass.
+    einmal_tara_.reset();
+    if (Vorgang.Erstwaegung_aktiv()) {
+        const std::string kennzeichen = Trim_beide(feldtext(Kennzeichen));
+        if (auto tara = Gueltige_Tara(Tararegister_lesen(u_.basis), kennzeichen, heute(),
+                                      Einstellungen.tara_gueltig_tage);
+            tara
+            && dialogs().frage(
+                QStringLiteral("Für \"%1\" ist eine Tara gespeichert: %2 kg vom %3 (gültig bis %4).\n"
+                               "In einem Durchgang wiegen? Die gespeicherte Tara wird die andere Wägung, "
+                               "das Fahrzeug kommt nicht in die Hofliste.")
+                    .arg(aus_cp1252(kennzeichen))
+                    .arg(static_cast<long long>(std::llround(tara->waegung.gewicht_kg)))
+                    .arg(aus_cp1252(tara->waegung.datum + " " + tara->waegung.zeit),
+                         aus_cp1252(Tag_Text(Tara_gueltig_bis(*tara, Einstellungen.tara_gueltig_tage))))))
+            einmal_tara_ = std::move(tara);
+    }
     Vorgang.Wiegen_angeboten = false;
     melden(Vorgang_Teil);
 }
@@ -510,6 +542,7 @@ void Station::Waegung_ausloesen(const std::string& kennzeichen)
 
 void Station::Wiegen_wieder_anbieten()
 {
+    einmal_tara_.reset();
     Vorgang.Wiegen_wieder_anbieten();
     melden(Vorgang_Teil);
     emit wieder_angeboten();
@@ -543,9 +576,10 @@ void Station::Waegung_speichern(const std::string& daten)
     e.erstwaegung_zeile = Vorgang.Erstwaegung_Zeile;
     e.live = !Simulation;
     e.bediener = Anmeldung.Journalname();
+    const bool einmal = e.erstwaegung && einmal_tara_;
     Waegeergebnis r;
     try {
-        r = Waegung_festhalten(u_.basis, e);
+        r = einmal ? Einmalwaegung_festhalten(u_.basis, e, *einmal_tara_) : Waegung_festhalten(u_.basis, e);
     } catch (const std::exception& ex) {
         dialogs().fehler(QString::fromUtf8(ex.what()) + QStringLiteral("\nDie Wägung wurde nicht gespeichert."));
         Wiegen_wieder_anbieten();
@@ -554,11 +588,16 @@ void Station::Waegung_speichern(const std::string& daten)
 
     // Stored: now the screen shows it and offers the print.
     Vorgang.Gespeichert(r);
-    emit gespeichert(e.erstwaegung);
+    einmal_tara_.reset();
+    // A one-pass visit is complete: the screen and the journal treat it as a second weighing.
+    emit gespeichert(e.erstwaegung && !einmal);
     melden(Vorgang_Teil);
+    std::string text = Wiegung_text(r.schein, e.kennzeichen, AktiveWaage, r.zeile, daten, !Simulation);
+    // The operating mode stays the text's last part: the delivery reads it from there.
+    if (einmal)
+        text.insert(text.rfind(", "), ", gespeicherte Tara \"" + Trim_beide(r.erstwaegung) + "\"");
     // Journalled, the weighing is complete; else the next start journals it.
-    if (ereignis(e.erstwaegung ? ereignis::Erstwiegung : ereignis::Zweitwiegung,
-                 Wiegung_text(r.schein, e.kennzeichen, AktiveWaage, r.zeile, daten, !Simulation))) {
+    if (ereignis(e.erstwaegung && !einmal ? ereignis::Erstwiegung : ereignis::Zweitwiegung, text)) {
         try {
             Waegung_abschliessen(u_.basis);
         } catch (const std::exception&) {
@@ -566,7 +605,92 @@ void Station::Waegung_speichern(const std::string& daten)
         }
     }
     Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
-    emit Hofliste_geaendert();
+    if (!einmal)
+        emit Hofliste_geaendert();
+}
+
+// ---------------------------------------------------------------- stored tares
+
+Tag Station::heute() const
+{
+    const QDate d = u_.uhr->jetzt().date();
+    return d.year() * 10000 + d.month() * 100 + d.day();
+}
+
+bool Station::Tara_angeboten() const
+{
+    return Vorgang.Wiegen_angeboten && Vorgang.Erstwaegung_aktiv() && darf(Berechtigung::Erstwaegung);
+}
+
+void Station::Tara_ausloesen(const std::string& kennzeichen)
+{
+    if (!Tara_angeboten() || !wiegen_frei_ || !Waegung_zulaessig())
+        return;
+    const QDateTime jetzt = u_.uhr->jetzt();
+    Vorgang.Waegestempel = Waegestempel_bilden(jetzt.date().day(), jetzt.date().month(), jetzt.date().year(),
+                                               jetzt.time().hour(), jetzt.time().minute());
+    Vorgang.Wiegen_angeboten = false;
+    melden(Vorgang_Teil);
+    if (Simulation) {
+        Tara_festhalten(nach_cp1252(istgewicht_));
+    } else {
+        Verbindung.Kommando = "ABS" + Vorgang.Waegestempel;
+        Vorgang.Auftrag_erteilen(kennzeichen, Vorgang.Waegestempel, true);
+    }
+}
+
+void Station::Tara_festhalten(const std::string& daten)
+{
+    const std::string kennzeichen = Trim_beide(feldtext(Kennzeichen));
+    if (!darf(Berechtigung::Erstwaegung) || !Waegung_zulaessig()) {
+        Wiegen_wieder_anbieten();
+        return;
+    }
+    if (const auto mangel = Waegedaten_pruefen(daten, !Simulation); mangel != Waegedatenfehler::keiner) {
+        dialogs().hinweis(QStringLiteral("Tara nicht gespeichert: %1\nBitte erneut wiegen.")
+                              .arg(Waegedaten_Mangeltext(mangel, daten)));
+        Wiegen_wieder_anbieten();
+        return;
+    }
+    const std::string zeile = Waegezeile(Vorgang.Waegestempel, daten, AktiveWaage);
+    try {
+        Tararegister_schreiben(u_.basis, Tara_eintragen(Tararegister_lesen(u_.basis), kennzeichen, zeile,
+                                                        Anmeldung.Bediener));
+    } catch (const std::exception& ex) {
+        dialogs().fehler(QString::fromUtf8(ex.what()) + QStringLiteral("\nDie Tara wurde nicht gespeichert."));
+        Wiegen_wieder_anbieten();
+        return;
+    }
+    ereignis(ereignis::Tara_gespeichert, kennzeichen + ": " + Trim_beide(zeile));
+    const auto w = Waegezeile_lesen(zeile);
+    dialogs().hinweis(QStringLiteral("Tara für \"%1\" gespeichert: %2 kg, gewogen am %3 auf Waage \"%4\"%5.\n"
+                                     "Gültig bis %6.")
+                          .arg(aus_cp1252(kennzeichen))
+                          .arg(w ? std::llround(w->gewicht_kg) : 0)
+                          .arg(w ? aus_cp1252(w->datum + " " + w->zeit) : QString(), QString(QChar::fromLatin1(AktiveWaage)),
+                               w && !w->nummer.empty() ? QStringLiteral(", Nr. %1").arg(aus_cp1252(w->nummer)) : QString(),
+                               aus_cp1252(Tag_Text(Tag_plus(heute(), Einstellungen.tara_gueltig_tage - 1)))));
+    Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
+    emit Tara_geaendert(true);
+}
+
+std::vector<Tara> Station::Taraliste() const
+{
+    return ::Taraliste(Tararegister_lesen(u_.basis));
+}
+
+bool Station::Tara_loeschen(const std::string& kennzeichen)
+{
+    if (!darf(Berechtigung::Erstwaegung))
+        return false;
+    const Zeilen alt = Tararegister_lesen(u_.basis);
+    const Zeilen neu = Tara_entfernen(alt, kennzeichen);
+    if (neu.size() == alt.size())
+        return false;
+    Tararegister_schreiben(u_.basis, neu);
+    ereignis(ereignis::Tara_geloescht, kennzeichen);
+    emit Tara_geaendert(false);
+    return true;
 }
 
 void Station::Druckfrage_stellen(bool wiederholen)

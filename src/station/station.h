@@ -4,6 +4,7 @@
 // shows, the weighing process, who is logged in, and the journal. Windows
 // hand it plain values and show what it reports through `geaendert`.
 #include "operators/login_state.h"
+#include "station/einstellungen.h"
 #include "scale/terminal_link.h"
 #include "weighing/voiding.h"
 #include "weighing/weighing_process.h"
@@ -88,6 +89,7 @@ public:
     unsigned char NullSperreA = 0;
     unsigned char NullSperreB = 0;
     double SimZiel = 0;           // simulation target
+    Stationseinstellungen Einstellungen; // Daten/Einstellungen.ini, read at start
 
     // What the screen shows.
     const Waagenanzeige& anzeige(char waage) const { return waage == 'A' ? anzeige_a_ : anzeige_b_; }
@@ -143,6 +145,22 @@ public:
     // command for the trimmed plate.
     void Waegung_ausloesen(const std::string& kennzeichen);
     void Waegung_speichern(const std::string& daten);
+    // Stored tares. "Tara speichern" is offered beside "wiegen" of a first
+    // weighing to an operator who may weigh in.
+    bool Tara_angeboten() const;
+    // Weighs the empty vehicle: the simulation stores the tare at once, live
+    // operation sends the store command and stores it with the reply.
+    void Tara_ausloesen(const std::string& kennzeichen);
+    // The stored tares with their validity; deleting one is journalled.
+    std::vector<Tara> Taraliste() const;
+    bool Tara_loeschen(const std::string& kennzeichen);
+    // The tare the current first weighing completes its visit with, chosen at "wiegen".
+    const std::optional<Tara>& Einmal_Tara() const { return einmal_tara_; }
+    // Today as yyyymmdd, from the station's clock.
+    Tag heute() const;
+    // Reads Daten/Einstellungen.ini; a bad value is named in an error box.
+    void Einstellungen_laden();
+
     // Before the print dialog: the question turns to "print again" (or goes,
     // for a ticket of the archive).
     void Druckfrage_stellen(bool wiederholen);
@@ -189,6 +207,8 @@ signals:
     void gespeichert(bool erstwaegung);
     // The yard list file has changed.
     void Hofliste_geaendert();
+    // A tare was stored or deleted; after storing, the screen goes back to its start.
+    void Tara_geaendert(bool gespeichert);
 
 private:
     Waagenanzeige& anz(char waage) { return waage == 'A' ? anzeige_a_ : anzeige_b_; }
@@ -205,6 +225,7 @@ private:
     void Live_Abfrage();
     void Gewichte_ungueltig();
     void Speicherantwort(const std::string& daten);
+    void Tara_festhalten(const std::string& daten);
     void Auftrag_verwerfen();
     void Wiegen_wieder_anbieten();
     std::string feldtext(Feld f) const;
@@ -225,4 +246,5 @@ private:
     int sammeln_ = 0;
     unsigned gesammelt_ = 0;
     std::unique_ptr<Ereignisbuch> buch_;
+    std::optional<Tara> einmal_tara_;
 };

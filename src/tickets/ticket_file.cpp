@@ -89,6 +89,11 @@ std::string Waegezeile(const std::string& stempel, const std::string& daten, cha
     return stempel + "   " + gewicht + " (" + waage + nummer + ")";
 }
 
+std::string Tarazeile(const std::string& waegezeile)
+{
+    return waegezeile + kTaraMarke;
+}
+
 double Gewicht_aus_Waegezeile(const std::string& zeile)
 {
     const std::string feld = zeile.size() > 19 ? zeile.substr(19, 7) : std::string();
@@ -153,6 +158,9 @@ std::optional<Waegung> Waegezeile_lesen(std::string_view zeile)
         const std::size_t zu = z.rfind(')');
         if (zu != std::string_view::npos && zu > i + 2)
             w.nummer = Trim_beide(std::string(z.substr(i + 2, zu - i - 2)));
+        // Only the mark itself: other text after the brackets stays ignored as ever.
+        if (zu != std::string_view::npos)
+            w.gespeicherte_tara = Trim_beide(std::string(z.substr(zu + 1))) == Trim_beide(kTaraMarke);
     }
     return w;
 }

@@ -44,6 +44,7 @@ struct Waegung {
     double gewicht_kg = 0;
     std::string waage;   // "A" or "B"; empty when the line has no brackets
     std::string nummer;  // the terminal's weighing number, empty in simulation
+    bool gespeicherte_tara = false; // a stored tare, marked " PT" after the brackets
     // Scale and number as the ticket shows them: "A00017".
     std::string waage_nummer() const { return waage + nummer; }
 };
@@ -54,6 +55,12 @@ std::string Waegestempel_bilden(int tag, int monat, int jahr, int stunde, int mi
 // Stamp, three blanks, characters 1 to 10 of the weighing data (the weight
 // text), " (", the scale code, characters 11 to 15 (the weighing number), ")".
 std::string Waegezeile(const std::string& stempel, const std::string& daten, char waage);
+
+// A stored tare stands in a ticket as its own weighing line followed by
+// " PT". Readers that know nothing of it still read stamp, weight, scale and
+// number from the line.
+inline constexpr const char* kTaraMarke = " PT";
+std::string Tarazeile(const std::string& waegezeile);
 
 // The weight of a weighing line: the number in its 7-character weight field
 // (characters 20 to 26), leading blanks skipped, reading up to the first
@@ -89,6 +96,8 @@ struct Wiegeschein {
     std::string zusatz() const { return zeile(kZeileZusatz); }
     // A completed weighing: the file has its second-weighing line.
     bool abgeschlossen() const { return zeilen.size() >= kZeileZweitwaegung; }
+    // A visit completed in one pass: one of its weighings is a stored tare.
+    bool einmalwaegung() const { return (erst && erst->gespeicherte_tara) || (zweit && zweit->gespeicherte_tara); }
     // The weighing that finished the ticket: the second, else the first
     // (a valid ticket only).
     const Waegung& letzte() const { return zweit ? *zweit : *erst; }

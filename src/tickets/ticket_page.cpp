@@ -92,6 +92,9 @@ Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& d, const std
         feld(14, 2950, 2200, d.netto);
     }
     feld(12, 1500, 2400, d.zusatz);
+    // Between the extra text and the notices, where no ordinary ticket prints.
+    if (d.unter_mindestlast)
+        text(12, 700, 2550, kUnterMindestlast);
     text(10, 800, 2700, "Messwerte aus frei programmierbarer Zusatzeinrichtung.");
     text(10, 850, 2850, "Die geeichten Messwerte k\xF6nnen eingesehen werden.");
     linie(2, 2500, 3400, 3200 + 60 * static_cast<int>(bediener.size()), 3400);

@@ -32,7 +32,11 @@ struct Wiegeschein_Daten {
     std::string kennzeichen, halter, kunde, material;
     std::string erstwaegung, zweitwaegung, netto, zusatz;
     bool mit_zweitwaegung = false; // the second-weighing and net rows
+    bool unter_mindestlast = false; // the net may not be billed: the page says so
 };
+
+// What a ticket and every copy of it say below the minimum load.
+inline constexpr const char* kUnterMindestlast = "unter Mindestlast \x96 nicht zur Abrechnung";
 
 inline constexpr const char* kSchriftart = "Courier New";
 inline constexpr int kLogoFaktor = 8;

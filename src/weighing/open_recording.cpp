@@ -40,7 +40,7 @@ std::uintmax_t groesse(const std::filesystem::path& p)
 Zeilen Offene_Waegung_Zeilen(const Offene_Waegung& w)
 {
     return {"Wiegeschein=" + ohne_steuerzeichen(w.schein),
-            std::string("Art=") + (w.erstwaegung ? "1" : "2"),
+            std::string("Art=") + (w.erstwaegung ? "1" : w.einmal ? "E" : "2"),
             "Kennzeichen=" + ohne_steuerzeichen(w.kennzeichen),
             "Stempel=" + ohne_steuerzeichen(w.stempel),
             "Daten=" + ohne_steuerzeichen(w.daten),
@@ -61,13 +61,14 @@ std::optional<Offene_Waegung> Offene_Waegung_lesen(const Zeilen& zeilen)
     // The name must stay a name inside "Wiegescheine".
     if (schein->empty() || schein->find('/') != std::string::npos || *schein == "." || *schein == "..")
         return std::nullopt;
-    if ((*art != "1" && *art != "2") || waage->size() != 1 || (*betrieb != "live" && *betrieb != "simuliert"))
+    if ((*art != "1" && *art != "2" && *art != "E") || waage->size() != 1 || (*betrieb != "live" && *betrieb != "simuliert"))
         return std::nullopt;
     if (hofliste->empty() || hofliste->size() > 18 || hofliste->find_first_not_of("0123456789") != std::string::npos)
         return std::nullopt;
     Offene_Waegung w;
     w.schein = *schein;
     w.erstwaegung = *art == "1";
+    w.einmal = *art == "E";
     w.kennzeichen = *kennzeichen;
     w.stempel = *stempel;
     w.daten = *daten;
@@ -104,7 +105,9 @@ Vollendung Waegung_vollenden(const std::filesystem::path& basis, const Offene_Wa
 
     const auto hofliste = basis / pfad::Hofliste;
     const Zeilen hof = datei_existiert(hofliste) ? zeilen_lesen(hofliste) : Zeilen{};
-    if (w.erstwaegung) {
+    if (w.einmal) {
+        // never in the yard list
+    } else if (w.erstwaegung) {
         // The append is one write: the list grew by it or not at all. A list
         // of the old size lacks it even if an older record reads the same.
         const bool angehaengt = datei_existiert(hofliste) && groesse(hofliste) != w.hofliste_vorher

@@ -18,6 +18,7 @@ inline constexpr const char* Waegung_offen = "Daten/Waegung_offen.txt";
 struct Offene_Waegung {
     std::string schein;      // the ticket's name in "Wiegescheine", Windows-1252
     bool erstwaegung = true;
+    bool einmal = false;     // a visit in one pass on a stored tare: no yard list
     std::string kennzeichen;
     std::string stempel;     // "dd.mm.yyyy hh:mm"
     std::string daten;       // weight text and the terminal's number

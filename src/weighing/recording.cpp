@@ -52,7 +52,7 @@ std::filesystem::path Waegung_aufzeichnen(const Aufzeichnung& a)
         }
         if (a.hofliste_neu)
             sicher_neu_schreiben(a.hofliste, *a.hofliste_neu);
-        else
+        else if (!a.hofliste.empty())
             zeilen_anhaengen(a.hofliste, a.hofliste_anhaengen);
     } catch (const std::exception& e) {
         zuruecknehmen(e);

@@ -16,7 +16,7 @@ struct Aufzeichnung {
     std::filesystem::path kennzeichen;   // plate register; empty: no register update
     Zeilen kennzeichen_alt;              // as read: what an undo writes back
     Zeilen kennzeichen_neu;
-    std::filesystem::path hofliste;
+    std::filesystem::path hofliste;      // empty: the yard list is not touched
     Zeilen hofliste_anhaengen;           // first weighing: the vehicle's two lines
     std::optional<Zeilen> hofliste_neu;  // second weighing: the list without the vehicle
 };

@@ -144,9 +144,9 @@ void Waegevorgang::Wiegen_wieder_anbieten()
     Wiegen_angeboten = true;
 }
 
-void Waegevorgang::Auftrag_erteilen(const std::string& kennzeichen, const std::string& stempel)
+void Waegevorgang::Auftrag_erteilen(const std::string& kennzeichen, const std::string& stempel, bool tara)
 {
-    Auftrag = Speicherauftrag{kennzeichen, Erstwaegung_aktiv(), stempel};
+    Auftrag = Speicherauftrag{kennzeichen, Erstwaegung_aktiv(), stempel, tara};
     Auftrag_zuletzt = kennzeichen;
 }
 
@@ -155,7 +155,7 @@ void Waegevorgang::Gespeichert(const Waegeergebnis& r)
     Wiegen_angeboten = false;
     Druckfrage = true;
     Erstwaegung_Zeile = r.erstwaegung;
-    if (!Erstwaegung_aktiv()) {
+    if (!Erstwaegung_aktiv() || r.einmal) {
         Zweitwaegung_gezeigt = true;
         Zweitwaegung_Zeile = r.zeile;
         Netto = r.netto;
@@ -172,6 +172,7 @@ Waegevorgang::Zuordnung Waegevorgang::Speicherantwort_zuordnen(const std::string
               && Erstwaegung_aktiv() == auftrag->erstwaegung && !Druckfrage;
     if (z.passt) {
         z.stempel = auftrag->stempel;
+        z.tara = auftrag->tara;
         return z;
     }
     // The one asked for last, else (nothing asked yet) the one on the screen.

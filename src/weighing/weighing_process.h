@@ -35,6 +35,7 @@ struct Speicherauftrag {
     std::string kennzeichen;
     bool erstwaegung = true;
     std::string stempel;
+    bool tara = false; // "Tara speichern": the reply stores a tare, no ticket
 };
 
 // What the screen holds when a weighing is stored.
@@ -53,6 +54,7 @@ struct Waegeergebnis {
     std::string erstwaegung;  // the first-weighing line
     std::string zeile;        // this weighing's line
     std::string netto;        // second weighing only
+    bool einmal = false;      // completed in one pass with a stored tare
     std::filesystem::path schein;
 };
 // Adds the plate register's new content to the weighing's files; a missing
@@ -95,7 +97,7 @@ public:
     // Back to the details with "wiegen": nothing of a weighing is on the screen.
     void Wiegen_wieder_anbieten();
     // "wiegen" in live operation: the store command goes out for this screen.
-    void Auftrag_erteilen(const std::string& kennzeichen, const std::string& stempel);
+    void Auftrag_erteilen(const std::string& kennzeichen, const std::string& stempel, bool tara = false);
     // Stored: the screen shows the weighing and asks for the print.
     void Gespeichert(const Waegeergebnis& r);
 
@@ -104,6 +106,7 @@ public:
     struct Zuordnung {
         bool passt = false;
         std::string stempel;      // the store command's stamp when it fits
+        bool tara = false;        // it was sent by "Tara speichern"
         std::string kennzeichen;  // else the vehicle it was meant for, for the notice; may be empty
     };
     Zuordnung Speicherantwort_zuordnen(const std::string& kennzeichen_auf_schirm);

@@ -200,3 +200,42 @@ TEST_F(ExportOrdner, OutputReplacesAFileWholeAndWritesThroughALink)
 }
 
 } // namespace
+
+namespace {
+
+// The minimum loads come from the folder's settings; a bad one writes no table.
+TEST_F(ExportOrdner, TotalsTakeTheMinimumLoadOfTheFolderAndRefuseABadOne)
+{
+    schein("A 1", "Kunde", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
+    schein("A 2", "Kunde", "Sand", "14.12.2026 07:10", "   8300 kg", "14.12.2026 08:10", "   8000 kg"); // 300 kg
+    fs::create_directory(tmp_ / "Daten");
+    const auto lauf = [this](std::string* fehlertext) {
+        const fs::path aus = tmp_ / "summen.csv";
+        fs::remove(aus);
+        std::string a0 = "fahrzeugwaage", a1 = "--tagessummen", a2 = "14.12.2026", a3 = "14.12.2026",
+                    a4 = "--arbeitsordner=" + tmp_.pfad().string(), a5 = "--ausgabe=" + aus.string();
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), a4.data(), a5.data()};
+        std::FILE* fehler = std::tmpfile();
+        const int rc = Ohne_Fenster_ausfuehren(Aufruf_lesen(6, argv), stdout, fehler).value_or(-1);
+        std::rewind(fehler);
+        char puffer[512] = {};
+        *fehlertext = std::string(puffer, std::fread(puffer, 1, sizeof puffer - 1, fehler));
+        std::fclose(fehler);
+        return std::make_pair(rc, datei_existiert(aus) ? datei_lesen(aus) : std::string("-"));
+    };
+    std::string fehler;
+    // No settings file: the default of 400 kg.
+    auto [rc, csv] = lauf(&fehler);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(csv.find("unter Mindestlast – nicht zur Abrechnung;;1;300"), std::string::npos) << csv;
+    zeilen_schreiben(tmp_ / "Daten/Einstellungen.ini", {"[Mindestlast]", "A=200", "B=200"});
+    std::tie(rc, csv) = lauf(&fehler);
+    EXPECT_EQ(csv.find("Mindestlast"), std::string::npos) << csv;
+    zeilen_schreiben(tmp_ / "Daten/Einstellungen.ini", {"[Mindestlast]", "B=viel"});
+    std::tie(rc, csv) = lauf(&fehler);
+    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(csv, "-");
+    EXPECT_NE(fehler.find("\"Mindestlast/B\""), std::string::npos) << fehler;
+}
+
+} // namespace

@@ -40,6 +40,7 @@
 #include "operators/scrambler.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
+#include "weighing/tara.h"
 #include "weighing/yard_list.h"
 
 #include <QAbstractButton>
@@ -99,8 +100,11 @@ bool ganze_zeilen(const std::string& inhalt)
     return inhalt.empty() || (inhalt.size() >= 2 && inhalt.compare(inhalt.size() - 2, 2, "\r\n") == 0);
 }
 
-bool ist_waegezeile(const std::string& z)
+bool ist_waegezeile(std::string z)
 {
+    // A stored tare in a one-pass ticket: the weighing line and " PT".
+    if (z.size() > 3 && z.compare(z.size() - 3, 3, " PT") == 0)
+        z.resize(z.size() - 3);
     // "dd.mm.yyyy hh:mm   " + 10-character weight text + " (" + scale code ...
     return z.size() >= 33 && z[2] == '.' && z[5] == '.' && z[13] == ':' && z.substr(16, 3) == "   "
            && z.substr(26, 5) == " kg (" && z.back() == ')';
@@ -157,6 +161,14 @@ void dateien_pruefen(const fs::path& ordner)
     }
     if (datei_existiert(ordner / pfad::Passworte) && !Siegel_pruefen(ordner / pfad::Passworte))
         befund("password file not sealed");
+    if (datei_existiert(ordner / pfad::Tara)) {
+        const std::string inhalt = datei_lesen(ordner / pfad::Tara);
+        if (!ganze_zeilen(inhalt))
+            befund("Daten/Tara.txt: last line torn");
+        for (const std::string& z : zeilen_trennen(inhalt))
+            if (!Tara_lesen(z))
+                befund("Daten/Tara.txt: bad line " + z);
+    }
     for (const char* d : {pfad::Halter, pfad::Hofliste, pfad::Kennzeichen, pfad::Kunden, pfad::Materialien,
                           "Daten/Hofliste_alt.txt", "Daten/Kennzeichen_alt.txt"}) {
         if (!datei_existiert(ordner / d))
@@ -456,6 +468,13 @@ public:
             const int n = std::uniform_int_distribution<int>(1, 6)(zufall_);
             c<QLineEdit>(p_.Form_Haupt, "Edit_Kennzeichen")->setText(QStringLiteral("K-A %1").arg(n));
             klick("Button_KennzP");
+            // Now and then the empty vehicle's tare instead; a plate with one
+            // then completes its visits in one pass (the question says yes).
+            if (std::uniform_int_distribution<int>(0, 3)(zufall_) == 0) {
+                gewicht();
+                klick("Button_Tara");
+                return;
+            }
         }
         gewicht();
         klick("Button_wiegen");

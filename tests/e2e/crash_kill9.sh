@@ -95,6 +95,7 @@ for ((i = 1; i <= runden; i++)); do
     grep -q '^FEHLER' "$arbeit/fehler" && pruefe_ausgabe 1 "$arbeit/log"
     hinweise=$((hinweise + $(grep -c '^hinweis Die Wägung' "$arbeit/log")))
     unterbrochen=$((unterbrochen + $(grep -c '^unterbrochen' "$arbeit/log")))
+    grep '^unterbrochen' "$arbeit/log" | cut -d' ' -f2- >>"$arbeit/unterbrochen"
     letzte=$(grep -E '^(start|einrichtung|eingerichtet|angemeldet|waegung)' "$arbeit/log" | tail -n 1 | cut -d' ' -f1)
     stufe[${letzte:-vor_start}]=$((${stufe[${letzte:-vor_start}]:-0} + 1))
     if [ -d "$arbeit/ordner/Daten" ]; then
@@ -110,6 +111,9 @@ scheine=$((scheine + $(scheine_zaehlen)))
 echo "kills: $runden; killed during:$(for s in "${!stufe[@]}"; do printf ' %s=%d' "$s" "${stufe[$s]}"; done)"
 echo "writes cut by a kill: $unterbrochen; tickets written: $scheine; temporary files left by kills: $reste"
 echo "weighings completed at a start: $nachgetragen; dropped (cut before the ticket): $verworfen; notices of them: $hinweise"
+if [ -s "$arbeit/unterbrochen" ]; then
+    echo "cut per file: $(sort "$arbeit/unterbrochen" | uniq -c | awk '{c=$1; $1=""; printf "%s%s=%d", (n++ ? "," : ""), $0, c}')"
+fi
 echo "inconsistencies: 0"
 echo "ok: every file old or new, no empty or torn ticket, password file sealed;"
 echo "    every ticket journalled, yard list and register agree, journal chain holds, store holds each ticket once"

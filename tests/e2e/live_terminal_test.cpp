@@ -155,4 +155,40 @@ TEST_F(LiveEndeZuEnde, WeighsInAndOutAndSurvivesARestartOfTheTerminal)
     EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
 }
 
+TEST_F(LiveEndeZuEnde, StoredTareAndOnePassVisitTakeTheTerminalsNumbers)
+{
+    Terminal terminal;
+    ASSERT_TRUE(terminal.starten(link));
+    terminal.eingeben("A 14980");
+    starten();
+    anmelden();
+    haupt().Timer1.start();
+    ASSERT_TRUE(warten([&] { return text("Label_GewichtA") == "  14980 kg"; }, 10000));
+
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "HH-PT 1");
+    klick("Button_KennzP");
+    ASSERT_TRUE(warten([&] { return zu_sehen("Label_Still_A") && zu_sehen("Button_Tara"); }, 5000));
+    klick("Button_Tara");
+    ASSERT_TRUE(warten([&] { return fs::exists(dir / "Daten/Tara.txt"); }, 5000));
+    const std::string tara = haupt().Waegestempel + "     14980 kg (A00001)";
+    EXPECT_EQ(datei("Daten/Tara.txt"), "HH-PT 1\t" + tara + "\tAdmin\r\n");
+    ASSERT_TRUE(warten([&] { return zu_sehen("Button_Erstw") && !zu_sehen("Button_Tara"); }, 5000));
+
+    terminal.eingeben("A 38460");
+    ASSERT_TRUE(warten([&] { return text("Label_GewichtA") == "  38460 kg"; }, 5000));
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", "HH-PT 1");
+    klick("Button_KennzP");
+    ASSERT_TRUE(warten([&] { return zu_sehen("Label_Still_A"); }, 5000));
+    klick("Button_wiegen"); // the question says yes: one pass
+    ASSERT_TRUE(warten([&] { return zu_sehen("Label_NettoGew"); }, 5000));
+    EXPECT_EQ(text("Label_NettoGew"), " 23480 kg E");
+    const std::string s2 = schein('2');
+    EXPECT_NE(s2.find(tara + " PT\r\n" + haupt().Waegestempel + "     38460 kg (A00002)\r\n"), std::string::npos)
+        << s2;
+    EXPECT_TRUE(schein('1').empty());
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+}
+
 } // namespace

@@ -301,3 +301,58 @@ TEST_F(ExportOrdner, ADamagedVoidLineIsOneWarningAndTheRestCounts)
     EXPECT_EQ(w[0], "Daten\\Storno.txt: Zeile 1 ist beschädigt und wird übergangen.");
     EXPECT_NE(csv.find("Gesamtsumme;;;0;0"), std::string::npos) << csv;
 }
+
+namespace {
+
+// A visit completed in one pass: the stored tare is the first weighing, marked " PT".
+class EinmalExport : public ExportOrdner {
+protected:
+    void einmalwaegung(const std::string& kennzeichen, const std::string& zweit, const std::string& zweit_kg)
+    {
+        const Zeilen z = {kennzeichen, "Spedition Nord", "Kunde B", "Sand", "",
+                          Tarazeile(Waegezeile("01.12.2026 07:10", "  14980 kg00012", 'A')),
+                          Waegezeile(zweit, zweit_kg, 'A')};
+        datei(Wiegeschein_Name(zweit, '2', kennzeichen), z);
+    }
+};
+
+TEST_F(EinmalExport, OnePassVisitsAreToldAndTheStoredTareMarked)
+{
+    einmalwaegung("HH-E 1", "14.12.2026 09:00", "  38460 kg00042");
+    schein("HH-A 2", "Kunde B", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
+    const std::string csv = Export_Text(ordner(), 20261214, 20261214, Exportart::Export);
+    EXPECT_NE(csv.find("Einmalwägung;01.12.2026;07:10;14.12.2026;09:00;PT A00012;A00042;HH-E 1;"), std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find(";14980;38460;23480\r\n"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Zweitwägung;14.12.2026;07:00;14.12.2026;08:00;A;B;HH-A 2;"), std::string::npos) << csv;
+    EXPECT_EQ(Export_Text(ordner(), 20261214, 20261214, Exportart::Tagessummen),
+              "\xEF\xBB\xBF"
+              "Datum;Kunde;Material;Anzahl Wägungen;Netto kg\r\n"
+              "14.12.2026;Kunde B;Sand;2;35480\r\n"
+              "14.12.2026;Summe des Tages;;2;35480\r\n"
+              "Gesamtsumme;;;2;35480\r\n");
+}
+
+TEST_F(ExportOrdner, BelowTheMinimumLoadMarkedAndSummedApart)
+{
+    schein("A 1", "Kunde B", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
+    schein("A 2", "Kunde B", "Sand", "14.12.2026 07:10", "   8300 kg", "14.12.2026 08:10", "   8000 kg"); // 300 on B
+    schein("A 3", "Kunde A", "Kies", "15.12.2026 07:10", "   8100 kg", "15.12.2026 08:10", "   8000 kg"); // 100
+    const Mindestlasten m{0, 400};
+    const std::string csv = Export_Text(ordner(), 20261214, 20261215, Exportart::Export, nullptr, m);
+    EXPECT_NE(csv.find("Zweitwägung (unter Mindestlast);14.12.2026;07:10;"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Zweitwägung;14.12.2026;07:00;"), std::string::npos) << csv;
+    EXPECT_EQ(Export_Text(ordner(), 20261214, 20261215, Exportart::Tagessummen, nullptr, m),
+              "\xEF\xBB\xBF"
+              "Datum;Kunde;Material;Anzahl Wägungen;Netto kg\r\n"
+              "14.12.2026;Kunde B;Sand;1;12000\r\n"
+              "14.12.2026;Summe des Tages;;1;12000\r\n"
+              "14.12.2026;unter Mindestlast – nicht zur Abrechnung;;1;300\r\n"
+              "15.12.2026;unter Mindestlast – nicht zur Abrechnung;;1;100\r\n"
+              "Gesamtsumme;;;1;12000\r\n"
+              "Gesamt unter Mindestlast;nicht zur Abrechnung;;2;400\r\n");
+    // Without a minimum load the same folder bills everything, byte for byte as before.
+    EXPECT_EQ(Export_Text(ordner(), 20261214, 20261215, Exportart::Tagessummen).find("Mindestlast"), std::string::npos);
+}
+
+} // namespace

@@ -320,7 +320,7 @@ protected:
     {
         quelle.benutzer["anna"] = hash();
         einstellungen.protokoll = [this](const std::string& t) { protokoll += t + "\n"; };
-        buero = std::make_unique<Buero>(quelle, uhr, [this](const Schein& s) { return "%PDF-" + s.kopf.datei; }, einstellungen);
+        buero = std::make_unique<Buero>(quelle, uhr, [this](const Schein& s, const Mindestlasten&) { return "%PDF-" + s.kopf.datei; }, einstellungen);
     }
     // A streamed body is collected as the server would send it.
     Antwort get(const std::string& pfad, const std::string& cookie = {})
@@ -391,7 +391,7 @@ TEST_F(Server, LoginRefusedThenAcceptedWithASafeCookie)
 TEST_F(Server, CookieIsSecureWithTls)
 {
     einstellungen.tls = true;
-    buero = std::make_unique<Buero>(quelle, uhr, [](const Schein&) { return std::string(); }, einstellungen);
+    buero = std::make_unique<Buero>(quelle, uhr, [](const Schein&, const Mindestlasten&) { return std::string(); }, einstellungen);
     const Antwort a = post("/anmelden", "name=anna&passwort=geheim123");
     EXPECT_NE(a.kopf("Set-Cookie").find("; Secure"), std::string::npos);
     EXPECT_NE(a.kopf("Strict-Transport-Security"), "");
@@ -889,6 +889,53 @@ TEST(Journalkette, GoingOnFromAPartEqualsTheWholeCheck)
                                                           {falsch.begin() + 2, falsch.end()});
     EXPECT_FALSE(gebrochen.in_ordnung);
     EXPECT_NE(gebrochen.befund.find("Nr. 3"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// One-pass visits and visits below the minimum load, as the office shows them.
+TEST_F(Server, OnePassAndBelowMinimumLoadShownApartAndLikeTheCommandLine)
+{
+    TempDir tmp;
+    const auto ordner = tmp / "Wiegescheine";
+    std::filesystem::create_directory(ordner);
+    Schein einmal = schein(1, "HH-E 1", "Kunde", "Sand", "14.12.2026 06:00", "  14980 kg", "14.12.2026 07:10",
+                           "  38460 kg");
+    einmal.inhalt = inhalt({"HH-E 1", "Spedition Nord", "Kunde", "Sand", "",
+                            Tarazeile(Waegezeile("01.12.2026 07:10", "  14980 kg00012", 'A')),
+                            Waegezeile("14.12.2026 07:10", "  38460 kg00042", 'A')});
+    const Schein faelle[] = {
+        einmal,
+        schein(2, "HH-A 2", "Kunde", "Sand", "14.12.2026 08:00", "   8300 kg", "14.12.2026 09:00", "   8000 kg"),
+        schein(3, "HH-A 3", "Kunde", "Kies", "15.12.2026 08:00", "  18000 kg", "15.12.2026 09:00", "   8000 kg"),
+    };
+    for (const auto& s : faelle) {
+        quelle.scheine.push_back(s);
+        zeilen_schreiben(ordner / utf8_nach_cp1252(s.kopf.datei), zeilen_trennen(utf8_nach_cp1252(s.inhalt)));
+    }
+    einstellungen.mindestlast = {400, 400};
+    buero = std::make_unique<Buero>(quelle, uhr, [](const Schein&, const Mindestlasten&) { return std::string(); },
+                                    einstellungen);
+    const std::string cookie = anmelden();
+
+    const std::string csv = get("/export.csv?von=14.12.2026&bis=15.12.2026", cookie).koerper;
+    EXPECT_EQ(csv, Export_Text(ordner, 20261214, 20261215, Exportart::Export, nullptr, einstellungen.mindestlast));
+    EXPECT_NE(csv.find("Einmalwägung;01.12.2026;07:10;14.12.2026;07:10;PT A00012;A00042"), std::string::npos) << csv;
+    EXPECT_NE(csv.find("Zweitwägung (unter Mindestlast);14.12.2026;08:00"), std::string::npos) << csv;
+    EXPECT_EQ(get("/tagessummen.csv?von=14.12.2026&bis=15.12.2026", cookie).koerper,
+              Export_Text(ordner, 20261214, 20261215, Exportart::Tagessummen, nullptr, einstellungen.mindestlast));
+
+    const std::string seite = get("/tagessummen?von=14.12.2026&bis=15.12.2026", cookie).koerper;
+    EXPECT_NE(seite.find("<strong id=\"netto\">33.480 kg</strong>"), std::string::npos) << "300 kg left out";
+    EXPECT_NE(seite.find("<strong id=\"netto-unter\">300 kg</strong>"), std::string::npos);
+
+    const std::string ticket = get("/wiegeschein/1", cookie).koerper;
+    EXPECT_NE(ticket.find("id=\"einmal\""), std::string::npos);
+    EXPECT_NE(ticket.find("(A00012) PT"), std::string::npos);
+    EXPECT_EQ(ticket.find("unter Mindestlast"), std::string::npos);
+    EXPECT_NE(get("/wiegeschein/2", cookie).koerper.find("unter Mindestlast"), std::string::npos);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // The station without a window: fields come in as plain values, the display
 // and the journal are read back from the station and the files.
 #include "station_fixture.h"
+#include "tickets/ticket_file.h"
+#include "weighing/tara.h"
 
 #include <deque>
 #include <gtest/gtest.h>
@@ -175,3 +177,160 @@ TEST_F(Stationstest, ZeroButtonLocksForTwentyTicksAndReplacesThePendingCommand)
     EXPECT_EQ(st->NullSperreA, 1);
     EXPECT_EQ(journal(ereignis::Nullstellung).at(0).text, "Waage A");
 }
+
+
+namespace {
+
+// Stored tares at the gate: taking one, then a later visit in one pass.
+class Tarastation : public Stationstest {
+protected:
+    // Up to the point where "wiegen" or "Tara speichern" is offered.
+    void bis_wiegen(const char* kennzeichen)
+    {
+        st->Grundstellung();
+        st->Erstwaegung_waehlen();
+        st->Feld_setzen(Station::Kennzeichen, QString::fromLatin1(kennzeichen));
+        st->Kennzeichen_pruefen(kennzeichen);
+        st->Erstwaegung_zeigen(kennzeichen);
+    }
+    std::vector<std::string> scheine() const
+    {
+        std::vector<std::string> r;
+        for (const auto& e : std::filesystem::directory_iterator(dir / pfad::Wiegescheine))
+            r.push_back(e.path().filename().string());
+        return r;
+    }
+};
+
+TEST_F(Tarastation, SimulatedTareThenOnePassVisit)
+{
+    starten("");
+    st->SimZiel = st->SimGewichtA = 14980;
+    tick(2);
+    bis_wiegen("AB-CD 123");
+    ASSERT_TRUE(st->Tara_angeboten());
+    st->Tara_ausloesen("AB-CD 123");
+    EXPECT_EQ(datei_lesen(dir / pfad::Tara), "AB-CD 123\t14.12.2026 13:05     14980 kg (A)\tAdmin\r\n");
+    EXPECT_EQ(datei_lesen(dir / pfad::Hofliste), "") << "a tare is no visit";
+    EXPECT_TRUE(scheine().empty());
+    ASSERT_EQ(journal(ereignis::Tara_gespeichert).size(), 1u);
+
+    // Next day, loaded: one pass.
+    uhr.zeit = QDateTime(QDate(2026, 12, 15), QTime(9, 30));
+    st->SimZiel = st->SimGewichtA = 38460;
+    tick(2);
+    boxen.texte.clear();
+    bis_wiegen("AB-CD 123");
+    ASSERT_TRUE(st->Waegung_zulaessig());
+    st->Waegung_vorbereiten();
+    ASSERT_EQ(boxen.texte.size(), 1u);
+    EXPECT_NE(boxen.texte[0].find("In einem Durchgang wiegen?"), std::string::npos) << boxen.texte[0];
+    EXPECT_NE(boxen.texte[0].find("gültig bis 12.01.2027"), std::string::npos) << boxen.texte[0];
+    ASSERT_TRUE(st->Einmal_Tara());
+    st->Waegung_ausloesen("AB-CD 123");
+
+    ASSERT_EQ(scheine(), std::vector<std::string>{"2026.12.15 09-30 (2) AB-CD 123.txt"});
+    const Wiegeschein s = Wiegeschein_lesen(dir / pfad::Wiegescheine / scheine()[0]);
+    EXPECT_EQ(s.zeile(6), "14.12.2026 13:05     14980 kg (A) PT");
+    EXPECT_EQ(s.zeile(7), "15.12.2026 09:30     38460 kg (A)");
+    EXPECT_EQ(datei_lesen(dir / pfad::Hofliste), "") << "never in the yard list";
+    EXPECT_TRUE(st->Vorgang.Zweitwaegung_gezeigt);
+    EXPECT_EQ(st->Vorgang.Netto, " 23480 kg E");
+    EXPECT_TRUE(st->Vorgang.Druckfrage);
+    const auto z = journal(ereignis::Zweitwiegung);
+    ASSERT_EQ(z.size(), 1u);
+    EXPECT_NE(z[0].text.find(", gespeicherte Tara \"14.12.2026 13:05     14980 kg (A) PT\", simuliert"),
+              std::string::npos)
+        << z[0].text;
+    EXPECT_EQ(Scheindatei_aus_Ereignis(z[0].text), "2026.12.15 09-30 (2) AB-CD 123.txt");
+    EXPECT_EQ(Betriebsart_aus_Ereignis(z[0].text), "simuliert");
+    EXPECT_TRUE(journal(ereignis::Erstwiegung).empty());
+}
+
+TEST_F(Tarastation, ExpiredTareIsNotOfferedAndDeletingIsJournalled)
+{
+    starten("");
+    st->SimZiel = st->SimGewichtA = 14980;
+    tick(2);
+    bis_wiegen("AB-CD 123");
+    st->Tara_ausloesen("AB-CD 123");
+    st->Einstellungen.tara_gueltig_tage = 2;
+
+    uhr.zeit = QDateTime(QDate(2026, 12, 16), QTime(8, 0));
+    tick(2);
+    boxen.texte.clear();
+    bis_wiegen("AB-CD 123");
+    st->Waegung_vorbereiten();
+    EXPECT_TRUE(boxen.texte.empty()) << "expired: no question";
+    EXPECT_FALSE(st->Einmal_Tara());
+    st->Waegung_ausloesen("AB-CD 123");
+    EXPECT_NE(datei_lesen(dir / pfad::Hofliste).find("AB-CD 123"), std::string::npos) << "an ordinary first weighing";
+
+    ASSERT_EQ(st->Taraliste().size(), 1u);
+    EXPECT_TRUE(st->Tara_loeschen("AB-CD 123"));
+    EXPECT_FALSE(st->Tara_loeschen("AB-CD 123"));
+    EXPECT_TRUE(st->Taraliste().empty());
+    EXPECT_EQ(journal(ereignis::Tara_geloescht).size(), 1u);
+}
+
+TEST_F(Tarastation, WithoutRightTwoNoTareIsTakenOrDeleted)
+{
+    starten("");
+    st->anmelden("Gast", "00100000"); // second weighing only
+    st->SimZiel = st->SimGewichtA = 14980;
+    tick(2);
+    bis_wiegen("AB-CD 123");
+    EXPECT_FALSE(st->Tara_angeboten());
+    st->Tara_ausloesen("AB-CD 123");
+    EXPECT_FALSE(datei_existiert(dir / pfad::Tara));
+    zeilen_schreiben(dir / pfad::Tara, {Tara_Dateizeile("AB-CD 123", "14.12.2026 13:05     14980 kg (A)", "X")});
+    EXPECT_FALSE(st->Tara_loeschen("AB-CD 123"));
+    EXPECT_EQ(st->Taraliste().size(), 1u);
+}
+
+TEST_F(Tarastation, LiveTareAndOnePassTakeTheTerminalsWeighings)
+{
+    starten("/dev/ttyUSB0");
+    tick(11);
+    bis_wiegen("AB-CD 123");
+    st->Tara_ausloesen("AB-CD 123");
+    EXPECT_EQ(st->Verbindung.Kommando, "ABS" + st->Vorgang.Waegestempel);
+    tick(5);
+    antwort("AS  14980 kg00012");
+    EXPECT_EQ(datei_lesen(dir / pfad::Tara), "AB-CD 123\t14.12.2026 13:05     14980 kg (A00012)\tAdmin\r\n");
+    EXPECT_TRUE(scheine().empty());
+
+    uhr.zeit = uhr.zeit.addSecs(3600);
+    bis_wiegen("AB-CD 123");
+    st->Waegung_vorbereiten();
+    st->Waegung_ausloesen("AB-CD 123");
+    tick(5);
+    antwort("AS  38460 kg00042");
+    ASSERT_EQ(scheine().size(), 1u);
+    const Wiegeschein s = Wiegeschein_lesen(dir / pfad::Wiegescheine / scheine()[0]);
+    EXPECT_EQ(s.zeile(6), "14.12.2026 13:05     14980 kg (A00012) PT");
+    EXPECT_EQ(s.zeile(7), "14.12.2026 14:05     38460 kg (A00042)");
+    EXPECT_EQ(s.name.substr(0, 20), "2026.12.14 14-05 (2)");
+}
+
+TEST_F(Tarastation, BadSettingsNameTheKeyAndKeepTheDefault)
+{
+    starten("");
+    zeilen_schreiben(dir / pfad::Einstellungen,
+                     {"[Tara]", "GueltigTage=14", "[Mindestlast]", "A=400 kg", "B=1000"});
+    boxen.texte.clear();
+    st->Einstellungen_laden();
+    EXPECT_EQ(st->Einstellungen.tara_gueltig_tage, 14);
+    EXPECT_EQ(st->Einstellungen.mindestlast.a, 400);
+    EXPECT_EQ(st->Einstellungen.mindestlast.b, 1000);
+    ASSERT_EQ(boxen.texte.size(), 1u);
+    EXPECT_NE(boxen.texte[0].find("\"Mindestlast/A\""), std::string::npos) << boxen.texte[0];
+
+    std::filesystem::remove(dir / pfad::Einstellungen);
+    boxen.texte.clear();
+    st->Einstellungen_laden();
+    EXPECT_EQ(st->Einstellungen.tara_gueltig_tage, 30);
+    EXPECT_TRUE(boxen.texte.empty());
+}
+
+} // namespace

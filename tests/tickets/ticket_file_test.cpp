@@ -292,3 +292,34 @@ TEST(TicketFile, OnlySmallRegularFilesAreRead)
 }
 
 } // namespace
+
+// The mark of a stored tare: only " PT" after the brackets; every reader of
+// the line takes stamp, weight, scale and number as ever.
+TEST(TicketFile, StoredTareMarkIsReadOnlyAsItStands)
+{
+    const struct {
+        const char* zeile;
+        bool tara;
+        const char* waage_nummer;
+    } faelle[] = {
+        {"14.12.2026 07:10     14980 kg (A00012) PT", true, "A00012"},
+        {"14.12.2026 07:10     14980 kg (A) PT", true, "A"},
+        {"14.12.2026 07:10     14980 kg (A00012)", false, "A00012"},
+        {"14.12.2026 07:10     14980 kg (A00012) PTX", false, "A00012"},
+        {"14.12.2026 07:10     14980 kg (A00012) Notiz", false, "A00012"},
+    };
+    for (const auto& f : faelle) {
+        const auto w = Waegezeile_lesen(f.zeile);
+        ASSERT_TRUE(w) << f.zeile;
+        EXPECT_EQ(w->gespeicherte_tara, f.tara) << f.zeile;
+        EXPECT_EQ(w->waage_nummer(), f.waage_nummer) << f.zeile;
+        EXPECT_EQ(w->gewicht_kg, 14980) << f.zeile;
+        EXPECT_EQ(Gewicht_aus_Waegezeile(f.zeile), 14980) << f.zeile;
+    }
+    EXPECT_EQ(Tarazeile("14.12.2026 07:10     14980 kg (A)"), "14.12.2026 07:10     14980 kg (A) PT");
+    const Wiegeschein s = Wiegeschein_aus_Zeilen({"P", "H", "K", "M", "Z", "14.12.2026 07:10     14980 kg (A) PT",
+                                                  "15.12.2026 09:00     38460 kg (A)"});
+    EXPECT_TRUE(s.gueltig());
+    EXPECT_TRUE(s.einmalwaegung());
+    EXPECT_EQ(s.netto_text(), " 23480 kg E");
+}

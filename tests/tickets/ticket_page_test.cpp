@@ -251,3 +251,28 @@ TEST(TicketPage, TheRightEdgeIsAParameter)
 }
 
 } // namespace
+
+TEST(Mindestlastseite, TheMarkStandsBetweenExtraTextAndNoticesOnlyBelowTheMinimum)
+{
+    Wiegeschein_Daten d;
+    d.erstwaegung = "14.12.2026 08:10       980 kg (A)";
+    d.zweitwaegung = "14.12.2026 09:10       660 kg (A)";
+    d.netto = "   320 kg E";
+    d.mit_zweitwaegung = true;
+    const auto mit_marke = [](const Wiegeschein_Seite& s) {
+        return std::count_if(s.elemente.begin(), s.elemente.end(),
+                             [](const Seitenelement& e) { return e.text == kUnterMindestlast; });
+    };
+    const Wiegeschein_Seite ohne = Wiegeschein_Seite_bilden(d, "?", "Gedruckt am: 14.12.2026 09:11:00");
+    EXPECT_EQ(mit_marke(ohne), 0);
+    d.unter_mindestlast = true;
+    const Wiegeschein_Seite mit = Wiegeschein_Seite_bilden(d, "?", "Gedruckt am: 14.12.2026 09:11:00");
+    ASSERT_EQ(mit_marke(mit), 1);
+    const auto marke = std::find_if(mit.elemente.begin(), mit.elemente.end(),
+                                    [](const Seitenelement& e) { return e.text == kUnterMindestlast; });
+    EXPECT_EQ(marke->x, 700);
+    EXPECT_EQ(marke->y, 2550);
+    EXPECT_EQ(marke->groesse, 12);
+    // Every other element keeps its place.
+    EXPECT_EQ(mit.elemente.size(), ohne.elemente.size() + 1);
+}

@@ -2,6 +2,10 @@
 // not whole or names a file outside the ticket folder.
 #include "weighing/open_recording.h"
 
+#include "../temp_dir.h"
+#include "base/data_paths.h"
+#include "weighing/plate_register.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +67,35 @@ TEST(Offene_Waegung, RefusesWhatIsNotWhole)
     Zeilen ohne = Offene_Waegung_Zeilen(beispiel());
     ohne.pop_back();
     EXPECT_FALSE(Offene_Waegung_lesen(ohne)) << "a line missing";
+}
+
+// A visit in one pass on a stored tare: completed into the register, never
+// into the yard list, whose record of another visit of the plate stays.
+TEST(Offene_Waegung, AOnePassVisitIsCompletedWithoutTheYardList)
+{
+    TempDir dir;
+    const auto basis = dir.pfad();
+    std::filesystem::create_directories(basis / pfad::Wiegescheine);
+    std::filesystem::create_directories(basis / "Daten");
+    Offene_Waegung w = beispiel();
+    w.schein = "2026.12.14 13-05 (2) AB-C 1.txt";
+    w.einmal = true;
+    const auto gelesen = Offene_Waegung_lesen(Offene_Waegung_Zeilen(w));
+    ASSERT_TRUE(gelesen);
+    EXPECT_TRUE(gelesen->einmal);
+    EXPECT_FALSE(gelesen->erstwaegung);
+
+    const Zeilen hof = {"AB-C 1", " 14.12.2026 08:00     12000 kg (A00001)"};
+    zeilen_schreiben(basis / pfad::Hofliste, hof);
+    zeilen_schreiben(basis / pfad::Kennzeichen, {});
+    zeilen_schreiben(basis / pfad::Wiegescheine / w.schein,
+                     {"AB-C 1", "Spedition", "Kunde", "Kies", "", "01.12.2026 07:10     14980 kg (A00012) PT",
+                      "14.12.2026 13:05      4300 kg (B00017)"});
+    const Vollendung v = Waegung_vollenden(basis, *gelesen);
+    EXPECT_TRUE(v.schein_da);
+    EXPECT_EQ(v.zeile, "14.12.2026 13:05      4300 kg (B00017)");
+    EXPECT_EQ(zeilen_lesen(basis / pfad::Hofliste), hof);
+    EXPECT_NE(datei_lesen(basis / pfad::Kennzeichen).find("Spedition"), std::string::npos);
 }
 
 } // namespace

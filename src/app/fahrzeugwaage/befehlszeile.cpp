@@ -4,6 +4,7 @@
 #include "app/option_table.h"
 #include "base/folder_argument.h"
 #include "export/export_run.h"
+#include "station/einstellungen.h"
 #include "files/text_file.h"
 #include "journal/journal.h"
 #include "store/abgleich.h"
@@ -343,6 +344,14 @@ int exportieren(const Aufruf& a, std::FILE* aus, std::FILE* fehler)
     auftrag.mit_stornierten = a.wert("--mit-stornierten") != nullptr;
     const std::string* ordner = a.wert("--arbeitsordner");
     auftrag.arbeitsordner = Ordner_aus_Argument(ordner ? *ordner : ".");
+    // A bad minimum load would bill what may not be billed: no table then.
+    const Einstellungslesung einstellungen = Einstellungen_lesen(auftrag.arbeitsordner);
+    if (!einstellungen.fehler.isEmpty()) {
+        std::fprintf(fehler, "fahrzeugwaage: %s\nEs wurde nichts geschrieben.\n",
+                     einstellungen.fehler.join(QLatin1Char('\n')).toUtf8().constData());
+        return rueckgabe::datei;
+    }
+    auftrag.mindestlast = einstellungen.werte.mindestlast;
     switch (Export_ausfuehren(auftrag, aus, fehler)) {
     case Exportausgang::geschrieben: return rueckgabe::ok;
     case Exportausgang::mit_warnungen: return rueckgabe::uebersprungen;

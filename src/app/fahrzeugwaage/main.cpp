@@ -9,6 +9,7 @@
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/pdf_export.h"
+#include "station/einstellungen.h"
 #include "gui/single_start.h"
 #include "operators/password_hash.h"
 #include "platform/clock.h"
@@ -48,10 +49,18 @@ int pdf_schreiben(const Aufruf& aufruf, int argc, char** argv)
     const std::string* bediener = aufruf.wert("--bediener");
     const std::string name =
         bediener ? u32_nach_cp1252(QString::fromLocal8Bit(bediener->c_str()).toStdU32String()) : std::string("?");
+    // The minimum loads of the station in the current folder, as the program run there prints.
+    const Einstellungslesung einstellungen = Einstellungen_lesen(".");
+    if (!einstellungen.fehler.isEmpty()) {
+        std::fprintf(stderr, "fahrzeugwaage: %s\nEs wurde nichts geschrieben.\n",
+                     einstellungen.fehler.join(QLatin1Char('\n')).toUtf8().constData());
+        return rueckgabe::pdf_nicht_geschrieben;
+    }
     try {
         Wiegeschein_als_pdf(std::filesystem::path(aufruf.argumente[0]), std::filesystem::path(aufruf.argumente[1]), name,
                             QDateTime::currentDateTime(),
-                            [](const std::string& w) { std::fprintf(stderr, "fahrzeugwaage: Warnung: %s\n", w.c_str()); });
+                            [](const std::string& w) { std::fprintf(stderr, "fahrzeugwaage: Warnung: %s\n", w.c_str()); },
+                            einstellungen.werte.mindestlast);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "fahrzeugwaage: Zu wenig Arbeitsspeicher f\xC3\xBCr die PDF-Datei.\n");
         return rueckgabe::pdf_nicht_geschrieben;

@@ -6,6 +6,7 @@
 #include "office/http/server.h"
 #include "office/kette.h"
 #include "office/speicherwache.h"
+#include "station/einstellungen.h"
 #include "operators/password_hash.h"
 #include "store/buero_speicher.h"
 #include "store/zentrale_ort.h"
@@ -257,7 +258,13 @@ int main(int argc, char** argv)
     einstellungen.tls = tls;
     einstellungen.protokoll = protokoll;
     einstellungen.logo_png = Logo_png();
-    Buero buero(quelle, uhr, [&pdf](const Schein& s) { return pdf.erzeugen(s); }, einstellungen);
+    // The minimum loads of the station whose folder is named (or the defaults).
+    const Einstellungslesung stationseinstellungen = Einstellungen_lesen(fs::path(ordner));
+    for (const QString& f : stationseinstellungen.fehler)
+        protokoll("Warnung: " + f.toStdString());
+    einstellungen.mindestlast = stationseinstellungen.werte.mindestlast;
+    Buero buero(quelle, uhr, [&pdf](const Schein& s, const Mindestlasten& m) { return pdf.erzeugen(s, m); },
+                einstellungen);
 
     server->anbinden(buero);
     if (!server->binden(hoer_adresse, port_nr)) {

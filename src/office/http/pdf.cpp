@@ -8,7 +8,7 @@
 #include <QDateTime>
 #include <QImage>
 
-std::string Pdfwerkstatt::erzeugen(const Schein& schein)
+std::string Pdfwerkstatt::erzeugen(const Schein& schein, const Mindestlasten& mindestlast)
 {
     const Wiegeschein w = Wiegeschein_aus_Text(utf8_nach_cp1252(schein.kopf.datei), utf8_nach_cp1252(schein.inhalt));
     const std::string bediener = schein.kopf.bediener.empty() ? "?" : utf8_nach_cp1252(schein.kopf.bediener);
@@ -24,7 +24,7 @@ std::string Pdfwerkstatt::erzeugen(const Schein& schein)
         v.storno_grund = utf8_nach_cp1252(schein.kopf.storno->grund);
     }
     v.ersatz_fuer = utf8_nach_cp1252(schein.kopf.ersatz_fuer);
-    const QByteArray pdf = Wiegeschein_pdf(w, bediener, QDateTime::currentDateTime(), v);
+    const QByteArray pdf = Wiegeschein_pdf(w, bediener, QDateTime::currentDateTime(), v, mindestlast);
     return pdf.toStdString();
 }
 

@@ -141,7 +141,7 @@ protected:
         static const std::string h = Passwort_hashen("geheim123");
         quelle.hash = h;
         wache = std::make_unique<Speicherwache>(quelle, Wachfristen{200ms, 400ms, 2});
-        buero = std::make_unique<Buero>(*wache, uhr, [](const Schein&) { return std::string(); });
+        buero = std::make_unique<Buero>(*wache, uhr, [](const Schein&, const Mindestlasten&) { return std::string(); });
     }
     void starten(Servergrenzen g)
     {
