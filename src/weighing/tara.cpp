@@ -1,7 +1,5 @@
 #include "weighing/tara.h"
 
-#include "weighing/open_recording.h"
-
 #include "base/cp1252.h"
 #include "base/data_paths.h"
 #include "base/text_lines.h"
@@ -170,19 +168,7 @@ Waegeergebnis Einmalwaegung_festhalten(const std::filesystem::path& basis, const
     Kennzeichen_eintragen(a, basis, e.kennzeichen, e.details);
     // No yard list: the vehicle never enters it. The intent lets a start
     // complete the register after a crash, as for any weighing.
-    Offene_Waegung w;
-    const std::u8string gewaehlt = a.schein.filename().u8string();
-    w.schein = utf8_nach_cp1252(std::string(gewaehlt.begin(), gewaehlt.end()));
-    w.erstwaegung = false;
-    w.einmal = true;
-    w.kennzeichen = e.kennzeichen;
-    w.stempel = e.stempel;
-    w.daten = e.daten;
-    w.waage = e.waage;
-    w.live = e.live;
-    w.bediener = e.bediener;
-    a.offen = basis / pfad::Waegung_offen;
-    a.offen_zeilen = Offene_Waegung_Zeilen(w);
+    Absicht_eintragen(a, basis, e, true);
     r.schein = Waegung_aufzeichnen(a);
     return r;
 }

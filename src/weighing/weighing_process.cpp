@@ -93,10 +93,18 @@ Waegeergebnis Waegung_festhalten(const std::filesystem::path& basis, const Waege
     a.schein = freier_name(basis / pfad::Wiegescheine / std::filesystem::u8path(cp1252_nach_utf8(name)));
     Kennzeichen_eintragen(a, basis, e.kennzeichen, e.details);
 
+    Absicht_eintragen(a, basis, e);
+    r.schein = Waegung_aufzeichnen(a);
+    return r;
+}
+
+void Absicht_eintragen(Aufzeichnung& a, const std::filesystem::path& basis, const Waegeeingabe& e, bool einmal)
+{
     Offene_Waegung w;
     const std::u8string gewaehlt = a.schein.filename().u8string();
     w.schein = utf8_nach_cp1252(std::string(gewaehlt.begin(), gewaehlt.end()));
-    w.erstwaegung = e.erstwaegung;
+    w.erstwaegung = e.erstwaegung && !einmal;
+    w.einmal = einmal;
     w.kennzeichen = e.kennzeichen;
     w.stempel = e.stempel;
     w.daten = e.daten;
@@ -104,12 +112,10 @@ Waegeergebnis Waegung_festhalten(const std::filesystem::path& basis, const Waege
     w.live = e.live;
     w.bediener = e.bediener;
     std::error_code ec;
-    const auto vorher = std::filesystem::file_size(hofliste, ec);
+    const auto vorher = std::filesystem::file_size(basis / pfad::Hofliste, ec);
     w.hofliste_vorher = ec ? 0 : vorher;
     a.offen = basis / pfad::Waegung_offen;
     a.offen_zeilen = Offene_Waegung_Zeilen(w);
-    r.schein = Waegung_aufzeichnen(a);
-    return r;
 }
 
 void Waegung_abschliessen(const std::filesystem::path& basis)

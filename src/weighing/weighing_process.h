@@ -66,6 +66,9 @@ void Kennzeichen_eintragen(Aufzeichnung& a, const std::filesystem::path& basis, 
 // Waegung_abschliessen, called once the weighing is journalled.
 Waegeergebnis Waegung_festhalten(const std::filesystem::path& basis, const Waegeeingabe& e);
 void Waegung_abschliessen(const std::filesystem::path& basis);
+// Adds the intent of recording `e` into `a.schein` to the weighing's files;
+// `einmal`: a visit in one pass on a stored tare, which the yard list never sees.
+void Absicht_eintragen(Aufzeichnung& a, const std::filesystem::path& basis, const Waegeeingabe& e, bool einmal = false);
 
 // The state of the weighing on the main screen, as the rules read it.
 class Waegevorgang {
