@@ -233,7 +233,8 @@ void nach_dem_start_pruefen(const fs::path& ordner)
         befund("journal chain broken");
 
     // The journal's weighings in order: a first weighing brings its vehicle
-    // in, a second takes every record of the plate out.
+    // in, a second takes every record of the plate out; a visit in one pass
+    // on a stored tare never touches the yard list.
     Zeilen hof;
     std::map<std::string, Zeilen> letzter_schein;
     for (const auto& name : journal) {
@@ -248,7 +249,7 @@ void nach_dem_start_pruefen(const fs::path& ordner)
         if (name.find(" (1) ") != std::string::npos) {
             hof.push_back(z[0]);
             hof.push_back(" " + z[5]);
-        } else {
+        } else if (!Wiegeschein_aus_Zeilen(utf8_nach_cp1252(name), z).einmalwaegung()) {
             hof = Hofliste_ohne(hof, z[0]);
         }
         letzter_schein[z[0]] = z;

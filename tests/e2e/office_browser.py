@@ -75,7 +75,9 @@ class Vorrat:
         self.schein("OD-X 7", "Müller & Söhne", "Stadtwerke", "Sand", frueh + datetime.timedelta(minutes=5), 25000)
         self.schein("OD-X 7", "Müller & Söhne", "Stadtwerke", "Sand", frueh + datetime.timedelta(minutes=5), 25000,
                     frueh + datetime.timedelta(minutes=50), 9000)
-        self.schein(BOESE, "<b>fett</b>", "Kunde \"X\"", "Erde", heute - datetime.timedelta(minutes=95), 18000)
+        # Inside for 95 minutes: just after midnight that began yesterday.
+        self.drinnen_seit = heute - datetime.timedelta(minutes=95)
+        self.schein(BOESE, "<b>fett</b>", "Kunde \"X\"", "Erde", self.drinnen_seit, 18000)
         for nr, (art, text) in enumerate([("Programmstart", "simuliert"), ("Anmeldung", "Bediener Müller"),
                                           ("Erstwiegung", "OD-X 7"), ("Abmeldung", "")], start=1):
             self.ereignis(nr, frueh + datetime.timedelta(minutes=nr), "Müller", art, text)
@@ -312,7 +314,8 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
                 cli = subprocess.run([a.waage, option, tag, tag, "--arbeitsordner", ordner],
                                      capture_output=True, check=False).stdout
                 pruefe(netz == cli, pfad + " weicht von " + option + " ab:\n%r\n%r" % (netz, cli))
-        export = list(csv.DictReader(io.StringIO(laden("/export.csv?von=%s&bis=%s" % (tag, tag)).decode("utf-8-sig")),
+        von = vorrat.drinnen_seit.strftime("%d.%m.%Y")
+        export = list(csv.DictReader(io.StringIO(laden("/export.csv?von=%s&bis=%s" % (von, tag)).decode("utf-8-sig")),
                                      delimiter=";"))
         eigene = [z for z in export if z["Kennzeichen"] in ("HH-AB 123", "OD-X 7", BOESE)]
         # One row per visit: two weighed out, one still inside.
