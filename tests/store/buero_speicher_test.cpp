@@ -313,19 +313,25 @@ TEST_P(Speicher, AFrequentSearchTextIsCountedOnlyUpToTheBound)
 
 // The office's CSV files of tickets a gate delivered are the command line's
 // over the gate's folder, also for visits weighed out after the period.
+// A ticket of the folder `ordner`, first weighing on A and, with `zweit`,
+// second weighing on B; returns its name.
+std::string schein_ablegen(const std::filesystem::path& ordner, const std::string& kennzeichen, const std::string& kunde,
+                           const std::string& erst, const std::string& erst_kg, const std::string& zweit = {},
+                           const std::string& zweit_kg = {})
+{
+    Zeilen z = {kennzeichen, "Spedition", kunde, "Kies", "", Waegezeile(erst, erst_kg + "00041", 'A')};
+    if (!zweit.empty())
+        z.push_back(Waegezeile(zweit, zweit_kg + "00042", 'B'));
+    const std::string name = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
+    zeilen_schreiben(ordner / std::filesystem::u8path(cp1252_nach_utf8(name)), z);
+    return name;
+}
+
 TEST_P(Speicher, ExportsOfDeliveredTicketsEqualTheCommandLine)
 {
     const auto ordner = tmp / "Wiegescheine";
     std::filesystem::create_directories(ordner);
-    const auto ablegen = [&](const std::string& kennzeichen, const std::string& kunde, const std::string& erst,
-                             const std::string& erst_kg, const std::string& zweit = {},
-                             const std::string& zweit_kg = {}) {
-        Zeilen z = {kennzeichen, "Spedition", kunde, "Kies", "", Waegezeile(erst, erst_kg + "00041", 'A')};
-        if (!zweit.empty())
-            z.push_back(Waegezeile(zweit, zweit_kg + "00042", 'B'));
-        const std::string name = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
-        zeilen_schreiben(ordner / std::filesystem::u8path(cp1252_nach_utf8(name)), z);
-    };
+    const auto ablegen = [&ordner](const auto&... werte) { return schein_ablegen(ordner, werte...); };
     ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg");
     ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg", "14.12.2026 08:00", "   2000 kg");
     ablegen("HH-B 2", "Bau", "14.12.2026 23:50", "  15000 kg"); // weighed out the next day
@@ -358,16 +364,7 @@ TEST_P(Speicher, VoidedTicketsLeaveTheOfficeSumsAsTheyLeaveTheExports)
     const auto ordner = tmp / "Wiegescheine";
     std::filesystem::create_directories(ordner);
     std::filesystem::create_directories(tmp / "Daten");
-    const auto ablegen = [&](const std::string& kennzeichen, const std::string& kunde, const std::string& erst,
-                             const std::string& erst_kg, const std::string& zweit = {},
-                             const std::string& zweit_kg = {}) {
-        Zeilen z = {kennzeichen, "Spedition", kunde, "Kies", "", Waegezeile(erst, erst_kg + "00041", 'A')};
-        if (!zweit.empty())
-            z.push_back(Waegezeile(zweit, zweit_kg + "00042", 'B'));
-        const std::string name = Wiegeschein_Name(zweit.empty() ? erst : zweit, zweit.empty() ? '1' : '2', kennzeichen);
-        zeilen_schreiben(ordner / std::filesystem::u8path(cp1252_nach_utf8(name)), z);
-        return name;
-    };
+    const auto ablegen = [&ordner](const auto&... werte) { return schein_ablegen(ordner, werte...); };
     ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg");
     const std::string a1 = ablegen("HH-A 1", "Bau", "14.12.2026 07:00", "  12000 kg", "14.12.2026 08:00", "   2000 kg");
     const std::string b2 =
