@@ -80,6 +80,11 @@ void TForm_Haupt::darstellen(unsigned teile)
         diagnose(ui.Label_Empf, station.Empfangstext());
     if (teile & Station::Vorgang_Teil)
         Vorgang_darstellen();
+    if (teile & Station::EinAus_Teil) {
+        const QString text = station.Tor_text();
+        beschriften(Label_EinAus, text);
+        Label_EinAus->setVisible(!text.isEmpty());
+    }
 }
 
 void TForm_Haupt::Button_NeuStartClick()

@@ -43,6 +43,16 @@ inline constexpr const char* Nachgetragen = "nachgetragen";
 // A weighing cut off before its ticket was stored: nothing of it stands.
 inline constexpr const char* Verworfen = "verworfen";
 inline constexpr const char* Storno = "Storno";
+// The gate's lights and barrier: each switch, the module lost and back, the
+// operator's word that a vehicle stands fully on the scale.
+inline constexpr const char* Tor_geschaltet = "Ampel/Schranke";
+inline constexpr const char* EinAus_gestoert = "Ein-/Ausg\xE4" "nge gest\xF6" "rt";
+inline constexpr const char* EinAus_zurueck = "Ein-/Ausg\xE4" "nge zur\xFC" "ck";
+inline constexpr const char* Stellung_bestaetigt = "Stellung best\xE4" "tigt";
+// The camera's picture of a weighing (its SHA-256) or why there is none;
+// pictures deleted after their time.
+inline constexpr const char* Bild = "Bild";
+inline constexpr const char* Bilder_geloescht = "Bilder gel\xF6" "scht";
 } // namespace ereignis
 
 // The kinds whose line names a ticket that goes to the store with it.

@@ -8,6 +8,7 @@
 #include "scale/weight_text.h"
 #include "station/Ereignisbuch.h"
 #include "station/station_text.h"
+#include "station/tor.h"
 #include "journal/journal.h"
 
 #include <cmath>
@@ -115,6 +116,7 @@ void Station::Einstellungen_laden()
     if (!l.fehler.isEmpty())
         dialogs().fehler(l.fehler.join(QLatin1Char('\n'))
                          + QStringLiteral("\nBis zur Korrektur gilt die Voreinstellung."));
+    Tor_anlegen();
 }
 
 // ---------------------------------------------------------------- scales
@@ -171,6 +173,7 @@ void Station::Timer1Timer()
     } else {
         Live_Abfrage();
     }
+    Tor_takt();
 }
 
 void Station::Simulationsschritt_Waage(char code)
@@ -400,6 +403,8 @@ void Station::Button_NeuStartClick()
 
 void Station::Grundstellung()
 {
+    if (tor_)
+        tor_->Waegung_abgebrochen();
     Auftrag_verwerfen();
     einmal_tara_.reset();
     Simziel_setzen(9);
@@ -528,6 +533,8 @@ void Station::Waegung_vorbereiten()
     }
     Vorgang.Wiegen_angeboten = false;
     melden(Vorgang_Teil);
+    if (tor_)
+        tor_->Waegung_begonnen();
 }
 
 void Station::Waegung_ausloesen(const std::string& kennzeichen)
@@ -542,6 +549,8 @@ void Station::Waegung_ausloesen(const std::string& kennzeichen)
 
 void Station::Wiegen_wieder_anbieten()
 {
+    if (tor_)
+        tor_->Waegung_abgebrochen();
     einmal_tara_.reset();
     Vorgang.Wiegen_wieder_anbieten();
     melden(Vorgang_Teil);
@@ -556,6 +565,13 @@ void Station::Waegung_speichern(const std::string& daten)
     }
     // In live operation the screen may have changed since "wiegen".
     if (!Waegung_zulaessig()) {
+        Wiegen_wieder_anbieten();
+        return;
+    }
+    // A vehicle not fully on the platform gives a wrong weight.
+    if (Tor_gesperrt()) {
+        dialogs().hinweis(QStringLiteral("Wägung nicht gespeichert: %1\nBitte erneut wiegen.")
+                              .arg(QString::fromUtf8(tor_->freigabe().grund.c_str())));
         Wiegen_wieder_anbieten();
         return;
     }
@@ -604,6 +620,8 @@ void Station::Waegung_speichern(const std::string& daten)
             // Left behind, it is found complete at the next start and removed then.
         }
     }
+    if (tor_)
+        tor_->Waegung_gespeichert(r.schein, AktiveWaage);
     Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
     if (!einmal)
         emit Hofliste_geaendert();
