@@ -70,7 +70,10 @@ private:
             return;
         if (antwort_->error() != QNetworkReply::NoError) {
             const int status = antwort_->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-            ende(status != 0 ? QStringLiteral("HTTP %1").arg(status).toStdString() : fehlertext());
+            if (status == 401 || status == 403)
+                ende("Anmeldung abgelehnt");
+            else
+                ende(status != 0 ? QStringLiteral("HTTP %1").arg(status).toStdString() : fehlertext());
             return;
         }
         if (daten_.size() < 4 || static_cast<unsigned char>(daten_[0]) != 0xFF

@@ -151,10 +151,12 @@ private:
         if (!schreiben(ctx, ort_.sicher))
             return grund();
         {
+            // What the station wanted before the loss no longer holds: it
+            // decides again from the safe state.
             const std::lock_guard lock(mutex_);
             ist_.clear();
             for (const auto& [adresse, wert] : ort_.sicher)
-                ist_[adresse] = wert;
+                ist_[adresse] = soll_[adresse] = wert;
         }
         zustand(true, {});
         melden([this, s = ort_.sicher] {
