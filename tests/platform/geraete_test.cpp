@@ -265,3 +265,77 @@ TEST(Kamera, NiemandDa)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------- the simulated module
+
+namespace {
+
+class Simulator {
+public:
+    Simulator()
+    {
+        p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        p_.start(QStringLiteral(WAAGE_EINAUS), {QStringLiteral("--port"), QStringLiteral("0")});
+        const std::string z = zeile();
+        if (z.rfind("bereit 127.0.0.1:", 0) == 0)
+            port = static_cast<quint16>(std::stoi(z.substr(17)));
+    }
+    ~Simulator()
+    {
+        p_.write("ende\n");
+        if (!p_.waitForFinished(3000))
+            p_.kill();
+    }
+    void schreiben(const char* z) { p_.write(z); }
+    // The next line on its stdout ("" after 5 s).
+    std::string zeile()
+    {
+        QDeadlineTimer frist(5000);
+        while (!p_.canReadLine() && !frist.hasExpired())
+            p_.waitForReadyRead(50);
+        return p_.readLine().trimmed().toStdString();
+    }
+    // Waits for a line; processes the event loop meanwhile.
+    bool warte_auf(const std::string& erwartet)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                while (p_.canReadLine())
+                    if (p_.readLine().trimmed().toStdString() == erwartet)
+                        return true;
+                return false;
+            },
+            5000);
+    }
+    quint16 port = 0;
+
+private:
+    QProcess p_;
+};
+
+TEST(Einausmodul, SimulatorSpieltDasModul)
+{
+    Simulator sim;
+    ASSERT_NE(sim.port, 0);
+    EXPECT_EQ(sim.zeile(), "Spulen 00000000");
+    auto modul = Modbus_EinAus(ort_auf(sim.port), schnell());
+    Beobachter b;
+    b.an(*modul);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == true; }, 10000));
+    EXPECT_TRUE(sim.warte_auf("Spulen 10100000")) << "safe state first";
+    modul->setzen({{0, false}, {1, true}});
+    EXPECT_TRUE(sim.warte_auf("Spulen 01100000"));
+    sim.schreiben("e 0 0\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.eingaenge == std::vector<bool>{false, true}; }, 5000));
+    sim.schreiben("ausnahme an\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == false; }, 10000));
+    EXPECT_NE(b.grund.find("Ausnahme des Moduls"), std::string::npos) << b.grund;
+    sim.schreiben("ausnahme aus\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == true; }, 10000));
+    // A module that hangs is a fault as well, within the time-out.
+    sim.schreiben("stumm an\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == false; }, 10000));
+    EXPECT_EQ(b.grund, "keine Antwort");
+}
+
+} // namespace
