@@ -8,8 +8,6 @@
 #include "station/station.h"
 #include "station/station_text.h"
 
-#include <sodium.h>
-
 #include <QUrl>
 #include <system_error>
 
@@ -20,14 +18,6 @@ std::string cp(const std::string& utf8)
     return utf8_nach_cp1252(utf8);
 }
 
-std::string sha256_hex(const std::string& daten)
-{
-    unsigned char wert[crypto_hash_sha256_BYTES];
-    crypto_hash_sha256(wert, reinterpret_cast<const unsigned char*>(daten.data()), daten.size());
-    char hex[crypto_hash_sha256_BYTES * 2 + 1];
-    sodium_bin2hex(hex, sizeof hex, wert, sizeof wert);
-    return hex;
-}
 
 } // namespace
 
@@ -197,7 +187,7 @@ void Tor::bild_ablegen(const std::filesystem::path& schein, const std::string& j
     if (grund.empty()) {
         try {
             bytes_schreiben(Bilddatei(schein), jpeg);
-            a_.journal(ereignis::Bild, Bilddatei(schein).filename().string() + ": SHA-256 " + sha256_hex(jpeg));
+            a_.journal(ereignis::Bild, Bildereignis_text(Bilddatei(schein).filename().string(), Sha256_hex(jpeg)));
             return;
         } catch (const std::exception& ex) {
             grund = ex.what();
@@ -234,9 +224,7 @@ void Tor::Bilder_aufraeumen(const QDateTime& jetzt)
         }
     }
     if (geloescht > 0)
-        a_.journal(ereignis::Bilder_geloescht,
-                   cp(std::to_string(geloescht) + " Bilder älter als " + std::to_string(e_.kamera.aufbewahrung_tage)
-                      + " Tage"));
+        a_.journal(ereignis::Bilder_geloescht, Bilder_geloescht_text(geloescht, e_.kamera.aufbewahrung_tage));
 }
 
 // ---------------------------------------------------------------- the station's side
