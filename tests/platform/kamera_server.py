@@ -6,6 +6,7 @@
   /haengt       sends its headers and then nothing
   /gross        50 MB that claim to be a JPEG, without a length
   /kein_jpeg    an HTML page
+  /foto.jpg     the file named as the first argument, if any
 
 Prints "bereit PORT" once it listens.
 """
@@ -59,6 +60,9 @@ class Kamera(http.server.BaseHTTPRequestHandler):
                     self.wfile.write(block)
             except (BrokenPipeError, ConnectionResetError):
                 pass
+        elif self.path == "/foto.jpg" and len(sys.argv) > 1:
+            with open(sys.argv[1], "rb") as f:
+                self.antwort(200, "image/jpeg", f.read())
         elif self.path == "/kein_jpeg":
             self.antwort(200, "text/html", b"<html><body>Kamera</body></html>")
         else:
