@@ -16,6 +16,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <fstream>
+
 namespace {
 
 namespace fs = std::filesystem;
