@@ -40,10 +40,11 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Label_Zentrale->setGeometry(16, 540, 600, 18);
     Label_Zentrale->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
     Label_Zentrale->setVisible(false);
-    // Lights and barrier: the module's status and why "wiegen" is locked.
+    // Lights and barrier: the module's status and why "wiegen" is locked,
+    // in a line the window gains below its working area when it has them.
     Label_EinAus = new Statuslabel(this);
     Label_EinAus->setObjectName(QStringLiteral("Label_EinAus"));
-    Label_EinAus->setGeometry(16, 522, 600, 18);
+    Label_EinAus->setGeometry(16, 0, 600, 18);
     Label_EinAus->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
     Label_EinAus->setVisible(false);
 

@@ -40,6 +40,9 @@ TEST_F(Torfenster, StatusUndSperreStehenUnterDerArbeitsflaeche)
 {
     ASSERT_NE(modul, nullptr);
     EXPECT_TRUE(zu_sehen("Label_EinAus"));
+    // Its own line below everything the window had.
+    EXPECT_EQ(c("Label_EinAus")->y(), 563);
+    EXPECT_EQ(haupt().height(), 563 + c("Label_EinAus")->height() + 4);
     EXPECT_TRUE(status().startsWith(QStringLiteral("Ein-/Ausgänge: Verbindung wird aufgebaut"))) << status().toStdString();
     modul->bei_zustand(false, "Verbindung abgelehnt");
     EXPECT_TRUE(status().startsWith(QStringLiteral("Ein-/Ausgänge: nicht erreichbar (Verbindung abgelehnt)")))
