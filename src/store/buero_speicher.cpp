@@ -220,6 +220,11 @@ QString Speicherquelle::verbindung()
         if (!q.exec(QStringLiteral("SELECT 1 FROM stornos WHERE 1 = 0")))
             q.exec(QStringLiteral("CREATE TEMPORARY TABLE stornos (station TEXT, datei TEXT, zeit TIMESTAMP, "
                                   "bediener TEXT, grund TEXT, ersatz TEXT)"));
+        // The same for pictures: a store without them, or a role that may not
+        // read them, shows tickets without pictures.
+        if (!q.exec(QStringLiteral("SELECT 1 FROM bilder WHERE 1 = 0")))
+            q.exec(QStringLiteral("CREATE TEMPORARY TABLE bilder (id BIGINT, station TEXT, datei TEXT, schein TEXT, "
+                                  "zeit TIMESTAMP, sha256 TEXT, jpeg BYTEA)"));
         // The office only reads: the connection refuses every write.
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))

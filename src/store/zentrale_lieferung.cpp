@@ -380,9 +380,15 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
         einfuegen(d, ort_, {QStringLiteral("wiegescheine"), kScheinSpalten, kScheinTypen}, scheine);
         einfuegen(d, ort_, {QStringLiteral("stornos"), kStornoSpalten, kStornoTypen}, stornos);
         bilder_einfuegen(d, ort_, bilder);
-        for (const auto& [station, vor] : loeschen)
-            bilder_loeschen(d, ort_, station, vor);
         t.bestaetigen(ort_);
+        // After the lines are safe: a role that may not delete keeps the
+        // pictures, and the delivery goes on (the README names the grant).
+        for (const auto& [station, vor] : loeschen) {
+            try {
+                bilder_loeschen(d, ort_, station, vor);
+            } catch (const ZentraleFehler&) {
+            }
+        }
         wartend_.erase(wartend_.begin(), wartend_.begin() + static_cast<std::ptrdiff_t>(n));
         if (fortschritt)
             fortschritt(offen());
