@@ -351,6 +351,9 @@ void Station::Antwort_verarbeiten(const std::string& nutzlast)
     } else if (code == "CC") {
         Fehler_melden('A', QStringLiteral("Übertragungsfehler (BCC)"));
     } else if (code == "AU") {
+        // Not stored: the exit stays shut.
+        if (tor_)
+            tor_->Waegung_abgebrochen();
         Vorgang.Auftrag.reset();
         Vorgang.Wiegen_angeboten = true;
         melden(Vorgang_Teil);
@@ -642,13 +645,15 @@ bool Station::Tara_angeboten() const
 
 void Station::Tara_ausloesen(const std::string& kennzeichen)
 {
-    if (!Tara_angeboten() || !wiegen_frei_ || !Waegung_zulaessig())
+    if (!Tara_angeboten() || !wiegen_frei() || !Waegung_zulaessig())
         return;
     const QDateTime jetzt = u_.uhr->jetzt();
     Vorgang.Waegestempel = Waegestempel_bilden(jetzt.date().day(), jetzt.date().month(), jetzt.date().year(),
                                                jetzt.time().hour(), jetzt.time().minute());
     Vorgang.Wiegen_angeboten = false;
     melden(Vorgang_Teil);
+    if (tor_)
+        tor_->Waegung_begonnen();
     if (Simulation) {
         Tara_festhalten(nach_cp1252(istgewicht_));
     } else {
@@ -670,6 +675,12 @@ void Station::Tara_festhalten(const std::string& daten)
         Wiegen_wieder_anbieten();
         return;
     }
+    if (Tor_gesperrt()) {
+        dialogs().hinweis(QStringLiteral("Tara nicht gespeichert: %1\nBitte erneut wiegen.")
+                              .arg(QString::fromUtf8(tor_->freigabe().grund.c_str())));
+        Wiegen_wieder_anbieten();
+        return;
+    }
     const std::string zeile = Waegezeile(Vorgang.Waegestempel, daten, AktiveWaage);
     try {
         Tararegister_schreiben(u_.basis, Tara_eintragen(Tararegister_lesen(u_.basis), kennzeichen, zeile,
@@ -680,6 +691,8 @@ void Station::Tara_festhalten(const std::string& daten)
         return;
     }
     ereignis(ereignis::Tara_gespeichert, kennzeichen + ": " + Trim_beide(zeile));
+    if (tor_)
+        tor_->Waegung_gespeichert({}, AktiveWaage); // no ticket: no picture
     const auto w = Waegezeile_lesen(zeile);
     dialogs().hinweis(QStringLiteral("Tara für \"%1\" gespeichert: %2 kg, gewogen am %3 auf Waage \"%4\"%5.\n"
                                      "Gültig bis %6.")

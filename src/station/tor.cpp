@@ -165,7 +165,7 @@ void Tor::Waegung_gespeichert(const std::filesystem::path& schein, char waage)
     ablauf_.Waegung_gespeichert();
     schalten();
     const std::string& url = waage == 'B' ? e_.kamera.b_url : e_.kamera.a_url;
-    if (!kamera_ || url.empty())
+    if (!kamera_ || url.empty() || schein.empty())
         return;
     Kamera_Auftrag auftrag;
     // Credentials come from their own keys; any in the URL stay in the URL only.

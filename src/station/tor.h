@@ -36,7 +36,8 @@ public:
     void Takt(char waage, std::optional<double> gewicht_kg);
     void Waegung_begonnen();
     void Waegung_abgebrochen();
-    // Stored: the exit opens and the camera of `waage` takes the picture for `schein`.
+    // Stored: the exit opens and the camera of `waage` takes the picture for
+    // `schein` (none for a stored tare, which has no ticket).
     void Waegung_gespeichert(const std::filesystem::path& schein, char waage);
 
     Wiegefreigabe freigabe() const;

@@ -200,6 +200,25 @@ TEST_F(Tortest, LichtschrankeBrichtVorDemSpeichernAb)
     EXPECT_FALSE(modul->spule(3));
 }
 
+TEST_F(Tortest, GespeicherteTaraOeffnetDieAusfahrtOhneBild)
+{
+    mit_geraeten(std::string(kMitModul) + "[Kamera]\r\nA_Url=http://kamera/x\r\n");
+    modul_da(true, false);
+    st->Grundstellung();
+    st->Erstwaegung_waehlen();
+    last(14000);
+    st->Feld_setzen(Station::Kennzeichen, QStringLiteral("AB-CD 5"));
+    st->Kennzeichen_pruefen("AB-CD 5");
+    st->Erstwaegung_zeigen("AB-CD 5");
+    st->Tara_ausloesen("AB-CD 5");
+    EXPECT_TRUE(journal(ereignis::Tara_gespeichert).empty()) << "a broken beam: no tare";
+    modul->bei_eingaengen({true, true});
+    st->Tara_ausloesen("AB-CD 5");
+    ASSERT_EQ(journal(ereignis::Tara_gespeichert).size(), 1u);
+    EXPECT_TRUE(modul->spule(4)) << "the empty vehicle may leave";
+    EXPECT_TRUE(kamera->auftraege.empty());
+}
+
 TEST_F(Tortest, ModulWegFragtNachDerStellung)
 {
     mit_geraeten(kMitModul);
