@@ -2,10 +2,12 @@
 WAAGE_PAKETE="cmake make g++ pkg-config qt6-base-dev qt6-serialport-dev libsodium-dev libgtest-dev libbenchmark-dev fonts-liberation qt6-translations-l10n clang libclang-rt-14-dev dpkg-dev file poppler-utils libqt6sql6-sqlite libqt6sql6-psql"
 # office server: TLS; the store: SQLite's header (the office's case folding)
 WAAGE_PAKETE="$WAAGE_PAKETE libssl-dev libsqlite3-dev"
+# The gate's I/O module speaks Modbus TCP.
+WAAGE_PAKETE="$WAAGE_PAKETE libmodbus-dev"
 # Only the tests need these (test.sh passes them): the real PostgreSQL of the
 # store tests, Chromium with Selenium for the office's browser test, the
 # package checks, and LibreOffice Calc to open the exports.
-WAAGE_TESTPAKETE="postgresql chromium chromium-driver python3-selenium desktop-file-utils lintian libreoffice-calc-nogui"
+WAAGE_TESTPAKETE="postgresql chromium chromium-driver python3-selenium desktop-file-utils lintian libreoffice-calc-nogui python3-pymodbus"
 
 waage_pakete_installieren() {
     local fehlend=""

@@ -26,4 +26,10 @@ inline constexpr int geraet = 1;  // no pseudo-terminal, or --link not possible
 inline constexpr int aufruf = 2;  // wrong command line
 } // namespace terminal
 
+namespace einaus {
+inline constexpr int ok = 0;
+inline constexpr int netz = 1;    // address or port not usable
+inline constexpr int aufruf = 2;  // wrong command line
+} // namespace einaus
+
 } // namespace rueckgabe

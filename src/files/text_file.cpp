@@ -409,6 +409,11 @@ void zeilen_schreiben(const fs::path& p, const Zeilen& zeilen)
     inhalt_ersetzen(p, als_text(zeilen));
 }
 
+void bytes_schreiben(const fs::path& p, const std::string& inhalt)
+{
+    inhalt_ersetzen(p, inhalt);
+}
+
 void zeilen_anhaengen(const fs::path& p, const Zeilen& zeilen, Sicherung sicherung)
 {
     bool angelegt = false;

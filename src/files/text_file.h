@@ -55,6 +55,9 @@ Zeilen zeilen_lesen(const std::filesystem::path& p, std::size_t grenze = kDatenG
 // file keeps its old content until the new one is complete on disk.
 void zeilen_schreiben(const std::filesystem::path& p, const Zeilen& zeilen);
 
+// The same for bytes as they are (a picture, say): complete or not at all.
+void bytes_schreiben(const std::filesystem::path& p, const std::string& inhalt);
+
 // Appends the lines, all or nothing: after a failure the file is byte for byte
 // what it was. When the file does not end with a line end, its last line is
 // ended first (CR LF; LF alone after a final CR), so every record starts on

@@ -8,14 +8,29 @@
 #include "gui/Unit_Hoflist.h"
 #include "platform/dialogs.h"
 #include "platform/journal_sicherer.h"
+#include "platform/kamera_http.h"
+#include "platform/modbus_einaus.h"
 #include "store/zentrale_lieferer.h"
 #include "station/Ereignisbuch.h"
 #include "station/station.h"
 #include "journal/journal.h"
 
+namespace {
+
+// The real I/O module and camera unless the caller brings its own.
+Umgebung mit_geraeten(Umgebung u)
+{
+    if (!u.einaus_bauen)
+        u.einaus_bauen = [](const EinAus_Ort& ort) { return Modbus_EinAus(ort); };
+    if (!u.kamera_bauen)
+        u.kamera_bauen = [] { return Kamera_Http(); };
+    return u;
+}
+
+} // namespace
 
 Programm::Programm(Umgebung u)
-    : umgebung(std::move(u)), station(std::make_unique<Station>(static_cast<const Stationsumgebung&>(umgebung)))
+    : umgebung(mit_geraeten(std::move(u))), station(std::make_unique<Station>(static_cast<const Stationsumgebung&>(umgebung)))
 {
     // The main window's creation handler runs first and alone, so the
     // first-start set-up has made the files before the others read them.

@@ -40,6 +40,13 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Label_Zentrale->setGeometry(16, 540, 600, 18);
     Label_Zentrale->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
     Label_Zentrale->setVisible(false);
+    // Lights and barrier: the module's status and why "wiegen" is locked,
+    // in a line the window gains below its working area when it has them.
+    Label_EinAus = new Statuslabel(this);
+    Label_EinAus->setObjectName(QStringLiteral("Label_EinAus"));
+    Label_EinAus->setGeometry(16, 0, 600, 18);
+    Label_EinAus->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
+    Label_EinAus->setVisible(false);
 
     // Each status text keeps to its place: up to the next control in its row,
     // the store's status up to the window's margin.
@@ -48,6 +55,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
                                       QString::fromLocal8Bit(station.umgebung().schnittstelle.c_str()));
     ui.Label_ComFehlerB->platz_setzen(ui.Image_LogoKunde->x() - kAbstand - ui.Label_ComFehlerB->x());
     Label_Zentrale->platz_setzen(width() - 2 * Label_Zentrale->x());
+    Label_EinAus->platz_setzen(width() - 2 * Label_EinAus->x());
 
     Timer1.setInterval(200);
     Timer1.setTimerType(Qt::PreciseTimer);

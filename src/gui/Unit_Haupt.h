@@ -116,6 +116,7 @@ public:
 
     // The delivery's status below the working area.
     Statuslabel* Label_Zentrale = nullptr;
+    Statuslabel* Label_EinAus = nullptr;
     void Zentrale_zeigen(const QString& text);
 
 signals:

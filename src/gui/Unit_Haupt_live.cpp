@@ -80,6 +80,17 @@ void TForm_Haupt::darstellen(unsigned teile)
         diagnose(ui.Label_Empf, station.Empfangstext());
     if (teile & Station::Vorgang_Teil)
         Vorgang_darstellen();
+    if (teile & Station::EinAus_Teil) {
+        const QString text = station.Tor_text();
+        // The window grows by one line for it, below everything it had.
+        if (!text.isEmpty() && Label_EinAus->y() == 0) {
+            const int unten = height();
+            setFixedSize(width(), unten + Label_EinAus->height() + 4);
+            Label_EinAus->move(Label_EinAus->x(), unten);
+        }
+        beschriften(Label_EinAus, text);
+        Label_EinAus->setVisible(!text.isEmpty());
+    }
 }
 
 void TForm_Haupt::Button_NeuStartClick()

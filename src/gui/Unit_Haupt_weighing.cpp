@@ -141,7 +141,7 @@ void TForm_Haupt::ComboBox_KennZSelect()
 
 void TForm_Haupt::Button_wiegenClick()
 {
-    if (!station.Waegung_zulaessig())
+    if (!station.Stellung_pruefen() || !station.Waegung_zulaessig())
         return;
     const std::string kennzeichen = Kennzeichen_trimmen();
     station.Waegung_vorbereiten();

@@ -4,6 +4,7 @@
 #include "gui/Unit_Haupt.h"
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
+#include "journal/journal.h"
 #include "tickets/ticket_file.h"
 
 #include "base/cp1252.h"
@@ -19,6 +20,8 @@
 #include <QPushButton>
 #include <QWindow>
 #include <QFile>
+#include <QImage>
+#include <QPixmap>
 #include <QItemSelectionModel>
 
 namespace fs = std::filesystem;
@@ -379,8 +382,9 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
     Label_nichtDruckbar->setVisible(false);
     ui.Panel_WSchein->setVisible(true);
     const QByteArray name = QFile::encodeName(Eintraege.eintrag(gewaehlt.row()) + QStringLiteral(".txt"));
-    const Wiegeschein schein =
-        Wiegeschein_lesen(p_.datei(pfad::Wiegescheine) / fs::path(std::string(name.constData(), name.size())));
+    const fs::path pfad = p_.datei(pfad::Wiegescheine) / fs::path(std::string(name.constData(), name.size()));
+    const Wiegeschein schein = Wiegeschein_lesen(pfad);
+    Bild_zeigen(pfad);
 
     QLabel* const felder[] = {ui.Label_KennZ_V, ui.Label_Halter_V,  ui.Label_Kunde_V,
                               ui.Label_Material_V, ui.Label_Zusatz_V, ui.Label_EW_Dat_Gew};
@@ -414,6 +418,45 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
         Label_Storno->setVisible(true);
     }
     Stornoknoepfe_setzen();
+}
+
+void TForm_WSchein::Bild_zeigen(const fs::path& schein)
+{
+    constexpr int kBildBreite = 320, kBildHoehe = 240;
+    fs::path bild = schein;
+    bild.replace_extension(".jpg");
+    QImage jpeg;
+    if (datei_existiert(bild)) {
+        try {
+            const std::string daten = datei_lesen(bild, kBildGrenze);
+            jpeg.loadFromData(reinterpret_cast<const uchar*>(daten.data()), static_cast<int>(daten.size()), "JPEG");
+        } catch (const DateiFehler&) {
+            // An unreadable picture is no picture; the ticket still shows.
+        }
+    }
+    if (jpeg.isNull()) {
+        if (Image_Bild && !Image_Bild->isHidden()) {
+            Image_Bild->setVisible(false);
+            resize(breite_ohne_bild_, height());
+        }
+        return;
+    }
+    if (!Image_Bild) {
+        Image_Bild = new QLabel(this);
+        Image_Bild->setObjectName(QStringLiteral("Image_Bild"));
+        Image_Bild->setGeometry(ui.Panel_WSchein->x() + ui.Panel_WSchein->width() + 8, ui.Panel_WSchein->y(), kBildBreite,
+                                kBildHoehe);
+        Image_Bild->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        Image_Bild->setVisible(false);
+    }
+    Image_Bild->setPixmap(QPixmap::fromImage(
+        jpeg.scaled(kBildBreite, kBildHoehe, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
+    Image_Bild->setToolTip(QFile::decodeName(QByteArray::fromStdString(bild.filename().string())));
+    if (Image_Bild->isHidden()) {
+        breite_ohne_bild_ = width();
+        resize(width() + kBildBreite + 16, height());
+        Image_Bild->setVisible(true);
+    }
 }
 
 void TForm_WSchein::Button_druckenClick()

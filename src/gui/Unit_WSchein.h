@@ -66,6 +66,10 @@ public:
     Wiegescheinliste Eintraege;
     // Beside "drucken": why the chosen ticket is not printed.
     Statuslabel* Label_nichtDruckbar = nullptr;
+    // The camera's picture of the chosen ticket, beside it; the window widens for it.
+    QLabel* Image_Bild = nullptr;
+    void Bild_zeigen(const std::filesystem::path& schein);
+    int breite_ohne_bild_ = 0;
 
     // Voids the chosen ticket; with right 1 only.
     QPushButton* Button_stornieren = nullptr;

@@ -367,3 +367,50 @@ std::optional<Stornoereignis> Stornoereignis_lesen(const std::string& text)
     e.grund = text.substr(p + grund.size());
     return e;
 }
+
+std::string Bildereignis_text(const std::string& datei, const std::string& sha256)
+{
+    return datei + ": SHA-256 " + sha256;
+}
+
+std::optional<Bildereignis> Bildereignis_lesen(const std::string& text)
+{
+    static const std::string kMitte = ": SHA-256 ";
+    const auto pos = text.rfind(kMitte);
+    if (pos == std::string::npos || pos == 0)
+        return std::nullopt;
+    Bildereignis b{text.substr(0, pos), text.substr(pos + kMitte.size())};
+    if (b.sha256.size() != 64
+        || b.sha256.find_first_not_of("0123456789abcdef") != std::string::npos
+        || b.datei.size() <= 4 || b.datei.compare(b.datei.size() - 4, 4, ".jpg") != 0
+        || b.datei.find('/') != std::string::npos)
+        return std::nullopt;
+    return b;
+}
+
+std::string Bilder_geloescht_text(long long anzahl, int tage)
+{
+    return std::to_string(anzahl) + " Bilder \xE4lter als " + std::to_string(tage) + " Tage";
+}
+
+std::optional<int> Bilder_geloescht_tage(const std::string& text)
+{
+    static const std::string kMitte = " Bilder \xE4lter als ";
+    const auto pos = text.find(kMitte);
+    if (pos == std::string::npos || text.size() < 5 || text.compare(text.size() - 5, 5, " Tage") != 0)
+        return std::nullopt;
+    const std::string zahl = text.substr(pos + kMitte.size(), text.size() - 5 - pos - kMitte.size());
+    if (zahl.empty() || zahl.size() > 6 || zahl.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    return std::stoi(zahl);
+}
+
+std::string Sha256_hex(const std::string& daten)
+{
+    sodium_bereit();
+    unsigned char wert[crypto_hash_sha256_BYTES];
+    crypto_hash_sha256(wert, reinterpret_cast<const unsigned char*>(daten.data()), daten.size());
+    char hex[crypto_hash_sha256_BYTES * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, wert, sizeof wert);
+    return hex;
+}

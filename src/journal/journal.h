@@ -43,6 +43,16 @@ inline constexpr const char* Nachgetragen = "nachgetragen";
 // A weighing cut off before its ticket was stored: nothing of it stands.
 inline constexpr const char* Verworfen = "verworfen";
 inline constexpr const char* Storno = "Storno";
+// The gate's lights and barrier: each switch, the module lost and back, the
+// operator's word that a vehicle stands fully on the scale.
+inline constexpr const char* Tor_geschaltet = "Ampel/Schranke";
+inline constexpr const char* EinAus_gestoert = "Ein-/Ausg\xE4" "nge gest\xF6" "rt";
+inline constexpr const char* EinAus_zurueck = "Ein-/Ausg\xE4" "nge zur\xFC" "ck";
+inline constexpr const char* Stellung_bestaetigt = "Stellung best\xE4" "tigt";
+// The camera's picture of a weighing (its SHA-256) or why there is none;
+// pictures deleted after their time.
+inline constexpr const char* Bild = "Bild";
+inline constexpr const char* Bilder_geloescht = "Bilder gel\xF6" "scht";
 } // namespace ereignis
 
 // The kinds whose line names a ticket that goes to the store with it.
@@ -141,6 +151,20 @@ std::string Wiegeereignis_text(const std::string& datei, const std::string& kenn
 std::optional<long long> Gewicht_kg_aus_Waegezeile(const std::string& zeile);
 // The ticket file named by a weighing event; nullopt for other events.
 std::optional<std::string> Scheindatei_aus_Ereignis(const std::string& text);
+
+// A picture's line: "<picture file>: SHA-256 <64 hex>"; nullopt for any other
+// text (a "kein Bild" line among them).
+inline constexpr std::size_t kBildGrenze = 10 * 1024 * 1024; // bytes of one picture
+struct Bildereignis {
+    std::string datei, sha256;
+};
+std::string Bildereignis_text(const std::string& datei, const std::string& sha256);
+std::optional<Bildereignis> Bildereignis_lesen(const std::string& text);
+// "<n> Bilder älter als <tage> Tage": the days, nullopt for another text.
+std::string Bilder_geloescht_text(long long anzahl, int tage);
+std::optional<int> Bilder_geloescht_tage(const std::string& text);
+// The SHA-256 of `daten` in lower-case hex.
+std::string Sha256_hex(const std::string& daten);
 // The details of a void event: the voided ticket, the replacement (empty
 // when none), the time of the void and, last because it is free text, the reason.
 std::string Stornoereignis_text(const std::string& datei, const std::string& ersatz, const std::string& zeit,

@@ -488,6 +488,20 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer, !einstellungen_.logo_png.empty(),
                                                       einstellungen_.mindestlast));
     }
+    if (p.rfind("/bild/", 0) == 0) {
+        // Personal data like the ticket: behind the same login.
+        std::string rest = p.substr(6);
+        const bool jpg = rest.size() > 4 && rest.compare(rest.size() - 4, 4, ".jpg") == 0;
+        const auto id = jpg ? nummer(rest.substr(0, rest.size() - 4)) : std::nullopt;
+        auto jpeg = id ? quelle_.bild(*id) : std::nullopt;
+        if (!jpeg)
+            throw Ungueltig{404, "Bild nicht gefunden", "Dieses Bild gibt es nicht (mehr)."};
+        Antwort r;
+        r.typ = "image/jpeg";
+        r.koerper = std::move(*jpeg);
+        r.koepfe.emplace_back("Cache-Control", "private, no-store");
+        return r;
+    }
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
         if (p == "/export.csv")

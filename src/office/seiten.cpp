@@ -326,6 +326,13 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
         Vermerke_anbringen(seite, vermerke);
         r += seite_als_svg(seite, mit_logo);
     }
+    if (!schein.bilder.empty()) {
+        r += "<h2>Bilder der Wägung</h2><p class=\"bilder\">";
+        for (const long long b : schein.bilder)
+            r += "<img class=\"bild\" id=\"bild_" + std::to_string(b) + "\" src=\"/bild/" + std::to_string(b)
+                 + ".jpg\" alt=\"Bild der Wägung\">";
+        r += "</p>";
+    }
     return Seite("Wiegeschein " + k.kennzeichen, r, benutzer);
 }
 
@@ -509,6 +516,7 @@ tr.storniert td{color:#888}
 nav form{margin-left:auto;color:#dde}
 nav button{font:inherit}
 main{padding:1em 1.5em}
+img.bild{max-width:640px;margin:4px;border:1px solid #888}
 h1{margin-top:.2em;color:#24476b}
 table.liste{border-collapse:collapse;background:#fff;margin:.5em 0}
 table.liste th,table.liste td{border:1px solid #ccd;padding:.25em .6em;text-align:left}

@@ -143,6 +143,11 @@ std::optional<Schein> Speicherwache::schein(long long id)
     return ergebnis<std::optional<Schein>>([this, id] { return innen_.schein(id); });
 }
 
+std::optional<std::string> Speicherwache::bild(long long id)
+{
+    return ergebnis<std::optional<std::string>>([this, id] { return innen_.bild(id); });
+}
+
 void Speicherwache::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je)
 {
     // `je` belongs to the caller: it runs under the call's lock, so never

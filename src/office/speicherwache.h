@@ -31,6 +31,7 @@ public:
     std::vector<Hofeintrag> hofliste() override;
     Suchergebnis suchen(const Suche& suche) override;
     std::optional<Schein> schein(long long id) override;
+    std::optional<std::string> bild(long long id) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
     Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
 

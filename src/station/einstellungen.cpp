@@ -3,6 +3,7 @@
 #include "base/data_paths.h"
 
 #include <QSettings>
+#include <QUrl>
 
 namespace {
 
@@ -31,6 +32,72 @@ void ganzzahl(const QSettings& ini, const char* schluessel, long long min, long 
     wert = zahl;
 }
 
+void ganzzahl(const QSettings& ini, const char* schluessel, long long min, long long max, int& wert, QStringList& fehler)
+{
+    long long w = wert;
+    ganzzahl(ini, schluessel, min, max, w, fehler);
+    wert = static_cast<int>(w);
+}
+
+std::string text(const QSettings& ini, const char* schluessel)
+{
+    const QVariant v = ini.value(QString::fromLatin1(schluessel));
+    return (v.typeId() == QMetaType::QStringList ? v.toStringList().join(QLatin1Char(',')) : v.toString())
+        .trimmed()
+        .toStdString();
+}
+
+void einaus_lesen(const QSettings& ini, EinAus_Einstellungen& e, QStringList& fehler)
+{
+    bool irgendwas = false;
+    for (const QString& k : ini.allKeys())
+        irgendwas = irgendwas || k.startsWith(QLatin1String("EinAus/"));
+    if (!irgendwas)
+        return;
+    e.adresse = text(ini, "EinAus/Adresse");
+    if (e.adresse.empty()) {
+        fehler << QStringLiteral("Einstellung \"EinAus/Adresse\" in \"Daten\\Einstellungen.ini\" fehlt: ohne sie "
+                                 "bleiben Ampeln und Schranke aus.");
+        return;
+    }
+    e.da = true;
+    ganzzahl(ini, "EinAus/Port", 1, 65535, e.port, fehler);
+    ganzzahl(ini, "EinAus/Einheit", 0, 247, e.einheit, fehler);
+    const std::pair<const char*, int*> nummern[] = {
+        {"EinAus/Einfahrt_Rot", &e.einfahrt_rot},     {"EinAus/Einfahrt_Gruen", &e.einfahrt_gruen},
+        {"EinAus/Ausfahrt_Rot", &e.ausfahrt_rot},     {"EinAus/Ausfahrt_Gruen", &e.ausfahrt_gruen},
+        {"EinAus/Schranke", &e.schranke},             {"EinAus/A_Vorne_Frei", &e.a_vorne_frei},
+        {"EinAus/A_Hinten_Frei", &e.a_hinten_frei},   {"EinAus/B_Vorne_Frei", &e.b_vorne_frei},
+        {"EinAus/B_Hinten_Frei", &e.b_hinten_frei}};
+    for (const auto& [schluessel, wert] : nummern)
+        ganzzahl(ini, schluessel, 0, 65535, *wert, fehler);
+    ganzzahl(ini, "EinAus/Belegt_ab", 0, 1000000, e.belegt_ab_kg, fehler);
+}
+
+void kamera_lesen(const QSettings& ini, Kamera_Einstellungen& k, QStringList& fehler)
+{
+    const std::pair<const char*, std::string*> urls[] = {{"Kamera/A_Url", &k.a_url}, {"Kamera/B_Url", &k.b_url}};
+    for (const auto& [schluessel, wert] : urls) {
+        const std::string url = text(ini, schluessel);
+        if (url.empty())
+            continue;
+        const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+        if (!u.isValid() || (u.scheme() != QLatin1String("http") && u.scheme() != QLatin1String("https"))
+            || u.host().isEmpty()) {
+            // The URL is not shown: it may carry a password.
+            fehler << QStringLiteral("Einstellung \"%1\" in \"Daten\\Einstellungen.ini\" ist keine http- oder "
+                                     "https-Adresse; diese Kamera bleibt aus.")
+                          .arg(QString::fromLatin1(schluessel));
+            continue;
+        }
+        *wert = url;
+    }
+    k.benutzer = text(ini, "Kamera/Benutzer");
+    k.passwort = ini.value(QStringLiteral("Kamera/Passwort")).toString().toStdString();
+    ganzzahl(ini, "Kamera/AufbewahrungTage", 1, 36500, k.aufbewahrung_tage, fehler);
+    ganzzahl(ini, "Kamera/Zeitlimit_ms", 100, 30000, k.zeitlimit_ms, fehler);
+}
+
 } // namespace
 
 Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis)
@@ -50,5 +117,7 @@ Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis)
     r.werte.tara_gueltig_tage = static_cast<int>(tage);
     ganzzahl(ini, "Mindestlast/A", 0, 1000000, r.werte.mindestlast.a, r.fehler);
     ganzzahl(ini, "Mindestlast/B", 0, 1000000, r.werte.mindestlast.b, r.fehler);
+    einaus_lesen(ini, r.werte.einaus, r.fehler);
+    kamera_lesen(ini, r.werte.kamera, r.fehler);
     return r;
 }

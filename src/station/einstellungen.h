@@ -8,10 +8,33 @@
 #include <QString>
 #include <QStringList>
 #include <filesystem>
+#include <string>
+
+// [EinAus]: the I/O module of lights, barrier and position beams (Modbus TCP).
+// Coil and input numbers are Modbus addresses from 0; -1 where none is named.
+struct EinAus_Einstellungen {
+    bool da = false; // the section names a module
+    std::string adresse;
+    int port = 502;
+    int einheit = 1;
+    int einfahrt_rot = -1, einfahrt_gruen = -1, ausfahrt_rot = -1, ausfahrt_gruen = -1, schranke = -1;
+    int a_vorne_frei = -1, a_hinten_frei = -1, b_vorne_frei = -1, b_hinten_frei = -1;
+    int belegt_ab_kg = 200; // above this the scale counts as occupied
+};
+
+// [Kamera]: one snapshot URL per scale; user and password only from here.
+struct Kamera_Einstellungen {
+    std::string a_url, b_url;
+    std::string benutzer, passwort;
+    int aufbewahrung_tage = 90;
+    int zeitlimit_ms = 4000;
+};
 
 struct Stationseinstellungen {
     int tara_gueltig_tage = kTaraGueltigTageStandard; // Tara/GueltigTage
     Mindestlasten mindestlast;                        // Mindestlast/A, Mindestlast/B (kg)
+    EinAus_Einstellungen einaus;
+    Kamera_Einstellungen kamera;
 };
 
 struct Einstellungslesung {

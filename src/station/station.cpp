@@ -8,6 +8,7 @@
 #include "scale/weight_text.h"
 #include "station/Ereignisbuch.h"
 #include "station/station_text.h"
+#include "station/tor.h"
 #include "journal/journal.h"
 
 #include <cmath>
@@ -115,6 +116,7 @@ void Station::Einstellungen_laden()
     if (!l.fehler.isEmpty())
         dialogs().fehler(l.fehler.join(QLatin1Char('\n'))
                          + QStringLiteral("\nBis zur Korrektur gilt die Voreinstellung."));
+    Tor_anlegen();
 }
 
 // ---------------------------------------------------------------- scales
@@ -171,6 +173,7 @@ void Station::Timer1Timer()
     } else {
         Live_Abfrage();
     }
+    Tor_takt();
 }
 
 void Station::Simulationsschritt_Waage(char code)
@@ -348,6 +351,9 @@ void Station::Antwort_verarbeiten(const std::string& nutzlast)
     } else if (code == "CC") {
         Fehler_melden('A', QStringLiteral("Übertragungsfehler (BCC)"));
     } else if (code == "AU") {
+        // Not stored: the exit stays shut.
+        if (tor_)
+            tor_->Waegung_abgebrochen();
         Vorgang.Auftrag.reset();
         Vorgang.Wiegen_angeboten = true;
         melden(Vorgang_Teil);
@@ -400,6 +406,8 @@ void Station::Button_NeuStartClick()
 
 void Station::Grundstellung()
 {
+    if (tor_)
+        tor_->Waegung_abgebrochen();
     Auftrag_verwerfen();
     einmal_tara_.reset();
     Simziel_setzen(9);
@@ -528,6 +536,8 @@ void Station::Waegung_vorbereiten()
     }
     Vorgang.Wiegen_angeboten = false;
     melden(Vorgang_Teil);
+    if (tor_)
+        tor_->Waegung_begonnen();
 }
 
 void Station::Waegung_ausloesen(const std::string& kennzeichen)
@@ -542,6 +552,8 @@ void Station::Waegung_ausloesen(const std::string& kennzeichen)
 
 void Station::Wiegen_wieder_anbieten()
 {
+    if (tor_)
+        tor_->Waegung_abgebrochen();
     einmal_tara_.reset();
     Vorgang.Wiegen_wieder_anbieten();
     melden(Vorgang_Teil);
@@ -556,6 +568,13 @@ void Station::Waegung_speichern(const std::string& daten)
     }
     // In live operation the screen may have changed since "wiegen".
     if (!Waegung_zulaessig()) {
+        Wiegen_wieder_anbieten();
+        return;
+    }
+    // A vehicle not fully on the platform gives a wrong weight.
+    if (Tor_gesperrt()) {
+        dialogs().hinweis(QStringLiteral("Wägung nicht gespeichert: %1\nBitte erneut wiegen.")
+                              .arg(QString::fromUtf8(tor_->freigabe().grund.c_str())));
         Wiegen_wieder_anbieten();
         return;
     }
@@ -604,6 +623,8 @@ void Station::Waegung_speichern(const std::string& daten)
             // Left behind, it is found complete at the next start and removed then.
         }
     }
+    if (tor_)
+        tor_->Waegung_gespeichert(r.schein, AktiveWaage);
     Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
     if (!einmal)
         emit Hofliste_geaendert();
@@ -624,13 +645,15 @@ bool Station::Tara_angeboten() const
 
 void Station::Tara_ausloesen(const std::string& kennzeichen)
 {
-    if (!Tara_angeboten() || !wiegen_frei_ || !Waegung_zulaessig())
+    if (!Tara_angeboten() || !wiegen_frei() || !Waegung_zulaessig())
         return;
     const QDateTime jetzt = u_.uhr->jetzt();
     Vorgang.Waegestempel = Waegestempel_bilden(jetzt.date().day(), jetzt.date().month(), jetzt.date().year(),
                                                jetzt.time().hour(), jetzt.time().minute());
     Vorgang.Wiegen_angeboten = false;
     melden(Vorgang_Teil);
+    if (tor_)
+        tor_->Waegung_begonnen();
     if (Simulation) {
         Tara_festhalten(nach_cp1252(istgewicht_));
     } else {
@@ -652,6 +675,12 @@ void Station::Tara_festhalten(const std::string& daten)
         Wiegen_wieder_anbieten();
         return;
     }
+    if (Tor_gesperrt()) {
+        dialogs().hinweis(QStringLiteral("Tara nicht gespeichert: %1\nBitte erneut wiegen.")
+                              .arg(QString::fromUtf8(tor_->freigabe().grund.c_str())));
+        Wiegen_wieder_anbieten();
+        return;
+    }
     const std::string zeile = Waegezeile(Vorgang.Waegestempel, daten, AktiveWaage);
     try {
         Tararegister_schreiben(u_.basis, Tara_eintragen(Tararegister_lesen(u_.basis), kennzeichen, zeile,
@@ -662,6 +691,8 @@ void Station::Tara_festhalten(const std::string& daten)
         return;
     }
     ereignis(ereignis::Tara_gespeichert, kennzeichen + ": " + Trim_beide(zeile));
+    if (tor_)
+        tor_->Waegung_gespeichert({}, AktiveWaage); // no ticket: no picture
     const auto w = Waegezeile_lesen(zeile);
     dialogs().hinweis(QStringLiteral("Tara für \"%1\" gespeichert: %2 kg, gewogen am %3 auf Waage \"%4\"%5.\n"
                                      "Gültig bis %6.")

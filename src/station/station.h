@@ -5,6 +5,8 @@
 // hand it plain values and show what it reports through `geaendert`.
 #include "operators/login_state.h"
 #include "station/einstellungen.h"
+#include "platform/einaus.h"
+#include "platform/kamera.h"
 #include "scale/terminal_link.h"
 #include "weighing/voiding.h"
 #include "weighing/weighing_process.h"
@@ -22,6 +24,7 @@ class Clock;
 class Dialogs;
 class Ereignisbuch;
 class SerialLine;
+class Tor;
 class Zufall;
 
 struct Stationsumgebung {
@@ -32,6 +35,9 @@ struct Stationsumgebung {
     SerialLine* leitung = nullptr;
     std::string schnittstelle; // device of the weighing terminal; empty: simulated scales
     std::string station = "Waage"; // this gate's name in the journal, Windows-1252
+    // The I/O module and the camera, when the settings name them; none: not driven.
+    EinAus_Bauer einaus_bauen;
+    Kamera_Bauer kamera_bauen;
 };
 
 // What one scale's panel shows.
@@ -66,6 +72,7 @@ public:
         Empf = 1u << 14,
         Vorgang_Teil = 1u << 15,
         Anmeldung_Teil = 1u << 16,
+        EinAus_Teil = 1u << 17,
     };
     // The fields of the main screen the rules read.
     enum Feld { Kennzeichen, Halter, Kunde, Material, Zusatz };
@@ -96,7 +103,8 @@ public:
     // The standstill copy of the active scale's weight: what "wiegen" weighs in simulation.
     const QString& Istgewicht() const { return istgewicht_; }
     void Istgewicht_setzen(const QString& text);
-    bool wiegen_frei() const { return wiegen_frei_; }
+    // Locked as well while a position beam of the active scale is broken.
+    bool wiegen_frei() const { return wiegen_frei_ && !Tor_gesperrt(); }
     bool nur_waage_a() const { return nur_waage_a_; }
     const QString& Statustext() const { return status_; }
     const QString& Sendetext() const { return send_; }
@@ -160,6 +168,15 @@ public:
     Tag heute() const;
     // Reads Daten/Einstellungen.ini; a bad value is named in an error box.
     void Einstellungen_laden();
+
+    // Lights, barrier, beams and camera (tor.cpp). The status of the I/O
+    // module and why "wiegen" is locked, empty without them.
+    Tor* tor() const { return tor_.get(); }
+    QString Tor_text() const;
+    bool Tor_gesperrt() const;
+    // Before "wiegen": false (after a notice) while a beam is broken; while
+    // the beams are unknown the operator confirms the vehicle's position.
+    bool Stellung_pruefen();
 
     // Before the print dialog: the question turns to "print again" (or goes,
     // for a ticket of the archive).
@@ -229,6 +246,8 @@ private:
     void Auftrag_verwerfen();
     void Wiegen_wieder_anbieten();
     std::string feldtext(Feld f) const;
+    void Tor_anlegen();
+    void Tor_takt();
     Stornoauftrag stornoauftrag(const std::string& schein, const std::string& grund,
                                 const std::optional<Registerwerte>& ersatz) const;
     // "Schnittstelle <device>: <reason>" after a failed open, else empty.
@@ -247,4 +266,5 @@ private:
     unsigned gesammelt_ = 0;
     std::unique_ptr<Ereignisbuch> buch_;
     std::optional<Tara> einmal_tara_;
+    std::unique_ptr<Tor> tor_;
 };

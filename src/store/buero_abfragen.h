@@ -55,6 +55,7 @@ inline constexpr long long kZaehlgrenze = 10000;
 struct Schein {
     Scheinkopf kopf;
     std::string inhalt; // the ticket file's text, CR LF line ends
+    std::vector<long long> bilder; // ids of the camera's pictures of it
 };
 
 // A ticket as the exports need it.
@@ -104,4 +105,10 @@ public:
     // Page `seite` (from 1) of kJournalseite lines; the chain of each station
     // is checked over its whole journal.
     virtual Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) = 0;
+    // A camera's picture (JPEG bytes) by its id; nullopt when there is none.
+    virtual std::optional<std::string> bild(long long id)
+    {
+        (void)id;
+        return std::nullopt;
+    }
 };

@@ -220,6 +220,11 @@ QString Speicherquelle::verbindung()
         if (!q.exec(QStringLiteral("SELECT 1 FROM stornos WHERE 1 = 0")))
             q.exec(QStringLiteral("CREATE TEMPORARY TABLE stornos (station TEXT, datei TEXT, zeit TIMESTAMP, "
                                   "bediener TEXT, grund TEXT, ersatz TEXT)"));
+        // The same for pictures: a store without them, or a role that may not
+        // read them, shows tickets without pictures.
+        if (!q.exec(QStringLiteral("SELECT 1 FROM bilder WHERE 1 = 0")))
+            q.exec(QStringLiteral("CREATE TEMPORARY TABLE bilder (id BIGINT, station TEXT, datei TEXT, schein TEXT, "
+                                  "zeit TIMESTAMP, sha256 TEXT, jpeg BYTEA)"));
         // The office only reads: the connection refuses every write.
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
@@ -447,7 +452,26 @@ std::optional<Schein> Speicherquelle::schein(long long id)
     ausfuehren(q);
     if (!q.next())
         return std::nullopt;
-    return Schein{kopf_lesen(q), text(q.value(kKopfanzahl))};
+    Schein s{kopf_lesen(q), text(q.value(kKopfanzahl)), {}};
+    QSqlQuery b = vorbereiten(verbindung(), QStringLiteral("SELECT b.id FROM bilder b JOIN wiegescheine w ON "
+                                                         "b.station = w.station AND b.schein = w.datei "
+                                                         "WHERE w.id = :id ORDER BY b.id"));
+    b.bindValue(QStringLiteral(":id"), id);
+    ausfuehren(b);
+    while (b.next())
+        s.bilder.push_back(b.value(0).toLongLong());
+    return s;
+}
+
+std::optional<std::string> Speicherquelle::bild(long long id)
+{
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral("SELECT jpeg FROM bilder WHERE id = :id"));
+    q.bindValue(QStringLiteral(":id"), id);
+    ausfuehren(q);
+    if (!q.next())
+        return std::nullopt;
+    const QByteArray jpeg = q.value(0).toByteArray();
+    return std::string(jpeg.constData(), static_cast<std::size_t>(jpeg.size()));
 }
 
 void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je)

@@ -30,6 +30,7 @@ public:
     std::optional<Schein> schein(long long id) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
     Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
+    std::optional<std::string> bild(long long id) override;
     // Checks every station's chain to its end; the program calls it once at
     // start, beside the pages, so the first journal page need not wait.
     void ketten_vorpruefen();

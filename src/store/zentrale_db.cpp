@@ -179,6 +179,15 @@ void Zentrale_schema_anlegen(QSqlDatabase& db, Schemaumfang umfang)
                     "UNIQUE (station, datei))").arg(id));
                 ausfuehren(db, QStringLiteral("CREATE INDEX IF NOT EXISTS stornos_ersatz ON stornos (station, ersatz)"));
             }
+            // The camera's pictures of the weighings, by station and picture file.
+            if (!hat_tabelle(db, QStringLiteral("bilder"))) {
+                ausfuehren(db, QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS bilder (%1, "
+                    "station TEXT NOT NULL, datei TEXT NOT NULL, schein TEXT NOT NULL, zeit TIMESTAMP NOT NULL, "
+                    "sha256 TEXT NOT NULL, jpeg %2 NOT NULL, "
+                    "UNIQUE (station, datei))").arg(id, pg ? QStringLiteral("BYTEA") : QStringLiteral("BLOB")));
+                ausfuehren(db, QStringLiteral("CREATE INDEX IF NOT EXISTS bilder_schein ON bilder (station, schein)"));
+            }
             if (!hat_tabelle(db, QStringLiteral("hofliste"))) {
                 for (const char* index : {
                          "wiegescheine_erst_zeit ON wiegescheine (erst_zeit)",

@@ -6,6 +6,8 @@
 #include "store/schein_felder.h"
 #include "tickets/storno.h"
 
+#include <QByteArray>
+#include <QDateTime>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
@@ -13,6 +15,7 @@
 #include <algorithm>
 #include <future>
 #include <map>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -173,6 +176,58 @@ QVariantList scheinzeile(const std::string& station, const std::string& datei_ut
     return z;
 }
 
+// A picture's row; nothing when the file is gone or is not the picture the
+// journal line vouches for.
+std::optional<QVariantList> bildzeile_aus(const fs::path& arbeitsordner, const std::string& station,
+                                         const Journalzeile& z)
+{
+    const auto b = Bildereignis_lesen(z.text);
+    if (!b)
+        return std::nullopt;
+    const std::string datei_utf8 = cp1252_nach_utf8(b->datei);
+    std::string jpeg;
+    try {
+        jpeg = datei_lesen(arbeitsordner / pfad::Wiegescheine / fs::u8path(datei_utf8), kBildGrenze);
+    } catch (const DateiFehler&) {
+        return std::nullopt;
+    }
+    if (Sha256_hex(jpeg) != b->sha256)
+        return std::nullopt;
+    std::string schein = datei_utf8;
+    schein.replace(schein.size() - 4, 4, ".txt");
+    return QVariantList{utf8(station), QString::fromStdString(datei_utf8), QString::fromStdString(schein),
+                        QString::fromStdString(z.zeit), QString::fromStdString(b->sha256),
+                        QByteArray(jpeg.data(), static_cast<qsizetype>(jpeg.size()))};
+}
+
+// One row a statement: a picture is large, and PostgreSQL takes it as bytea.
+void bilder_einfuegen(QSqlDatabase& db, const Zentrale_Ort& ort, const std::vector<QVariantList>& bilder)
+{
+    if (bilder.empty())
+        return;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("INSERT INTO bilder (station, datei, schein, zeit, sha256, jpeg) "
+                             "VALUES (?, ?, ?, %1, ?, ?) ON CONFLICT DO NOTHING")
+                  .arg(ort.postgres ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?")));
+    for (const QVariantList& b : bilder) {
+        for (int i = 0; i < b.size(); ++i)
+            q.bindValue(i, b.at(i));
+        if (!q.exec())
+            scheitern(QStringLiteral("Schreiben in \"bilder\" abgelehnt"), q.lastError(), ort);
+    }
+}
+
+void bilder_loeschen(QSqlDatabase& db, const Zentrale_Ort& ort, const QString& station, const QString& vor)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM bilder WHERE station = ? AND zeit < %1")
+                  .arg(ort.postgres ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?")));
+    q.addBindValue(station);
+    q.addBindValue(vor);
+    if (!q.exec())
+        scheitern(QStringLiteral("Löschen in \"bilder\" abgelehnt"), q.lastError(), ort);
+}
+
 struct Transaktion {
     explicit Transaktion(QSqlDatabase& d, const Zentrale_Ort& ort) : db(d)
     {
@@ -268,7 +323,8 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
 
     long long geliefert = 0;
     while (!wartend_.empty() && wartend_.front().nr <= bis) {
-        std::vector<QVariantList> ereignisse, scheine, stornos;
+        std::vector<QVariantList> ereignisse, scheine, stornos, bilder;
+        std::vector<std::pair<QString, QString>> loeschen; // station, before this time
         std::size_t n = 0;
         for (; n < wartend_.size() && n < static_cast<std::size_t>(kJournalzeilenJeTransaktion) &&
                wartend_[n].nr <= bis;
@@ -292,6 +348,20 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
             } else if (Scheinereignis(z.art)) {
                 name = Scheindatei_aus_Ereignis(z.text);
                 betriebsart = Betriebsart_aus_Ereignis(z.text);
+            } else if (z.art == ereignis::Bild) {
+                if (auto zeile = bildzeile_aus(arbeitsordner_, station_, z))
+                    bilder.push_back(std::move(*zeile));
+                continue;
+            } else if (z.art == ereignis::Bilder_geloescht) {
+                // The gate's pictures went after their days: the store's go with them.
+                if (const auto tage = Bilder_geloescht_tage(z.text)) {
+                    const QDateTime zeit = QDateTime::fromString(QString::fromStdString(z.zeit),
+                                                                 QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                    if (zeit.isValid())
+                        loeschen.emplace_back(utf8(station_),
+                                              zeit.addDays(-*tage).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                }
+                continue;
             }
             if (!name)
                 continue;
@@ -309,7 +379,16 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
         geliefert += einfuegen(d, ort_, {QStringLiteral("ereignisse"), kEreignisSpalten, kEreignisTypen}, ereignisse);
         einfuegen(d, ort_, {QStringLiteral("wiegescheine"), kScheinSpalten, kScheinTypen}, scheine);
         einfuegen(d, ort_, {QStringLiteral("stornos"), kStornoSpalten, kStornoTypen}, stornos);
+        bilder_einfuegen(d, ort_, bilder);
         t.bestaetigen(ort_);
+        // After the lines are safe: a role that may not delete keeps the
+        // pictures, and the delivery goes on (the README names the grant).
+        for (const auto& [station, vor] : loeschen) {
+            try {
+                bilder_loeschen(d, ort_, station, vor);
+            } catch (const ZentraleFehler&) {
+            }
+        }
         wartend_.erase(wartend_.begin(), wartend_.begin() + static_cast<std::ptrdiff_t>(n));
         if (fortschritt)
             fortschritt(offen());

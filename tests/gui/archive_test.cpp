@@ -3,6 +3,8 @@
 #include "gui/Unit_Hoflist.h"
 
 #include <QDialog>
+#include <QImage>
+#include <QLabel>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
@@ -155,6 +157,36 @@ TEST_F(Archiv, SixAndSevenLineTicketsOneAfterTheOther)
     EXPECT_EQ(a_text("Label_Zusatz_V"), "Fahrt von A nach B");
     for (const char* n : {"Label_ZW", "Label_ZW_Dat_Gew", "Label_Netto", "Label_NettoGew"})
         EXPECT_FALSE(a_zu_sehen(n)) << n;
+}
+
+TEST_F(Archiv, ThePictureStandsBesideItsTicketAndGoesWithoutOne)
+{
+    schein("2026.12.14 13-05 (1) AB 1", {"AB 1", "Meier", "Bau AG", "Kies", "", kEW});
+    schein("2026.12.14 13-41 (2) AB 1", {"AB 1", "Meier", "Bau AG", "Kies", "", kEW, kZW});
+    schein("2026.12.14 13-50 (1) CD 2", {"CD 2", "Meier", "Bau AG", "Kies", "", kEW});
+    QImage bild(640, 480, QImage::Format_RGB32);
+    bild.fill(Qt::darkGreen);
+    ASSERT_TRUE(bild.save(QString::fromStdString((std::filesystem::path(dir / "Wiegescheine") / "2026.12.14 13-05 (1) AB 1.jpg").string()),
+                          "JPEG"));
+    std::ofstream(std::filesystem::path(dir / "Wiegescheine") / "2026.12.14 13-50 (1) CD 2.jpg") << "kein JPEG";
+    klick(&archiv(), "Button_aktuall");
+    EXPECT_EQ(archiv().Eintraege.rowCount(), 3) << "pictures are not tickets";
+    const int breite = archiv().width();
+
+    waehlen("2026.12.14 13-05 (1) AB 1");
+    auto* b = archiv().findChild<QLabel*>(QStringLiteral("Image_Bild"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(a_zu_sehen("Image_Bild"));
+    EXPECT_EQ(b->pixmap().size(), QSize(320, 240)) << "scaled, aspect kept";
+    EXPECT_GE(b->x(), 921) << "beside the ticket's panel";
+    EXPECT_GE(archiv().width(), b->x() + b->width()) << "the window widens for it";
+
+    waehlen("2026.12.14 13-41 (2) AB 1");
+    EXPECT_FALSE(a_zu_sehen("Image_Bild"));
+    EXPECT_EQ(archiv().width(), breite);
+    waehlen("2026.12.14 13-50 (1) CD 2");
+    EXPECT_FALSE(a_zu_sehen("Image_Bild")) << "a file that is no picture shows none";
+    EXPECT_EQ(a_text("Label_KennZ_V"), "CD 2");
 }
 
 TEST_F(Archiv, LongShortAndMissingTickets)

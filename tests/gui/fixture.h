@@ -93,6 +93,9 @@ protected:
     std::string schnittstelle; // set before starten() for live operation
     FakeDrucker drucker;
     std::unique_ptr<Programm> programm;
+    // The I/O module and camera the program gets; empty: the real ones.
+    EinAus_Bauer einaus_bauen;
+    Kamera_Bauer kamera_bauen;
 
     void starten()
     {
@@ -105,6 +108,8 @@ protected:
         u.schnittstelle = schnittstelle;
         u.drucker = &drucker;
         u.erstbediener = {"Admin", std::string(kErstPasswort)};
+        u.einaus_bauen = einaus_bauen;
+        u.kamera_bauen = kamera_bauen;
         programm = std::make_unique<Programm>(std::move(u));
     }
 

@@ -270,6 +270,13 @@ public:
         for (const auto& s : scheine)
             je({s.kopf.station, s.kopf.datei, s.inhalt, s.kopf.storno.has_value()});
     }
+    std::map<long long, std::string> bilder;
+    std::optional<std::string> bild(long long id) override
+    {
+        pruefen();
+        const auto it = bilder.find(id);
+        return it == bilder.end() ? std::nullopt : std::optional(it->second);
+    }
     Journalauszug journal(Tag, Tag, const std::string& station, long long) override
     {
         pruefen();
@@ -625,6 +632,33 @@ TEST_F(Server, DatesDefaultToTodayAndReachTheStoreChecked)
     EXPECT_EQ(quelle.letzte_suche.text, "Kies");
     EXPECT_EQ(quelle.letzte_suche.station, "Tor 1");
     EXPECT_EQ(quelle.letzte_suche.seite, 3);
+}
+
+TEST_F(Server, TheTicketPageShowsItsPicturesBehindTheLogin)
+{
+    quelle.scheine.push_back(schein(1, "AB-C 1", "Bau", "Sand", "14.12.2026 07:00", "   1000 kg"));
+    quelle.scheine.push_back(schein(2, "AB-C 2", "Bau", "Sand", "14.12.2026 07:10", "   2000 kg"));
+    quelle.scheine[0].bilder = {7, 9};
+    quelle.bilder[7] = "\xFF\xD8jpeg7";
+    for (const char* pfad : {"/bild/7.jpg", "/bild/1.jpg"}) {
+        const Antwort a = get(pfad);
+        EXPECT_EQ(a.status, 303) << pfad;
+        EXPECT_EQ(a.koerper.find("jpeg7"), std::string::npos);
+    }
+    const std::string cookie = anmelden();
+    const std::string seite = get("/wiegeschein/1", cookie).koerper;
+    EXPECT_NE(seite.find("<img class=\"bild\" id=\"bild_7\" src=\"/bild/7.jpg\""), std::string::npos);
+    EXPECT_NE(seite.find("id=\"bild_9\""), std::string::npos);
+    EXPECT_EQ(get("/wiegeschein/2", cookie).koerper.find("class=\"bild\""), std::string::npos) << "none: no heading";
+    const Antwort bild = get("/bild/7.jpg", cookie);
+    EXPECT_EQ(bild.status, 200);
+    EXPECT_EQ(bild.typ, "image/jpeg");
+    EXPECT_EQ(bild.koerper, "\xFF\xD8jpeg7");
+    for (const char* pfad : {"/bild/9.jpg", "/bild/7", "/bild/x.jpg", "/bild/-7.jpg", "/bild/../7.jpg"}) {
+        const Antwort a = get(pfad, cookie);
+        EXPECT_EQ(a.status, 404) << pfad;
+        EXPECT_NE(a.koerper.find("Bild nicht gefunden"), std::string::npos) << pfad;
+    }
 }
 
 TEST_F(Server, HostileTextsFromTheStoreShowAsText)

@@ -233,6 +233,62 @@ TEST_P(Lieferung, TexteKommenUnveraendertAnAuchUeberEineAnweisungHinaus)
     EXPECT_EQ(l.scheine_abgleichen(), 0);
 }
 
+TEST_P(Lieferung, BilderKommenInIhreTabelleUndGehenNachIhrenTagen)
+{
+    Tor tor;
+    const std::string schein = tor.erstwiegung("AB-C 1", 5, 12340, true);
+    const std::string jpeg = std::string("\xFF\xD8\xFF\xE0\0\x10JFIF", 10) + std::string(3000, '\x7F') + "\xFF\xD9";
+    std::string bild = schein;
+    bild.replace(bild.size() - 4, 4, ".jpg");
+    bytes_schreiben(tor.ordner / pfad::Wiegescheine / fs::u8path(bild), jpeg);
+    tor.ereignis(ereignis::Bild, Bildereignis_text(utf8_nach_cp1252(bild), Sha256_hex(jpeg)));
+    // A picture changed after its line, and one that is gone, are not delivered.
+    const std::string zweit = tor.erstwiegung("XY-Z 9", 7, 8000);
+    std::string falsch = zweit;
+    falsch.replace(falsch.size() - 4, 4, ".jpg");
+    bytes_schreiben(tor.ordner / pfad::Wiegescheine / fs::u8path(falsch), jpeg + "x");
+    tor.ereignis(ereignis::Bild, Bildereignis_text(utf8_nach_cp1252(falsch), Sha256_hex(jpeg)));
+    tor.ereignis(ereignis::Bild, Bildereignis_text("weg.jpg", Sha256_hex(jpeg)));
+    tor.ereignis(ereignis::Bild, utf8_nach_cp1252(zweit) + ": kein Bild (keine Antwort)");
+    {
+        Zentrale_Lieferung l(ort, tor.ordner.pfad(), tor.station, QStringLiteral("tor"));
+        EXPECT_EQ(l.journal_liefern(), 6);
+        EXPECT_EQ(l.journal_liefern(), 0);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM bilder")), 1);
+    QSqlDatabase db = blick();
+    QSqlQuery q(db);
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT station, datei, schein, sha256, jpeg, zeit FROM bilder")) && q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("Tor 1"));
+    EXPECT_EQ(q.value(1).toString().toStdString(), bild);
+    EXPECT_EQ(q.value(2).toString().toStdString(), schein);
+    EXPECT_EQ(q.value(3).toString().toStdString(), Sha256_hex(jpeg));
+    const QByteArray gespeichert = q.value(4).toByteArray();
+    EXPECT_EQ(std::string(gespeichert.constData(), gespeichert.size()), jpeg) << "the bytes unchanged";
+    EXPECT_TRUE(q.value(5).toString().startsWith(QStringLiteral("2026-12-14"))) << q.value(5).toString().toStdString();
+    q.finish(); // no snapshot held over the deliveries below
+
+    // The gate deletes its old pictures: the store follows, for that gate only.
+    Tor anderes("Tor 2");
+    const std::string s2 = anderes.erstwiegung("K 2", 1, 5000);
+    std::string b2 = s2;
+    b2.replace(b2.size() - 4, 4, ".jpg");
+    bytes_schreiben(anderes.ordner / pfad::Wiegescheine / fs::u8path(b2), jpeg);
+    anderes.ereignis(ereignis::Bild, Bildereignis_text(utf8_nach_cp1252(b2), Sha256_hex(jpeg)));
+    {
+        Zentrale_Lieferung l(ort, anderes.ordner.pfad(), anderes.station, QStringLiteral("tor2"));
+        EXPECT_EQ(l.journal_liefern(), 2);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM bilder")), 2);
+    tor.journal.schreiben("2027-03-20 08:00:00", tor.bediener, ereignis::Bilder_geloescht, Bilder_geloescht_text(1, 90));
+    {
+        Zentrale_Lieferung l(ort, tor.ordner.pfad(), tor.station, QStringLiteral("tor"));
+        EXPECT_EQ(l.journal_liefern(), 1);
+    }
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM bilder WHERE station = 'Tor 1'")), 0);
+    EXPECT_EQ(zahl(QStringLiteral("SELECT COUNT(*) FROM bilder WHERE station = 'Tor 2'")), 1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Lieferung, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 

@@ -1,0 +1,323 @@
+#include "station/tor.h"
+
+#include "base/cp1252.h"
+#include "base/data_paths.h"
+#include "files/text_file.h"
+#include "journal/journal.h"
+#include "platform/clock.h"
+#include "station/station.h"
+#include "station/station_text.h"
+
+#include <QUrl>
+#include <system_error>
+
+namespace {
+
+std::string cp(const std::string& utf8)
+{
+    return utf8_nach_cp1252(utf8);
+}
+
+
+} // namespace
+
+Tor::Tor(const Stationseinstellungen& e, Anschluss a) : e_(e), a_(std::move(a))
+{
+    const EinAus_Einstellungen& m = e_.einaus;
+    if (m.da && a_.einaus_bauen) {
+        EinAus_Ort ort;
+        ort.adresse = m.adresse;
+        ort.port = m.port;
+        ort.einheit = m.einheit;
+        for (int n : {m.a_vorne_frei, m.a_hinten_frei, m.b_vorne_frei, m.b_hinten_frei})
+            if (n >= 0)
+                ort.eingaenge.push_back(n);
+        const std::pair<int, bool> sicher[] = {{m.einfahrt_rot, true},
+                                               {m.einfahrt_gruen, false},
+                                               {m.ausfahrt_rot, true},
+                                               {m.ausfahrt_gruen, false},
+                                               {m.schranke, false}};
+        for (const auto& s : sicher)
+            if (s.first >= 0)
+                ort.sicher.push_back(s);
+        status_ = QStringLiteral("Ein-/Ausgänge: Verbindung wird aufgebaut");
+        modul_ = a_.einaus_bauen(ort);
+        modul_->bei_zustand = [this, &m](bool da, const std::string& grund) {
+            ablauf_.Modul(da);
+            if (da) {
+                status_ = QStringLiteral("Ein-/Ausgänge: bereit");
+                // The module has just been put to the safe state.
+                gemeldet_ = kTor_sicher;
+                soll_ = kTor_sicher;
+                a_.journal(ereignis::EinAus_zurueck, cp(m.adresse + ":" + std::to_string(m.port)));
+            } else {
+                status_ = QStringLiteral("Ein-/Ausgänge: nicht erreichbar (%1)").arg(QString::fromUtf8(grund.c_str()));
+                gemeldet_.reset();
+                a_.journal(ereignis::EinAus_gestoert, cp(m.adresse + ":" + std::to_string(m.port) + ": " + grund));
+            }
+            schalten();
+            if (a_.geaendert)
+                a_.geaendert();
+        };
+        modul_->bei_eingaengen = [this](const std::vector<bool>& werte) { eingaenge(werte); };
+    }
+    if ((!e_.kamera.a_url.empty() || !e_.kamera.b_url.empty()) && a_.kamera_bauen)
+        kamera_ = a_.kamera_bauen();
+}
+
+Tor::~Tor() = default;
+
+std::filesystem::path Tor::Bilddatei(const std::filesystem::path& schein)
+{
+    std::filesystem::path p = schein;
+    return p.replace_extension(".jpg");
+}
+
+void Tor::eingaenge(const std::vector<bool>& werte)
+{
+    // In the order they were asked for: only the named ones.
+    const EinAus_Einstellungen& m = e_.einaus;
+    std::size_t i = 0;
+    auto naechster = [&](int nummer) -> std::optional<bool> {
+        if (nummer < 0)
+            return true; // no beam there: nothing to break
+        return i < werte.size() ? std::optional<bool>(werte[i++]) : std::nullopt;
+    };
+    const auto av = naechster(m.a_vorne_frei), ah = naechster(m.a_hinten_frei);
+    const auto bv = naechster(m.b_vorne_frei), bh = naechster(m.b_hinten_frei);
+    const Wiegefreigabe vorher = freigabe();
+    if (waage_ == 'B')
+        ablauf_.Lichtschranken(bv, bh);
+    else
+        ablauf_.Lichtschranken(av, ah);
+    letzte_ = {av, ah, bv, bh};
+    if (!(freigabe() == vorher) && a_.geaendert)
+        a_.geaendert();
+}
+
+void Tor::Takt(char waage, std::optional<double> gewicht_kg)
+{
+    if (!modul_)
+        return;
+    waage = waage == 'B' ? 'B' : 'A';
+    if (waage != waage_) {
+        waage_ = waage;
+        const Wiegefreigabe vorher = freigabe();
+        if (letzte_[0].has_value() || letzte_[2].has_value())
+            ablauf_.Lichtschranken(waage == 'B' ? letzte_[2] : letzte_[0], waage == 'B' ? letzte_[3] : letzte_[1]);
+        if (!(freigabe() == vorher) && a_.geaendert)
+            a_.geaendert();
+    }
+    ablauf_.Last(!gewicht_kg || *gewicht_kg > e_.einaus.belegt_ab_kg);
+    schalten();
+}
+
+void Tor::Waegung_begonnen()
+{
+    ablauf_.Waegung_begonnen();
+    schalten();
+}
+
+void Tor::Waegung_abgebrochen()
+{
+    ablauf_.Waegung_abgebrochen();
+    schalten();
+}
+
+Wiegefreigabe Tor::freigabe() const
+{
+    if (!modul_)
+        return {};
+    return Wiegefreigabe_bestimmen(ablauf_.lage());
+}
+
+void Tor::schalten()
+{
+    if (!modul_)
+        return;
+    const Torausgaenge neu = Torausgaenge_bestimmen(ablauf_.lage());
+    if (!ablauf_.lage().modul_erreichbar) {
+        soll_ = neu;
+        return;
+    }
+    if (gemeldet_ && *gemeldet_ == neu)
+        return;
+    soll_ = neu;
+    const EinAus_Einstellungen& m = e_.einaus;
+    Spulen s;
+    const std::pair<int, bool> spulen[] = {{m.einfahrt_rot, !neu.einfahrt_gruen},
+                                           {m.einfahrt_gruen, neu.einfahrt_gruen},
+                                           {m.ausfahrt_rot, !neu.ausfahrt_gruen},
+                                           {m.ausfahrt_gruen, neu.ausfahrt_gruen},
+                                           {m.schranke, neu.schranke_offen}};
+    for (const auto& sp : spulen)
+        if (sp.first >= 0)
+            s.push_back(sp);
+    modul_->setzen(s);
+    gemeldet_ = neu;
+    a_.journal(ereignis::Tor_geschaltet, cp(Torausgaenge_text(neu)));
+    if (a_.geaendert)
+        a_.geaendert();
+}
+
+void Tor::Waegung_gespeichert(const std::filesystem::path& schein, char waage)
+{
+    ablauf_.Waegung_gespeichert();
+    schalten();
+    const std::string& url = waage == 'B' ? e_.kamera.b_url : e_.kamera.a_url;
+    if (!kamera_ || url.empty() || schein.empty())
+        return;
+    Kamera_Auftrag auftrag;
+    // Credentials come from their own keys; any in the URL stay in the URL only.
+    QUrl u(QString::fromStdString(url));
+    auftrag.benutzer = u.userName().isEmpty() ? e_.kamera.benutzer : u.userName().toStdString();
+    auftrag.passwort = u.password().isEmpty() ? e_.kamera.passwort : u.password().toStdString();
+    u.setUserInfo({});
+    auftrag.url = u.toString().toStdString();
+    auftrag.zeitlimit_ms = e_.kamera.zeitlimit_ms;
+    kamera_->holen(auftrag, [this, schein](const std::string& jpeg, const std::string& fehler) {
+        bild_ablegen(schein, jpeg, fehler);
+    });
+}
+
+void Tor::bild_ablegen(const std::filesystem::path& schein, const std::string& jpeg, const std::string& fehler)
+{
+    const std::string name = schein.filename().string();
+    std::string grund = fehler;
+    if (grund.empty()) {
+        try {
+            bytes_schreiben(Bilddatei(schein), jpeg);
+            a_.journal(ereignis::Bild, Bildereignis_text(Bilddatei(schein).filename().string(), Sha256_hex(jpeg)));
+            return;
+        } catch (const std::exception& ex) {
+            grund = ex.what();
+        }
+    }
+    a_.journal(ereignis::Bild, name + ": " + cp("kein Bild (" + grund + ")"));
+}
+
+void Tor::Bilder_aufraeumen(const QDateTime& jetzt)
+{
+    if (aufgeraeumt_ == jetzt.date())
+        return;
+    aufgeraeumt_ = jetzt.date();
+    const auto ordner = a_.basis / pfad::Wiegescheine;
+    const auto grenze = std::chrono::system_clock::time_point(std::chrono::seconds(jetzt.toSecsSinceEpoch()))
+                        - std::chrono::hours(24) * e_.kamera.aufbewahrung_tage;
+    int geloescht = 0;
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(ordner, ec), ende; !ec && it != ende; it.increment(ec)) {
+        const auto& p = it->path();
+        std::error_code ec2;
+        if (p.extension() != ".jpg" || it->is_symlink(ec2) || !it->is_regular_file(ec2))
+            continue;
+        const auto zeit = std::filesystem::last_write_time(p, ec2);
+        if (ec2)
+            continue;
+        const auto system = std::chrono::file_clock::to_sys(zeit);
+        if (system >= grenze)
+            continue;
+        try {
+            datei_entfernen(p);
+            ++geloescht;
+        } catch (const std::exception&) {
+        }
+    }
+    if (geloescht > 0)
+        a_.journal(ereignis::Bilder_geloescht, Bilder_geloescht_text(geloescht, e_.kamera.aufbewahrung_tage));
+}
+
+// ---------------------------------------------------------------- the station's side
+
+namespace {
+
+// The weight a scale's display shows, in kg; nullopt when it shows none.
+std::optional<double> angezeigt_kg(const QString& text)
+{
+    QString t = text.simplified();
+    double faktor = 1;
+    if (t.endsWith(QLatin1String(" kg")))
+        t.chop(3);
+    else if (t.endsWith(QLatin1String(" t"))) {
+        t.chop(2);
+        faktor = 1000;
+    }
+    bool ok = false;
+    const double wert = t.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok)
+        return std::nullopt;
+    return wert * faktor;
+}
+
+} // namespace
+
+void Station::Tor_anlegen()
+{
+    tor_.reset();
+    const auto& e = Einstellungen;
+    if (!e.einaus.da && e.kamera.a_url.empty() && e.kamera.b_url.empty())
+        return;
+    Tor::Anschluss a;
+    a.basis = u_.basis;
+    a.journal = [this](const char* art, const std::string& text) { return ereignis(art, text); };
+    a.geaendert = [this] { melden(Wiegen_frei | EinAus_Teil); };
+    a.einaus_bauen = u_.einaus_bauen;
+    a.kamera_bauen = u_.kamera_bauen;
+    tor_ = std::make_unique<Tor>(e, std::move(a));
+    melden(Wiegen_frei | EinAus_Teil);
+}
+
+void Station::Tor_takt()
+{
+    if (!tor_)
+        return;
+    const char waage = AktiveWaage == 'B' ? 'B' : 'A';
+    std::optional<double> kg;
+    if (Simulation)
+        kg = waage == 'B' ? SimGewichtB : SimGewichtA;
+    else
+        kg = angezeigt_kg(anzeige(waage).gewicht);
+    tor_->Takt(waage, kg);
+    tor_->Bilder_aufraeumen(u_.uhr->jetzt());
+}
+
+bool Station::Tor_gesperrt() const
+{
+    return tor_ && tor_->freigabe().art == Wiegefreigabe::gesperrt;
+}
+
+QString Station::Tor_text() const
+{
+    if (!tor_)
+        return {};
+    QString t = tor_->Statustext();
+    const Wiegefreigabe f = tor_->freigabe();
+    if (f.art != Wiegefreigabe::frei) {
+        if (!t.isEmpty())
+            t += QStringLiteral(" \u2013 ");
+        t += (f.art == Wiegefreigabe::gesperrt ? QStringLiteral("„wiegen“ gesperrt: ") : QString())
+             + QString::fromUtf8(f.grund.c_str());
+    }
+    return t;
+}
+
+bool Station::Stellung_pruefen()
+{
+    if (!tor_)
+        return true;
+    const Wiegefreigabe f = tor_->freigabe();
+    switch (f.art) {
+    case Wiegefreigabe::frei:
+        return true;
+    case Wiegefreigabe::gesperrt:
+        dialogs().hinweis(QString::fromUtf8(f.grund.c_str()) + QStringLiteral("\nEs wurde nicht gewogen."));
+        return false;
+    case Wiegefreigabe::bestaetigen:
+        break;
+    }
+    if (!dialogs().frage(QString::fromUtf8(f.grund.c_str())
+                         + QStringLiteral(".\nSteht das Fahrzeug ganz auf der Waage?")))
+        return false;
+    ereignis(ereignis::Stellung_bestaetigt, nach_cp1252(QString::fromUtf8(f.grund.c_str())));
+    return true;
+}

@@ -1,0 +1,90 @@
+// The main window with lights, barrier and beams: the module's status below
+// the working area, "wiegen" locked with its reason while a beam is broken,
+// the question while the beams are unknown. The module is a fake the test
+// answers; the station's rules are tested without a window.
+#include "weighing_fixture.h"
+
+#include "gui/Unit_Haupt.h"
+#include "journal/journal.h"
+
+#include <fstream>
+
+namespace {
+
+class FakeModul : public EinAusModul {
+public:
+    std::vector<Spulen> gesetzt;
+    void setzen(const Spulen& s) override { gesetzt.push_back(s); }
+};
+
+class Torfenster : public Waegetest {
+protected:
+    FakeModul* modul = nullptr;
+    void SetUp() override
+    {
+        std::filesystem::create_directories(dir / "Daten");
+        std::ofstream(dir / "Daten/Einstellungen.ini")
+            << "[EinAus]\r\nAdresse=127.0.0.1\r\nEinfahrt_Rot=0\r\nEinfahrt_Gruen=1\r\nAusfahrt_Rot=2\r\n"
+               "Ausfahrt_Gruen=3\r\nSchranke=4\r\nA_Vorne_Frei=0\r\nA_Hinten_Frei=1\r\n";
+        einaus_bauen = [this](const EinAus_Ort&) {
+            auto m = std::make_unique<FakeModul>();
+            modul = m.get();
+            return m;
+        };
+        Waegetest::SetUp();
+    }
+    QString status() { return c<Statuslabel>("Label_EinAus")->text(); }
+};
+
+TEST_F(Torfenster, StatusUndSperreStehenUnterDerArbeitsflaeche)
+{
+    ASSERT_NE(modul, nullptr);
+    EXPECT_TRUE(zu_sehen("Label_EinAus"));
+    // Its own line below everything the window had.
+    EXPECT_EQ(c("Label_EinAus")->y(), 563);
+    EXPECT_EQ(haupt().height(), 563 + c("Label_EinAus")->height() + 4);
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Ein-/Ausgänge: Verbindung wird aufgebaut"))) << status().toStdString();
+    modul->bei_zustand(false, "Verbindung abgelehnt");
+    EXPECT_TRUE(status().startsWith(QStringLiteral("Ein-/Ausgänge: nicht erreichbar (Verbindung abgelehnt)")))
+        << status().toStdString();
+    modul->bei_zustand(true, {});
+    modul->bei_eingaengen({true, false});
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", QStringLiteral("AB-CD 1"));
+    klick("Button_KennzP");
+    gewicht(18000);
+    EXPECT_FALSE(c("Button_wiegen")->isEnabled());
+    EXPECT_NE(status().indexOf(QStringLiteral("„wiegen“ gesperrt: Fahrzeug steht nicht ganz auf der Waage "
+                                              "(Lichtschranke hinten unterbrochen)")),
+              -1)
+        << status().toStdString();
+    modul->bei_eingaengen({true, true});
+    EXPECT_TRUE(c("Button_wiegen")->isEnabled());
+    EXPECT_EQ(status(), QStringLiteral("Ein-/Ausgänge: bereit"));
+    klick("Button_wiegen");
+    EXPECT_NE(datei("Daten/Journal.txt").find("Ampel/Schranke"), std::string::npos);
+    EXPECT_NE(datei("Daten/Journal.txt").find("Einfahrt rot, Ausfahrt gr\xFCn, Schranke offen"), std::string::npos);
+}
+
+TEST_F(Torfenster, UnbekannteLichtschrankenFragenVorDemWiegen)
+{
+    modul->bei_zustand(false, "keine Antwort");
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", QStringLiteral("AB-CD 2"));
+    klick("Button_KennzP");
+    gewicht(18000);
+    ASSERT_TRUE(c("Button_wiegen")->isEnabled());
+    dialogs.antworten = {false};
+    klick("Button_wiegen");
+    const auto fragen = boxtexte(QStringLiteral("frage"));
+    ASSERT_EQ(fragen.size(), 1u);
+    EXPECT_TRUE(fragen[0].endsWith(QStringLiteral("Steht das Fahrzeug ganz auf der Waage?"))) << fragen[0].toStdString();
+    EXPECT_EQ(datei("Daten/Journal.txt").find("Erstwiegung"), std::string::npos) << "Nein: nothing weighed";
+    EXPECT_TRUE(c("Button_wiegen")->isEnabled());
+    klick("Button_wiegen"); // Ja
+    const std::string journal = datei("Daten/Journal.txt");
+    EXPECT_NE(journal.find(std::string(ereignis::Stellung_bestaetigt)), std::string::npos);
+    EXPECT_NE(journal.find("Erstwiegung"), std::string::npos);
+}
+
+} // namespace
