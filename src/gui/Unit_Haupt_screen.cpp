@@ -97,17 +97,7 @@ void TForm_Haupt::Button_ZweitwClick()
 
     ui.ComboBox_KennZ->clear();
     ui.ComboBox_KennZ->setEditText(QString());
-    const auto datei = p_.datei(pfad::Hofliste);
-    if (!datei_existiert(datei))
-        return;
-    QStringList kennzeichen;
-    for (const auto& k : Hofliste_Kennzeichen(zeilen_lesen(datei)))
-        kennzeichen << aus_cp1252(k);
-    // Filling the list must not put a plate into the text: that would choose it.
-    const QSignalBlocker sperre(ui.ComboBox_KennZ);
-    ui.ComboBox_KennZ->addItems(kennzeichen);
-    ui.ComboBox_KennZ->setCurrentIndex(-1);
-    ui.ComboBox_KennZ->setEditText(QString());
+    Zweitwaegung_Liste_fuellen();
 }
 
 void TForm_Haupt::Edit_KennzeichenChange()

@@ -43,6 +43,10 @@ inline constexpr const char* Nachgetragen = "nachgetragen";
 // A weighing cut off before its ticket was stored: nothing of it stands.
 inline constexpr const char* Verworfen = "verworfen";
 inline constexpr const char* Storno = "Storno";
+// Several gates: a visit of this station weighed out at another one left the
+// yard list; a close made offline found its visit closed elsewhere.
+inline constexpr const char* Abgang = "Abgang an anderer Station";
+inline constexpr const char* Abschlusskonflikt = "Abschlusskonflikt";
 } // namespace ereignis
 
 // The kinds whose line names a ticket that goes to the store with it.

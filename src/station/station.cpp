@@ -8,6 +8,7 @@
 #include "scale/weight_text.h"
 #include "station/Ereignisbuch.h"
 #include "station/station_text.h"
+#include "station/tore.h"
 #include "journal/journal.h"
 
 #include <cmath>
@@ -400,6 +401,8 @@ void Station::Button_NeuStartClick()
 
 void Station::Grundstellung()
 {
+    fremd_.reset();
+    wartet_ = 0;
     Auftrag_verwerfen();
     einmal_tara_.reset();
     Simziel_setzen(9);
@@ -423,6 +426,7 @@ void Station::Zweitwaegung_waehlen()
 
 void Station::Kennzeichen_neu()
 {
+    fremd_.reset();
     einmal_tara_.reset();
     Vorgang.Kennzeichen_neu();
     melden(Vorgang_Teil);
@@ -440,6 +444,8 @@ bool Station::Kennzeichen_speicherbar()
 
 std::optional<Registerwerte> Station::Kennzeichen_pruefen(const std::string& kennzeichen)
 {
+    if (fremd_ && fremd_->kennzeichen == kennzeichen)
+        return Registerwerte{fremd_->halter, fremd_->kunde, fremd_->material, fremd_->zusatz};
     const auto werte = Register_nachschlagen(u_.basis, kennzeichen);
     if (!werte)
         dialogs().bestaetigung(QStringLiteral("Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden!"));
@@ -450,7 +456,8 @@ std::optional<std::string> Station::Erstwaegung_zeigen(const std::string& kennze
 {
     Vorgang.Wiegen_angeboten = true;
     melden(Vorgang_Teil);
-    const auto erste = Erstwaegung_in_Hofliste(u_.basis, kennzeichen);
+    const auto erste = fremd_ && fremd_->kennzeichen == kennzeichen ? std::optional(fremd_->erst_zeile)
+                                                                    : Erstwaegung_in_Hofliste(u_.basis, kennzeichen);
     // A first-weighing line of another vehicle must not stay behind for this one.
     Vorgang.Erstwaegung_Zeile = erste ? *erste : std::string();
     melden(Vorgang_Teil);
@@ -470,6 +477,8 @@ bool Station::Waegung_zulaessig()
                     .arg(kMinKennzeichen);
         break;
     case Waegehindernis::nicht_in_Hofliste:
+        if (fremd_ && fremd_->kennzeichen == kennzeichen && !Vorgang.Erstwaegung_aktiv())
+            break; // another station's visit, chosen from the list
         grund = QStringLiteral("Das Fahrzeug \"%1\" steht nicht in der Hofliste.").arg(aus_cp1252(kennzeichen));
         break;
     }
@@ -565,7 +574,13 @@ void Station::Waegung_speichern(const std::string& daten)
         Wiegen_wieder_anbieten();
         return;
     }
+    if (Abschluss_klaeren(daten))
+        return;
+    Waegung_schreiben(daten, {});
+}
 
+void Station::Waegung_schreiben(const std::string& daten, const Abschlussangaben& abschluss)
+{
     Waegeeingabe e;
     e.erstwaegung = Vorgang.Erstwaegung_aktiv();
     e.kennzeichen = feldtext(Kennzeichen);
@@ -576,6 +591,9 @@ void Station::Waegung_speichern(const std::string& daten)
     e.erstwaegung_zeile = Vorgang.Erstwaegung_Zeile;
     e.live = !Simulation;
     e.bediener = Anmeldung.Journalname();
+    e.fremd_station = abschluss.fremd_station;
+    e.fremd_schein = abschluss.fremd_schein;
+    e.schein = abschluss.schein;
     const bool einmal = e.erstwaegung && einmal_tara_;
     Waegeergebnis r;
     try {
@@ -596,6 +614,8 @@ void Station::Waegung_speichern(const std::string& daten)
     // The operating mode stays the text's last part: the delivery reads it from there.
     if (einmal)
         text.insert(text.rfind(", "), ", gespeicherte Tara \"" + Trim_beide(r.erstwaegung) + "\"");
+    if (!e.fremd_station.empty())
+        text.insert(text.rfind(", "), Fremdabschluss_text(e.fremd_station, e.fremd_schein));
     // Journalled, the weighing is complete; else the next start journals it.
     if (ereignis(e.erstwaegung && !einmal ? ereignis::Erstwiegung : ereignis::Zweitwiegung, text)) {
         try {
@@ -605,6 +625,11 @@ void Station::Waegung_speichern(const std::string& daten)
         }
     }
     Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
+    if (!e.fremd_station.empty()) {
+        fremd_.reset();
+        if (tore_)
+            tore_->abfragen();
+    }
     if (!einmal)
         emit Hofliste_geaendert();
 }
