@@ -1,6 +1,7 @@
 // The main window's side of several gates: the other stations' open visits
 // in the "Zweitwägung" list, marked with their station, and the notice beside
 // the plate box while the store cannot be reached.
+#include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 
 #include "base/data_paths.h"

@@ -99,7 +99,8 @@ void Tore::abfragen()
     const long long fremd_ab = fremd_ab_, nachtrag_ab = nachtrag_ab_;
     Tore_Arbeiter* a = arbeiter_;
     QPointer<Tore> selbst(this);
-    QMetaObject::invokeMethod(a, [a, selbst, fremd_ab, nachtrag_ab] {
+    const int frist = verwaist_sekunden_;
+    QMetaObject::invokeMethod(a, [a, selbst, fremd_ab, nachtrag_ab, frist] {
         std::vector<Offener_Besuch> besuche;
         std::vector<Fremdabschluss> fremd;
         std::vector<Abschlusskonflikt> konflikte;
@@ -109,7 +110,7 @@ void Tore::abfragen()
             // A close made while the store was away is claimed first: the
             // other stations then see it closed.
             konflikte = a->buch_.nachtragen(nachtrag_ab, bis);
-            for (const std::string& d : a->buch_.unbelegte_ansprueche(kVerwaistSekunden))
+            for (const std::string& d : a->buch_.unbelegte_ansprueche(frist))
                 if (a->verwaist(d)) {
                     a->buch_.freigeben(d);
                     frei.push_back(d);
@@ -152,7 +153,6 @@ void Tore::ergebnis(bool erreicht, std::vector<Offener_Besuch> besuche, std::vec
 void Tore::beanspruchen(const Abschlussauftrag& auftrag,
                         std::function<void(const Anspruch&, bool erreicht)> antwort)
 {
-    const unsigned long long nr = ++anspruch_nr_;
     // One answer only: the store's or the time-out's, whichever comes first.
     auto beantwortet = std::make_shared<bool>(false);
     auto melden = std::make_shared<std::function<void(const Anspruch&, bool)>>(std::move(antwort));
@@ -165,7 +165,7 @@ void Tore::beanspruchen(const Abschlussauftrag& auftrag,
         (*melden)({}, false);
     });
     Tore_Arbeiter* a = arbeiter_;
-    QMetaObject::invokeMethod(a, [a, selbst, auftrag, beantwortet, melden, nr] {
+    QMetaObject::invokeMethod(a, [a, selbst, auftrag, beantwortet, melden] {
         Anspruch r;
         const bool ok = a->versuchen([&] {
             r = auftrag.erst_station.empty()
@@ -182,6 +182,5 @@ void Tore::beanspruchen(const Abschlussauftrag& auftrag,
                 (*melden)(r, ok);
             },
             Qt::QueuedConnection);
-        (void)nr;
     }, Qt::QueuedConnection);
 }

@@ -39,7 +39,10 @@ public:
 
     static constexpr int kAbfrageMs = 1000;  // the poll while connected
     static constexpr int kAnspruchMs = 3000; // the wait for a claim's answer
-    static constexpr int kVerwaistSekunden = 60; // a claim without its ticket after this is given back
+    // A claim whose ticket neither stands nor is being written after this is
+    // given back (a kill between the claim and the ticket).
+    static constexpr int kVerwaistSekunden = 60;
+    void Verwaist_Frist_setzen(int sekunden) { verwaist_sekunden_ = sekunden; }
     static constexpr int kEndeWarteMs = 2000;
 
     // Whether the last call reached the store.
@@ -77,5 +80,5 @@ private:
     std::vector<Offener_Besuch> besuche_;
     long long fremd_ab_ = 0;
     long long nachtrag_ab_ = 0;
-    unsigned long long anspruch_nr_ = 0;
+    int verwaist_sekunden_ = kVerwaistSekunden;
 };

@@ -287,3 +287,25 @@ TEST_F(Tore_test, EinFremderBesuchWirdOhneZentraleNichtGeschlossen)
     EXPECT_NE(sued->boxen.texte[0].find("Zentrale nicht erreichbar"), std::string::npos) << sued->boxen.texte[0];
     EXPECT_TRUE(sued->st->Vorgang.Wiegen_angeboten);
 }
+
+// A kill between the claim and the ticket: the claim is given back, and the
+// visit is open again for every station.
+TEST_F(Tore_test, EinAnspruchOhneSchein_WirdFreigegeben)
+{
+    nord->erstwiegen("AB-C 1", 12340);
+    nord->liefern(ort);
+    const auto b = besuch_bei(*sued, "AB-C 1");
+    ASSERT_TRUE(b);
+    {
+        Abschlussbuch wie_sued(ort, sued->name, QStringLiteral("wie_sued"));
+        ASSERT_EQ(wie_sued.beanspruchen("Tor Nord", b->datei, "2026.12.14 13-05 (2) AB-C 1.txt").ergebnis,
+                  Anspruch::gewonnen);
+    }
+    ASSERT_TRUE(warten_bis([&] { return sued->st->Fremde_Besuche().empty(); }));
+    std::vector<std::string> frei;
+    QObject::connect(sued->st->tore(), &Tore::freigegeben, [&](const std::string& d) { frei.push_back(d); });
+    sued->st->tore()->Verwaist_Frist_setzen(0);
+    ASSERT_TRUE(warten_bis([&] { return besuch_bei(*sued, "AB-C 1").has_value(); }));
+    EXPECT_EQ(frei, std::vector<std::string>{"2026.12.14 13-05 (2) AB-C 1.txt"});
+    EXPECT_NE(nord->hofliste().find("AB-C 1"), std::string::npos);
+}

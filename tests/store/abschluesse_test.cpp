@@ -1,4 +1,7 @@
 #include "store/abschluesse.h"
+#include "office/kette.h"
+#include "store/buero_speicher.h"
+#include "journal/journal.h"
 #include "store/zentrale_lieferung.h"
 #include "base/text_lines.h"
 #include "tickets/storno.h"
@@ -178,6 +181,33 @@ TEST_P(Abschluesse, EinAnspruchOhneSeinenScheinWirdNachDerFristGenannt)
     EXPECT_EQ(s.unbelegte_ansprueche(0), std::vector<std::string>{"nie.txt"});
     s.freigeben("nie.txt");
     EXPECT_EQ(s.offene_besuche().size(), 1u);
+}
+
+// The office: a visit weighed out at another station is no longer inside,
+// counted once across the plant, and its ticket names where it came in.
+TEST_P(Abschluesse, DasBueroZaehltJedenBesuchEinmalUndZeigtDenEingang)
+{
+    const std::string erst = nord.erstwiegung("AB-C 1", 5, 12340);
+    nord.erstwiegung("XY-Z 9", 7, 8000);
+    liefern(nord);
+    Speicherquelle buero(ort, Journalkette_fortsetzen);
+    EXPECT_EQ(buero.hofliste().size(), 2u);
+
+    const std::string zweit = sued.zweitwiegung("AB-C 1", 5, 12340, 30000);
+    Abschlussbuch s(ort, sued.station, QStringLiteral("sued"));
+    ASSERT_EQ(s.beanspruchen("Tor Nord", erst, zweit).ergebnis, Anspruch::gewonnen);
+    liefern(sued);
+    const auto hof = buero.hofliste();
+    ASSERT_EQ(hof.size(), 1u) << "followed since the last look";
+    EXPECT_EQ(hof[0].kennzeichen, "XY-Z 9");
+    Speicherquelle neu(ort, Journalkette_fortsetzen);
+    EXPECT_EQ(neu.hofliste().size(), 1u) << "read whole";
+
+    const auto r = neu.suchen({20261214, 20261214, "AB-C 1", {}, 1});
+    ASSERT_EQ(r.scheine.size(), 2u);
+    for (const Scheinkopf& k : r.scheine)
+        EXPECT_EQ(k.eingang, k.zweit_zeit.empty() ? "" : "Tor Nord") << k.datei;
+    EXPECT_TRUE(neu.abschlusskonflikte().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(SqliteUndPostgres, Abschluesse, ::testing::Values(false, true),

@@ -1,0 +1,175 @@
+// Two gates, one yard, end to end: a station core without windows that weighs
+// vehicles in, weighs out its own and the other station's, and delivers to
+// the store, until it is killed.
+//   tore_driver laufen ORDNER STATION          weigh until killed
+//   tore_driver ruhe ORDNER STATION SEKUNDEN   start, catch up, deliver and learn, then end
+//   tore_driver pruefen ORDNER STATION ORDNER STATION   compare the store with both folders
+// The store comes from WAAGE_ZENTRALE (PostgreSQL).
+#include "tor_kern.h"
+
+#include "base/text_lines.h"
+#include "store/zentrale_db.h"
+#include "weighing/yard_list.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QSqlQuery>
+#include <QThread>
+#include <QVariant>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using namespace tor_kern;
+
+int laufen(const fs::path& ordner, const std::string& station)
+{
+    Tor tor(ordner, station);
+    std::mt19937 z(std::random_device{}());
+    const std::string vorsilbe = station.substr(0, 1) + " ";
+    while (true) {
+        const unsigned wahl = z() % 4;
+        if (wahl < 2) {
+            tor.erst(vorsilbe + std::to_string(100000 + z() % 900000), 10000 + z() % 20000);
+        } else if (wahl == 2) {
+            const auto hof = zeilen_lesen(ordner / pfad::Hofliste);
+            const auto kennzeichen = Hofliste_Kennzeichen(hof);
+            if (!kennzeichen.empty())
+                tor.zweit(Trim_rechts(kennzeichen[z() % kennzeichen.size()]), 30000 + z() % 10000, std::nullopt);
+        } else {
+            const auto besuche = tor.st->Fremde_Besuche();
+            if (!besuche.empty()) {
+                const Offener_Besuch b = besuche[z() % besuche.size()];
+                tor.zweit(b.kennzeichen, 30000 + z() % 10000, b);
+            }
+        }
+        warten(20 + static_cast<int>(z() % 60));
+    }
+}
+
+int ruhe(const fs::path& ordner, const std::string& station, int sekunden)
+{
+    Tor tor(ordner, station);
+    // Nothing is weighed now: a claim without its ticket is a leftover of a kill.
+    tor.st->tore()->Verwaist_Frist_setzen(0);
+    warten(sekunden * 1000);
+    return 0;
+}
+
+std::string t(const QVariant& v)
+{
+    return utf8_nach_cp1252(v.toString().toStdString());
+}
+
+int pruefen(const std::vector<std::pair<fs::path, std::string>>& tore)
+{
+    QSqlDatabase db = Zentrale_oeffnen(ort(), QStringLiteral("pruefen"));
+    int fehler = 0;
+    auto melden = [&](const std::string& text) {
+        ++fehler;
+        std::printf("FEHLER: %s\n", text.c_str());
+    };
+    // Every journal line and every ticket in the store, once.
+    long long zusammen_scheine = 0;
+    for (const auto& [ordner, station] : tore) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT COUNT(*), COUNT(DISTINCT nr), COALESCE(MAX(nr), 0), "
+                                 "(SELECT COUNT(*) FROM wiegescheine WHERE station = ?) FROM ereignisse WHERE station = ?"));
+        q.addBindValue(QString::fromStdString(cp1252_nach_utf8(station)));
+        q.addBindValue(QString::fromStdString(cp1252_nach_utf8(station)));
+        if (!q.exec() || !q.next())
+            return 2;
+        const long long zeilen = static_cast<long long>(zeilen_lesen(ordner / kJournalDatei).size());
+        long long dateien = 0;
+        for (const auto& e : fs::directory_iterator(ordner / pfad::Wiegescheine))
+            dateien += e.path().extension() == ".txt";
+        zusammen_scheine += dateien;
+        if (q.value(0).toLongLong() != zeilen || q.value(1).toLongLong() != zeilen || q.value(2).toLongLong() != zeilen)
+            melden(station + ": Journal " + std::to_string(zeilen) + " Zeilen, Zentrale " + q.value(0).toString().toStdString());
+        if (q.value(3).toLongLong() != dateien)
+            melden(station + ": " + std::to_string(dateien) + " Wiegescheine, Zentrale " + q.value(3).toString().toStdString());
+    }
+    // Every visit closed at most once: by its own station's ticket or by a claim, never both, never two.
+    QSqlQuery b(db);
+    if (!b.exec(QStringLiteral(
+            "SELECT e.station, e.datei, "
+            "(SELECT COUNT(*) FROM wiegescheine z WHERE z.station = e.station AND z.kennzeichen = e.kennzeichen "
+            "AND z.erst_zeit = e.erst_zeit AND z.zweit_zeit IS NOT NULL), "
+            "(SELECT COUNT(*) FROM abschluesse a JOIN wiegescheine z ON z.station = a.zweit_station "
+            "AND z.datei = a.zweit_datei WHERE a.erst_station = e.station AND a.erst_datei = e.datei "
+            "AND a.zweit_station <> e.station), "
+            "(SELECT COUNT(*) FROM abschluss_konflikte k WHERE k.erst_station = e.station AND k.erst_datei = e.datei) "
+            "FROM wiegescheine e WHERE e.zweit_zeit IS NULL AND e.erst_zeit IS NOT NULL")))
+        return 2;
+    long long besuche = 0, geschlossen = 0, fremd = 0, konflikte = 0;
+    std::map<std::string, std::set<std::pair<std::string, std::string>>> offen; // station -> (plate, first line date)
+    std::set<std::pair<std::string, std::string>> offene_dateien;
+    while (b.next()) {
+        ++besuche;
+        const long long eigen = b.value(2).toLongLong(), anders = b.value(3).toLongLong(),
+                        konflikt = b.value(4).toLongLong();
+        konflikte += konflikt;
+        if (eigen + anders > 1 + konflikt)
+            melden("Besuch " + t(b.value(1)) + " von " + t(b.value(0)) + " ist " + std::to_string(eigen + anders)
+                   + "-mal abgeschlossen");
+        if (eigen + anders > 0)
+            ++geschlossen;
+        fremd += anders;
+        if (eigen + anders == 0)
+            offene_dateien.emplace(t(b.value(0)), t(b.value(1)));
+    }
+    // No vehicle inside that has left, none that is inside missing.
+    for (const auto& [ordner, station] : tore) {
+        const Zeilen hof = datei_existiert(ordner / pfad::Hofliste) ? zeilen_lesen(ordner / pfad::Hofliste) : Zeilen{};
+        std::set<std::string> drin;
+        for (const auto& k : Hofliste_Kennzeichen(hof))
+            drin.insert(Trim_rechts(k));
+        std::set<std::string> soll;
+        for (const auto& [st, datei] : offene_dateien)
+            if (st == station) {
+                const Zeilen s = zeilen_lesen(ordner / pfad::Wiegescheine / fs::u8path(cp1252_nach_utf8(datei)));
+                soll.insert(Trim_rechts(s.at(0)));
+            }
+        for (const auto& k : drin)
+            if (!soll.count(k))
+                melden(station + ": \"" + k + "\" steht in der Hofliste, ist aber ausgewogen");
+        for (const auto& k : soll)
+            if (!drin.count(k))
+                melden(station + ": \"" + k + "\" ist im Werk, fehlt aber in der Hofliste");
+    }
+    std::printf("Besuche %lld, abgeschlossen %lld, davon an der anderen Station %lld, Konflikte %lld, "
+                "Wiegescheine %lld\n",
+                besuche, geschlossen, fremd, konflikte, zusammen_scheine);
+    return fehler == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 4) {
+        std::fprintf(stderr, "Aufruf: tore_driver laufen|ruhe|pruefen ORDNER STATION ...\n");
+        return 2;
+    }
+    const std::string was = argv[1];
+    try {
+        if (was == "laufen")
+            return laufen(fs::absolute(argv[2]), argv[3]);
+        if (was == "ruhe" && argc == 5)
+            return ruhe(fs::absolute(argv[2]), argv[3], std::atoi(argv[4]));
+        if (was == "pruefen" && argc == 6)
+            return pruefen({{fs::absolute(argv[2]), argv[3]}, {fs::absolute(argv[4]), argv[5]}});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tore_driver: %s\n", e.what());
+        return 1;
+    }
+    return 2;
+}
