@@ -62,6 +62,8 @@ void TForm_Haupt::Grundstellung()
     verbergen({ui.Label_imWerk, ui.Button_zurueck, ui.Label_Kennzeichen, ui.Edit_Kennzeichen});
     ui.Edit_Kennzeichen->clear();
     verbergen({ui.Button_KennzP, ui.ComboBox_KennZ});
+    if (Label_Tore)
+        Label_Tore->setVisible(false); // it stands beside the plate box only
 
     verbergen({ui.Label_Halter, ui.Edit_Halter, ui.Button_HalterW, ui.Label_Kunde, ui.Edit_Kunde,
                ui.Button_KundeW, ui.Label_Material, ui.Edit_Material, ui.Button_MatW});

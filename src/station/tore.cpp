@@ -85,8 +85,10 @@ Tore::~Tore()
 
 void Tore::erreichbar_setzen(bool e)
 {
-    if (e == erreichbar_)
+    // The first answer is news either way: the window shows what it knows.
+    if (e == erreichbar_ && bekannt_)
         return;
+    bekannt_ = true;
     erreichbar_ = e;
     emit Erreichbarkeit_geaendert(e);
 }

@@ -76,6 +76,7 @@ private:
     Tore_Arbeiter* arbeiter_ = nullptr;
     QTimer* takt_ = nullptr;
     bool erreichbar_ = false;
+    bool bekannt_ = false;
     bool unterwegs_ = false;
     std::vector<Offener_Besuch> besuche_;
     long long fremd_ab_ = 0;
