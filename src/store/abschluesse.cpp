@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "base/text_lines.h"
 #include "files/text_file.h"
+#include "tickets/ticket_file.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,7 +26,21 @@ std::string name(const QVariant& v)
     return v.toString().toStdString();
 }
 
+bool ohne_steuerzeichen(const std::string& s)
+{
+    for (const char c : s)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return false;
+    return true;
+}
+
 } // namespace
+
+bool Scheinname_sicher(const std::string& name)
+{
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
+           && name.find('\\') == std::string::npos && ohne_steuerzeichen(name);
+}
 
 Abschlussbuch::Abschlussbuch(Zentrale_Ort ort, std::string station, QString verbindungsname)
     : ort_(std::move(ort)), station_(std::move(station)), verbindungsname_(std::move(verbindungsname))
@@ -126,6 +141,15 @@ std::vector<Offener_Besuch> Abschlussbuch::offene_besuche()
         if (zeilen.size() < 6 || b.kennzeichen.empty())
             continue; // not a first ticket the gate could complete
         b.erst_zeile = Trim_beide(zeilen[5]);
+        // What another station stored goes into this station's ticket: only
+        // a readable first weighing and texts that cannot split a line.
+        if (!Waegezeile_lesen(b.erst_zeile) || !Scheinname_sicher(b.datei))
+            continue;
+        bool sauber = true;
+        for (const std::string* t : {&b.station, &b.kennzeichen, &b.halter, &b.kunde, &b.material, &b.zusatz})
+            sauber = sauber && ohne_steuerzeichen(*t);
+        if (!sauber)
+            continue;
         r.push_back(std::move(b));
     }
     return r;
@@ -217,7 +241,8 @@ std::vector<std::string> Abschlussbuch::unbelegte_ansprueche(int sekunden)
     QSqlQuery& q = a.los();
     std::vector<std::string> r;
     while (q.next())
-        r.push_back(name(q.value(0)));
+        if (Scheinname_sicher(name(q.value(0))))
+            r.push_back(name(q.value(0)));
     return r;
 }
 
@@ -230,8 +255,11 @@ std::vector<Fremdabschluss> Abschlussbuch::fremd_geschlossen(long long ab)
     a << utf8(station_) << QVariant(ab);
     QSqlQuery& q = a.los();
     std::vector<Fremdabschluss> r;
-    while (q.next())
-        r.push_back({q.value(0).toLongLong(), name(q.value(1)), text(q.value(2)), name(q.value(3))});
+    while (q.next()) {
+        Fremdabschluss f{q.value(0).toLongLong(), name(q.value(1)), text(q.value(2)), name(q.value(3))};
+        if (Scheinname_sicher(f.erst_datei))
+            r.push_back(std::move(f));
+    }
     return r;
 }
 

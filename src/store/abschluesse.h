@@ -44,6 +44,10 @@ struct Abschlusskonflikt {
     std::string erst_datei, zweit_datei, sieger_station, sieger_datei;
 };
 
+// A ticket's name as another station may hand it over: a plain name inside
+// "Wiegescheine", never a path.
+bool Scheinname_sicher(const std::string& name);
+
 class Abschlussbuch {
 public:
     // `station`: this gate's name.

@@ -210,6 +210,38 @@ TEST_P(Abschluesse, DasBueroZaehltJedenBesuchEinmalUndZeigtDenEingang)
     EXPECT_TRUE(neu.abschlusskonflikte().empty());
 }
 
+// Another station's rows go into this station's tickets and paths: one that
+// could split a line or name a path is not offered.
+TEST_P(Abschluesse, FremdeZeilenDieEineZeileSpaltenOderEinenPfadNennenWerdenNichtAngeboten)
+{
+    nord.erstwiegung("AB-C 1", 5, 12340);
+    liefern(nord);
+    const struct {
+        const char* fall;
+        std::string datei, kennzeichen, erste;
+    } faelle[] = {
+        {"a path as the ticket", "../Daten/Passworte.BDX", "P-A 1", "14.12.2026 13:05     12340 kg (A)"},
+        {"a line break in the plate", "x1.txt", "P-A\r\n2", "14.12.2026 13:05     12340 kg (A)"},
+        {"no first weighing", "x2.txt", "P-A 3", "Fahrt von nach"},
+    };
+    QSqlDatabase db = QSqlDatabase::database(QStringLiteral("blick"), false);
+    if (!db.isValid() || !db.isOpen())
+        db = Zentrale_oeffnen(ort, QStringLiteral("blick"));
+    for (const auto& f : faelle) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO wiegescheine (station, datei, kennzeichen, erst_zeit, inhalt) "
+                                 "VALUES ('Tor Nord', ?, ?, '2026-12-14 13:05:00', ?)"));
+        q.addBindValue(QString::fromStdString(f.datei));
+        q.addBindValue(QString::fromStdString(f.kennzeichen));
+        q.addBindValue(QString::fromStdString(f.kennzeichen + "\r\nH\r\nK\r\nM\r\n\r\n" + f.erste + "\r\n"));
+        ASSERT_TRUE(q.exec()) << f.fall << q.lastError().text().toStdString();
+    }
+    Abschlussbuch s(ort, sued.station, QStringLiteral("sued"));
+    const auto b = s.offene_besuche();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].kennzeichen, "AB-C 1");
+}
+
 INSTANTIATE_TEST_SUITE_P(SqliteUndPostgres, Abschluesse, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "Postgres" : "Sqlite"; });
 
