@@ -16,9 +16,12 @@ void TForm_Haupt::Tore_verbinden()
     Label_Tore = new QLabel(QStringLiteral("Zentrale nicht erreichbar: nur Fahrzeuge dieses Tores"), this);
     Label_Tore->setObjectName(QStringLiteral("Label_Tore"));
     const QRect kombi = ui.ComboBox_KennZ->geometry();
-    Label_Tore->setGeometry(kombi.right() + 10, kombi.y(), 330, kombi.height());
+    // Up to the window's right edge, on two lines beside the box.
+    const int links = kombi.right() + 10;
+    Label_Tore->setGeometry(links, kombi.y() - 6, width() - links - 8, kombi.height() + 12);
     Label_Tore->setStyleSheet(QStringLiteral("font: bold 12px \"Arial\"; color: #b00000;"));
     Label_Tore->setWordWrap(true);
+    Label_Tore->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label_Tore->setVisible(false);
     connect(&station, &Station::Tore_geaendert, this, [this] { geschuetzt([this] { Tore_zeigen(); }); });
     connect(&station, &Station::Hofliste_geaendert, this, [this] { geschuetzt([this] { Tore_zeigen(); }); });

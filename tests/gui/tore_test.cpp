@@ -53,6 +53,8 @@ TEST_F(Torfenster, OhneZentraleStehtDerHinweisNebenDemKennzeichenUndNurDieEigene
     station().Tore_starten(weg);
     ASSERT_TRUE(warten_bis([&] { return station().Zentrale_offline() && zu_sehen("Label_Tore"); }));
     EXPECT_EQ(text("Label_Tore"), "Zentrale nicht erreichbar: nur Fahrzeuge dieses Tores");
+    EXPECT_LE(c("Label_Tore")->geometry().right(), haupt().width()) << "whole inside the window";
+    EXPECT_GE(c("Label_Tore")->geometry().left(), c("ComboBox_KennZ")->geometry().right()) << "beside the box";
     EXPECT_EQ(eintraege(), QStringList{"AB 1"});
     zurueck();
     EXPECT_FALSE(zu_sehen("Label_Tore")) << "only beside the plate box";
