@@ -161,12 +161,14 @@ int main(int argc, char** argv)
     }
     const std::string was = argv[1];
     try {
+        // Station names come as the command line has them (UTF-8); the station keeps Windows-1252.
+        const auto station = [&](int i) { return utf8_nach_cp1252(argv[i]); };
         if (was == "laufen")
-            return laufen(fs::absolute(argv[2]), argv[3]);
+            return laufen(fs::absolute(argv[2]), station(3));
         if (was == "ruhe" && argc == 5)
-            return ruhe(fs::absolute(argv[2]), argv[3], std::atoi(argv[4]));
+            return ruhe(fs::absolute(argv[2]), station(3), std::atoi(argv[4]));
         if (was == "pruefen" && argc == 6)
-            return pruefen({{fs::absolute(argv[2]), argv[3]}, {fs::absolute(argv[4]), argv[5]}});
+            return pruefen({{fs::absolute(argv[2]), station(3)}, {fs::absolute(argv[4]), station(5)}});
     } catch (const std::exception& e) {
         std::fprintf(stderr, "tore_driver: %s\n", e.what());
         return 1;
