@@ -50,9 +50,11 @@ struct Anlage {
     }
 };
 
+std::unique_ptr<Anlage> anlage_;
+
 Anlage* anlage()
 {
-    static std::unique_ptr<Anlage> a;
+    auto& a = anlage_;
     if (!a) {
         const auto url = test_pg_url();
         if (!url)
@@ -140,5 +142,7 @@ int main(int argc, char** argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // The stations end while the event loop's application still lives.
+    anlage_.reset();
     return 0;
 }
