@@ -10,16 +10,18 @@
 
 #include <QLabel>
 #include <QSignalBlocker>
+#include <algorithm>
 
 void TForm_Haupt::Tore_verbinden()
 {
     Label_Tore = new QLabel(QStringLiteral("Zentrale nicht erreichbar: nur Fahrzeuge dieses Tores"), this);
     Label_Tore->setObjectName(QStringLiteral("Label_Tore"));
+    // Beside the plate box, past "prüfen" (which stands there in the other
+    // mode), up to the window's right edge.
     const QRect kombi = ui.ComboBox_KennZ->geometry();
-    // Up to the window's right edge, on two lines beside the box.
-    const int links = kombi.right() + 10;
-    Label_Tore->setGeometry(links, kombi.y() - 6, width() - links - 8, kombi.height() + 12);
-    Label_Tore->setStyleSheet(QStringLiteral("font: bold 12px \"Arial\"; color: #b00000;"));
+    const int links = std::max(kombi.right(), ui.Button_KennzP->geometry().right()) + 6;
+    Label_Tore->setGeometry(links, kombi.y() - 8, width() - links - 8, kombi.height() + 16);
+    Label_Tore->setStyleSheet(QStringLiteral("color: yellow;"));
     Label_Tore->setWordWrap(true);
     Label_Tore->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label_Tore->setVisible(false);

@@ -6,6 +6,7 @@
 #include "base/data_paths.h"
 
 #include <QPointer>
+#include <algorithm>
 #include <QThread>
 #include <QTimer>
 #include <memory>
@@ -98,7 +99,7 @@ void Tore::abfragen()
     if (unterwegs_)
         return;
     unterwegs_ = true;
-    const long long fremd_ab = fremd_ab_, nachtrag_ab = nachtrag_ab_;
+    const long long fremd_ab = std::max(0LL, fremd_ab_ - kNachlese), nachtrag_ab = nachtrag_ab_;
     Tore_Arbeiter* a = arbeiter_;
     QPointer<Tore> selbst(this);
     const int frist = verwaist_sekunden_;
@@ -144,10 +145,15 @@ void Tore::ergebnis(bool erreicht, std::vector<Offener_Besuch> besuche, std::vec
     nachtrag_ab_ = bis_nachtrag;
     if (!konflikte.empty())
         emit Konflikte(konflikte);
-    if (!fremd.empty()) {
-        emit fremd_geschlossen(fremd);
-        fremd_ab_ = fremd.back().id;
+    std::vector<Fremdabschluss> neu;
+    for (Fremdabschluss& f : fremd)
+        if (fremd_gesehen_.insert(f.id).second)
+            neu.push_back(std::move(f));
+    if (!neu.empty()) {
+        fremd_ab_ = std::max(fremd_ab_, neu.back().id);
+        emit fremd_geschlossen(neu);
     }
+    fremd_gesehen_.erase(fremd_gesehen_.begin(), fremd_gesehen_.lower_bound(fremd_ab_ - kNachlese));
     besuche_ = std::move(besuche);
     emit Besuche_geaendert();
 }

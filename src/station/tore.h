@@ -12,6 +12,7 @@
 #include <QString>
 #include <filesystem>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,10 @@ private:
     bool unterwegs_ = false;
     std::vector<Offener_Besuch> besuche_;
     long long fremd_ab_ = 0;
+    // Tickets of other stations may commit out of id order: each poll looks
+    // kNachlese ids back, and what was taken already is skipped.
+    static constexpr long long kNachlese = 200;
+    std::set<long long> fremd_gesehen_;
     long long nachtrag_ab_ = 0;
     int verwaist_sekunden_ = kVerwaistSekunden;
 };

@@ -4,12 +4,16 @@
 //   tore_driver laufen ORDNER STATION          weigh until killed
 //   tore_driver ruhe ORDNER STATION SEKUNDEN   start, catch up, deliver and learn, then end
 //   tore_driver pruefen ORDNER STATION ORDNER STATION   compare the store with both folders
+//   tore_driver ausfall ORDNER ORDNER CLUSTER  two gates in one process; the
+//                                      cluster stops while one weighs out, then starts
 // The store comes from WAAGE_ZENTRALE (PostgreSQL).
 #include "tor_kern.h"
 
 #include "base/text_lines.h"
 #include "store/zentrale_db.h"
 #include "weighing/yard_list.h"
+
+#include <functional>
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -150,6 +154,82 @@ int pruefen(const std::vector<std::pair<fs::path, std::string>>& tore)
     return fehler == 0 ? 0 : 1;
 }
 
+bool bis(const std::function<bool()>& bedingung, int ms)
+{
+    QElapsedTimer uhr;
+    uhr.start();
+    while (!bedingung()) {
+        if (uhr.elapsed() > ms)
+            return false;
+        warten(20);
+    }
+    return true;
+}
+
+int ausfall(const fs::path& nord_ordner, const fs::path& sued_ordner, const std::string& cluster)
+{
+    Tor nord(nord_ordner, "Tor Nord");
+    Tor sued(sued_ordner, utf8_nach_cp1252("Tor Süd"));
+    int fehler = 0;
+    auto pruefe = [&](bool gut, const char* was) {
+        std::printf("%s: %s\n", gut ? "gut" : "FEHLER", was);
+        std::fflush(stdout);
+        fehler += !gut;
+    };
+    auto fremd = [&](const std::string& k) {
+        std::optional<Offener_Besuch> r;
+        for (const auto& b : sued.st->Fremde_Besuche())
+            if (b.kennzeichen == k)
+                r = b;
+        return r;
+    };
+    auto bei_nord = [&](const std::string& k) {
+        return Hofliste_Erstwaegung(zeilen_lesen(nord_ordner / pfad::Hofliste), k).has_value();
+    };
+    auto zweite = [](const fs::path& ordner) {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(ordner / pfad::Wiegescheine))
+            n += e.path().filename().string().find(" (2) ") != std::string::npos;
+        return n;
+    };
+    nord.erst("AUS 1", 12000);
+    nord.erst("AUS 2", 13000);
+    pruefe(bis([&] { return fremd("AUS 1") && fremd("AUS 2"); }, 30000), "Süd sieht beide Besuche von Nord");
+    const auto besuch = fremd("AUS 1");
+
+    if (std::system(("pg_ctlcluster 15 " + cluster + " stop -m fast").c_str()) != 0)
+        return 2;
+    // Süd weighs out while the store is gone: refused, nothing written.
+    if (besuch)
+        sued.zweit("AUS 1", 30000, besuch);
+    pruefe(zweite(sued_ordner) == 0, "ohne Zentrale schreibt Süd für den fremden Besuch nichts");
+    pruefe(sued.st->Zentrale_offline() && sued.st->Fremde_Besuche().empty(), "Süd meldet die Zentrale als fehlend");
+    // Nord weighs out its own vehicle: allowed, claimed later.
+    nord.zweit("AUS 2", 31000, std::nullopt);
+    pruefe(zweite(nord_ordner) == 1 && !bei_nord("AUS 2"), "Nord wiegt sein eigenes Fahrzeug ohne Zentrale aus");
+
+    if (std::system(("pg_ctlcluster 15 " + cluster + " start").c_str()) != 0)
+        return 2;
+    pruefe(bis([&] { return !sued.st->Zentrale_offline() && fremd("AUS 1").has_value(); }, 60000),
+           "nach dem Neustart sieht Süd den Besuch wieder");
+    const auto wieder = fremd("AUS 1");
+    if (wieder)
+        sued.zweit("AUS 1", 30000, wieder);
+    pruefe(zweite(sued_ordner) == 1, "Süd wiegt den Besuch von Nord aus");
+    pruefe(bis([&] { return !bei_nord("AUS 1"); }, 60000), "Nord erfährt es und nimmt ihn aus der Hofliste");
+    QSqlDatabase db = Zentrale_oeffnen(ort(), QStringLiteral("ausfall_blick"));
+    const bool beansprucht = bis([&] {
+        QSqlQuery q(db);
+        return q.exec(QStringLiteral("SELECT COUNT(*) FROM abschluesse")) && q.next() && q.value(0).toInt() == 2;
+    }, 60000);
+    pruefe(beansprucht, "beide Abschlüsse stehen in der Zentrale, der offline gemachte nachgetragen");
+    pruefe(bis([&] { return !fremd("AUS 2"); }, 10000), "den offline abgeschlossenen Besuch bietet Süd nicht mehr an");
+    QSqlQuery k(db);
+    pruefe(k.exec(QStringLiteral("SELECT COUNT(*) FROM abschluss_konflikte")) && k.next() && k.value(0).toInt() == 0,
+           "kein Konflikt");
+    return fehler == 0 ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -167,6 +247,8 @@ int main(int argc, char** argv)
             return laufen(fs::absolute(argv[2]), station(3));
         if (was == "ruhe" && argc == 5)
             return ruhe(fs::absolute(argv[2]), station(3), std::atoi(argv[4]));
+        if (was == "ausfall" && argc == 5)
+            return ausfall(fs::absolute(argv[2]), fs::absolute(argv[3]), argv[4]);
         if (was == "pruefen" && argc == 6)
             return pruefen({{fs::absolute(argv[2]), station(3)}, {fs::absolute(argv[4]), station(5)}});
     } catch (const std::exception& e) {
