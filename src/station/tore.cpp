@@ -121,6 +121,8 @@ void Tore::abfragen()
             fremd = a->buch_.fremd_geschlossen(fremd_ab);
             besuche = a->buch_.offene_besuche();
         });
+        if (!selbst)
+            return; // the station has gone: nobody to tell
         QMetaObject::invokeMethod(
             selbst.data(),
             [selbst, ok, besuche = std::move(besuche), fremd = std::move(fremd), konflikte = std::move(konflikte), bis,
@@ -180,6 +182,8 @@ void Tore::beanspruchen(const Abschlussauftrag& auftrag,
                     ? a->buch_.eigenen_beanspruchen(auftrag.kennzeichen, auftrag.erst_zeit, auftrag.zweit_datei)
                     : a->buch_.beanspruchen(auftrag.erst_station, auftrag.erst_datei, auftrag.zweit_datei);
         });
+        if (!selbst)
+            return; // the station has gone: nobody to tell
         QMetaObject::invokeMethod(
             selbst.data(),
             [selbst, ok, r, beantwortet, melden] {
