@@ -47,6 +47,8 @@ inline constexpr const char* Storno = "Storno";
 // yard list; a close made offline found its visit closed elsewhere.
 inline constexpr const char* Abgang = "Abgang an anderer Station";
 inline constexpr const char* Abschlusskonflikt = "Abschlusskonflikt";
+// A claim whose ticket was never written (cut off by a crash) was given back.
+inline constexpr const char* Abschluss_freigegeben = "Abschluss freigegeben";
 } // namespace ereignis
 
 // The kinds whose line names a ticket that goes to the store with it.

@@ -38,6 +38,10 @@ void Station::Tore_starten(const Zentrale_Ort& ort)
     connect(tore_.get(), &Tore::Erreichbarkeit_geaendert, this, [this] { emit Tore_geaendert(); });
     connect(tore_.get(), &Tore::fremd_geschlossen, this,
             [this](const std::vector<Fremdabschluss>& l) { geschuetzt([&] { Fremdabschluesse_uebernehmen(l); }); });
+    connect(tore_.get(), &Tore::freigegeben, this, [this](const std::string& zweit_datei) {
+        ereignis(ereignis::Abschluss_freigegeben,
+                 "Wiegeschein \"" + utf8_nach_cp1252(zweit_datei) + "\" nie geschrieben, der Besuch ist wieder offen");
+    });
     connect(tore_.get(), &Tore::Konflikte, this,
             [this](const std::vector<Abschlusskonflikt>& l) { Abschlusskonflikte_melden(l); });
 }

@@ -307,5 +307,8 @@ TEST_F(Tore_test, EinAnspruchOhneSchein_WirdFreigegeben)
     sued->st->tore()->Verwaist_Frist_setzen(0);
     ASSERT_TRUE(warten_bis([&] { return besuch_bei(*sued, "AB-C 1").has_value(); }));
     EXPECT_EQ(frei, std::vector<std::string>{"2026.12.14 13-05 (2) AB-C 1.txt"});
+    const auto j = sued->journal(ereignis::Abschluss_freigegeben);
+    ASSERT_EQ(j.size(), 1u);
+    EXPECT_NE(j[0].text.find("2026.12.14 13-05 (2) AB-C 1.txt"), std::string::npos) << j[0].text;
     EXPECT_NE(nord->hofliste().find("AB-C 1"), std::string::npos);
 }
