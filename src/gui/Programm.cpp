@@ -101,6 +101,7 @@ void Programm::zentrale_starten()
         *ort, std::filesystem::absolute(umgebung.basis.empty() ? "." : umgebung.basis), umgebung.station,
         buch->letzte_nr());
     QObject::connect(anbindung_.get(), &Zentrale_Anbindung::status, buch, &Ereignisbuch::status_setzen);
+    station->Tore_starten(*ort);
 }
 
 Dialogs& Programm::dialogs() const

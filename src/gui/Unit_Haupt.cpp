@@ -78,6 +78,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Waegung_verbinden();
     Anmeldung_verbinden();
     Druck_verbinden();
+    Tore_verbinden();
 }
 
 void TForm_Haupt::geschuetzt(const std::function<void()>& handler)

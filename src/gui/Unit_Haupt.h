@@ -117,6 +117,17 @@ public:
     // The delivery's status below the working area.
     Statuslabel* Label_Zentrale = nullptr;
     Statuslabel* Label_EinAus = nullptr;
+    // Several gates (Unit_Haupt_tore.cpp): beside the plate box while the
+    // store is away; the other stations' open visits after the local plates.
+    QLabel* Label_Tore = nullptr;
+    std::vector<Offener_Besuch> Fremde_Eintraege;
+    int Lokale_Eintraege = 0;
+    void Tore_verbinden();
+    void Tore_zeigen();
+    void Zweitwaegung_Liste_fuellen();
+    // The combo's text names another station's visit: it is taken.
+    bool Fremden_Besuch_nehmen(const QString& text);
+    static QString Fremder_Eintrag(const Offener_Besuch& b);
     void Zentrale_zeigen(const QString& text);
 
 signals:

@@ -62,6 +62,8 @@ void TForm_Haupt::Grundstellung()
     verbergen({ui.Label_imWerk, ui.Button_zurueck, ui.Label_Kennzeichen, ui.Edit_Kennzeichen});
     ui.Edit_Kennzeichen->clear();
     verbergen({ui.Button_KennzP, ui.ComboBox_KennZ});
+    if (Label_Tore)
+        Label_Tore->setVisible(false); // it stands beside the plate box only
 
     verbergen({ui.Label_Halter, ui.Edit_Halter, ui.Button_HalterW, ui.Label_Kunde, ui.Edit_Kunde,
                ui.Button_KundeW, ui.Label_Material, ui.Edit_Material, ui.Button_MatW});
@@ -97,17 +99,7 @@ void TForm_Haupt::Button_ZweitwClick()
 
     ui.ComboBox_KennZ->clear();
     ui.ComboBox_KennZ->setEditText(QString());
-    const auto datei = p_.datei(pfad::Hofliste);
-    if (!datei_existiert(datei))
-        return;
-    QStringList kennzeichen;
-    for (const auto& k : Hofliste_Kennzeichen(zeilen_lesen(datei)))
-        kennzeichen << aus_cp1252(k);
-    // Filling the list must not put a plate into the text: that would choose it.
-    const QSignalBlocker sperre(ui.ComboBox_KennZ);
-    ui.ComboBox_KennZ->addItems(kennzeichen);
-    ui.ComboBox_KennZ->setCurrentIndex(-1);
-    ui.ComboBox_KennZ->setEditText(QString());
+    Zweitwaegung_Liste_fuellen();
 }
 
 void TForm_Haupt::Edit_KennzeichenChange()

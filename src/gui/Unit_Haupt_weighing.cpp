@@ -116,6 +116,8 @@ void TForm_Haupt::Button_KennzPClick()
 void TForm_Haupt::ComboBox_KennZChange()
 {
     const QString text = ui.ComboBox_KennZ->currentText();
+    if (Fremden_Besuch_nehmen(text))
+        return;
     if (text.size() <= 2)
         return;
     if (ui.ComboBox_KennZ->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) >= 0) {
@@ -130,6 +132,8 @@ void TForm_Haupt::ComboBox_KennZSelect()
     // Typing takes a plate of three or more characters only; a shorter one
     // that stands in the yard list is taken when it is chosen from the list.
     const QString text = ui.ComboBox_KennZ->currentText();
+    if (Fremden_Besuch_nehmen(text))
+        return;
     if (text.size() > 2 || text.isEmpty())
         return; // the change handler has taken it
     if (ui.ComboBox_KennZ->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive) < 0)

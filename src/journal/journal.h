@@ -53,6 +53,12 @@ inline constexpr const char* Stellung_bestaetigt = "Stellung best\xE4" "tigt";
 // pictures deleted after their time.
 inline constexpr const char* Bild = "Bild";
 inline constexpr const char* Bilder_geloescht = "Bilder gel\xF6" "scht";
+// Several gates: a visit of this station weighed out at another one left the
+// yard list; a close made offline found its visit closed elsewhere.
+inline constexpr const char* Abgang = "Abgang an anderer Station";
+inline constexpr const char* Abschlusskonflikt = "Abschlusskonflikt";
+// A claim whose ticket was never written (cut off by a crash) was given back.
+inline constexpr const char* Abschluss_freigegeben = "Abschluss freigegeben";
 } // namespace ereignis
 
 // The kinds whose line names a ticket that goes to the store with it.

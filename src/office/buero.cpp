@@ -453,7 +453,7 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     if (p == "/") {
         const auto hof = quelle_.hofliste();
         const auto heutige = quelle_.suchen({heute, heute, {}, {}, 1});
-        return html_antwort(200, Uebersichtsseite(hof, heutige, jetzt, benutzer));
+        return html_antwort(200, Uebersichtsseite(hof, heutige, jetzt, benutzer, quelle_.abschlusskonflikte()));
     }
     if (p == "/wiegescheine") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -71,7 +71,8 @@ std::string scheintabelle(const std::vector<Scheinkopf>& scheine)
             if (s.ersatz_id)
                 vermerk += " <a class=\"ersatz\" href=\"/wiegeschein/" + std::to_string(*s.ersatz_id) + "\">Ersatz</a>";
         }
-        r += std::string(s.storno ? "<tr class=\"storniert\">" : "<tr>") + "<td>" + feld(html(s.station)) + "</td><td>"
+        r += std::string(s.storno ? "<tr class=\"storniert\">" : "<tr>") + "<td>"
+             + feld(s.eingang.empty() ? html(s.station) : html(s.eingang) + " → " + html(s.station)) + "</td><td>"
              + feld(html(Zeit_anzeigen(s.erst_zeit))) + "</td><td>" + feld(html(Zeit_anzeigen(s.zweit_zeit)))
              + "</td><td>" + link + feld(html(s.kennzeichen)) + "</a>" + vermerk + "</td><td>" + feld(html(s.halter))
              + "</td><td>" + feld(html(s.kunde)) + "</td><td>" + feld(html(s.material)) + "</td><td class=\"zahl\">"
@@ -208,10 +209,24 @@ std::string Abmeldeseite(const std::string& benutzer)
 }
 
 std::string Uebersichtsseite(const std::vector<Hofeintrag>& hof, const Suchergebnis& heute, const std::string& jetzt,
-                             const std::string& benutzer)
+                             const std::string& benutzer, const std::vector<Konflikteintrag>& konflikte)
 {
     const auto jetzt_min = Minuten_lesen(jetzt);
-    std::string r = "<section id=\"hof\"><h2>Im Werk (" + std::to_string(hof.size()) + ")</h2>";
+    std::string r;
+    // Never silently dropped: a visit closed twice stands here until the office has sorted it out.
+    if (!konflikte.empty()) {
+        r += "<section id=\"konflikte\"><h2>Abschlusskonflikte (" + std::to_string(konflikte.size())
+             + ")</h2><p>Diese Fahrzeuge wurden ohne Verbindung zur Zentrale ausgewogen, obwohl eine andere Station "
+               "den Besuch bereits abgeschlossen hatte.</p><table class=\"liste\"><thead><tr><th>Station</th>"
+               "<th>Wiegeschein</th><th>Eingang</th><th>Erstwägung</th><th>Abgeschlossen an</th>"
+               "<th>mit Wiegeschein</th><th>gemeldet</th></tr></thead><tbody>";
+        for (const auto& k : konflikte)
+            r += "<tr><td>" + html(k.station) + "</td><td>" + html(k.datei) + "</td><td>" + html(k.erst_station)
+                 + "</td><td>" + html(k.erst_datei) + "</td><td>" + html(k.sieger_station) + "</td><td>"
+                 + html(k.sieger_datei) + "</td><td>" + html(Zeit_anzeigen(k.zeit)) + "</td></tr>";
+        r += "</tbody></table></section>";
+    }
+    r += "<section id=\"hof\"><h2>Im Werk (" + std::to_string(hof.size()) + ")</h2>";
     if (hof.empty()) {
         r += "<p>Kein Fahrzeug im Werk.</p>";
     } else {
@@ -290,7 +305,9 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
 {
     const Scheinkopf& k = schein.kopf;
     const std::string id = std::to_string(k.id);
-    std::string r = "<p class=\"kopf\">Station " + html(k.station) + " · Datei " + html(k.datei)
+    std::string r = "<p class=\"kopf\">Station " + html(k.station)
+                    + (k.eingang.empty() ? std::string() : " · Eingang an Station " + html(k.eingang))
+                    + " · Datei " + html(k.datei)
                     + (k.bediener.empty() ? std::string() : " · Bediener " + html(k.bediener)) + "</p>";
     Seitenvermerke vermerke;
     if (k.storno) {

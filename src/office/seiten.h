@@ -27,7 +27,8 @@ std::string Abmeldeseite(const std::string& benutzer);
 
 // `jetzt` is the local time "JJJJ-MM-TT HH:MM:SS".
 std::string Uebersichtsseite(const std::vector<Hofeintrag>& hof, const Suchergebnis& heute, const std::string& jetzt,
-                             const std::string& benutzer);
+                             const std::string& benutzer,
+                             const std::vector<Konflikteintrag>& konflikte = {});
 std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
                               const std::vector<std::string>& stationen, const std::string& benutzer);
 // `druckzeit` as the printed ticket shows it ("Gedruckt am: ..."); the page

@@ -128,6 +128,11 @@ std::vector<std::string> Speicherwache::stationen()
     return ergebnis<std::vector<std::string>>([this] { return innen_.stationen(); });
 }
 
+std::vector<Konflikteintrag> Speicherwache::abschlusskonflikte()
+{
+    return ergebnis<std::vector<Konflikteintrag>>([this] { return innen_.abschlusskonflikte(); });
+}
+
 std::vector<Hofeintrag> Speicherwache::hofliste()
 {
     return ergebnis<std::vector<Hofeintrag>>([this] { return innen_.hofliste(); });

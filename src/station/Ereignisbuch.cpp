@@ -18,6 +18,11 @@ std::string Wiegung_text(const std::filesystem::path& schein, const std::string&
                               Gewicht_kg_aus_Waegezeile(zeile).value_or(0), nummer, live);
 }
 
+std::string Fremdabschluss_text(const std::string& station, const std::string& schein)
+{
+    return utf8_nach_cp1252(", Erstwägung an Station \"") + station + "\", Wiegeschein \"" + schein + "\"";
+}
+
 std::string Ereignis_text(const char* was_utf8, const std::string& detail_cp1252)
 {
     return utf8_nach_cp1252(was_utf8) + ": " + detail_cp1252;

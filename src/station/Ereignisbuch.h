@@ -23,6 +23,9 @@ class Journal;
 // weighing data) and live or simulated. Windows-1252.
 std::string Wiegung_text(const std::filesystem::path& schein, const std::string& kennzeichen, char waage,
                          const std::string& zeile, const std::string& daten, bool live);
+// What a second weighing of another station's visit adds to its text:
+// ", Erstwägung an Station "<station>", Wiegeschein "<first ticket>"".
+std::string Fremdabschluss_text(const std::string& station, const std::string& schein);
 // "<what>: <detail>" with the German word given in UTF-8, as Windows-1252.
 std::string Ereignis_text(const char* was_utf8, const std::string& detail_cp1252);
 

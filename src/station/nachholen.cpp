@@ -75,9 +75,10 @@ void Station::Unterbrochenes_nachholen()
             if (v.schein_da && im_journal.count(cp1252_nach_utf8(w->schein))) {
                 gemeldet = true; // journalled already: only the intent was left
             } else if (v.schein_da) {
-                gemeldet = buch_->melden_fuer(
-                    w->bediener, ereignis::Nachgetragen,
-                    Wiegung_text(v.schein, w->kennzeichen, w->waage, v.zeile, w->daten, w->live));
+                std::string details = Wiegung_text(v.schein, w->kennzeichen, w->waage, v.zeile, w->daten, w->live);
+                if (!w->fremd_station.empty())
+                    details.insert(details.rfind(", "), Fremdabschluss_text(w->fremd_station, w->fremd_schein));
+                gemeldet = buch_->melden_fuer(w->bediener, ereignis::Nachgetragen, details);
                 im_journal.insert(cp1252_nach_utf8(w->schein));
                 hinweise << QStringLiteral("Die Wägung von %1 wurde beim letzten Programmlauf unterbrochen und "
                                            "ist jetzt vollständig gespeichert (Wiegeschein \"%2\"). "

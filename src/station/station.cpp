@@ -9,6 +9,7 @@
 #include "station/Ereignisbuch.h"
 #include "station/station_text.h"
 #include "station/tor.h"
+#include "station/tore.h"
 #include "journal/journal.h"
 
 #include <cmath>
@@ -408,6 +409,8 @@ void Station::Grundstellung()
 {
     if (tor_)
         tor_->Waegung_abgebrochen();
+    fremd_.reset();
+    wartet_ = 0;
     Auftrag_verwerfen();
     einmal_tara_.reset();
     Simziel_setzen(9);
@@ -431,6 +434,7 @@ void Station::Zweitwaegung_waehlen()
 
 void Station::Kennzeichen_neu()
 {
+    fremd_.reset();
     einmal_tara_.reset();
     Vorgang.Kennzeichen_neu();
     melden(Vorgang_Teil);
@@ -448,6 +452,8 @@ bool Station::Kennzeichen_speicherbar()
 
 std::optional<Registerwerte> Station::Kennzeichen_pruefen(const std::string& kennzeichen)
 {
+    if (fremd_ && fremd_->kennzeichen == kennzeichen)
+        return Registerwerte{fremd_->halter, fremd_->kunde, fremd_->material, fremd_->zusatz};
     const auto werte = Register_nachschlagen(u_.basis, kennzeichen);
     if (!werte)
         dialogs().bestaetigung(QStringLiteral("Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden!"));
@@ -458,7 +464,8 @@ std::optional<std::string> Station::Erstwaegung_zeigen(const std::string& kennze
 {
     Vorgang.Wiegen_angeboten = true;
     melden(Vorgang_Teil);
-    const auto erste = Erstwaegung_in_Hofliste(u_.basis, kennzeichen);
+    const auto erste = fremd_ && fremd_->kennzeichen == kennzeichen ? std::optional(fremd_->erst_zeile)
+                                                                    : Erstwaegung_in_Hofliste(u_.basis, kennzeichen);
     // A first-weighing line of another vehicle must not stay behind for this one.
     Vorgang.Erstwaegung_Zeile = erste ? *erste : std::string();
     melden(Vorgang_Teil);
@@ -478,6 +485,8 @@ bool Station::Waegung_zulaessig()
                     .arg(kMinKennzeichen);
         break;
     case Waegehindernis::nicht_in_Hofliste:
+        if (fremd_ && fremd_->kennzeichen == kennzeichen && !Vorgang.Erstwaegung_aktiv())
+            break; // another station's visit, chosen from the list
         grund = QStringLiteral("Das Fahrzeug \"%1\" steht nicht in der Hofliste.").arg(aus_cp1252(kennzeichen));
         break;
     }
@@ -584,7 +593,13 @@ void Station::Waegung_speichern(const std::string& daten)
         Wiegen_wieder_anbieten();
         return;
     }
+    if (Abschluss_klaeren(daten))
+        return;
+    Waegung_schreiben(daten, {});
+}
 
+void Station::Waegung_schreiben(const std::string& daten, const Abschlussangaben& abschluss)
+{
     Waegeeingabe e;
     e.erstwaegung = Vorgang.Erstwaegung_aktiv();
     e.kennzeichen = feldtext(Kennzeichen);
@@ -595,6 +610,9 @@ void Station::Waegung_speichern(const std::string& daten)
     e.erstwaegung_zeile = Vorgang.Erstwaegung_Zeile;
     e.live = !Simulation;
     e.bediener = Anmeldung.Journalname();
+    e.fremd_station = abschluss.fremd_station;
+    e.fremd_schein = abschluss.fremd_schein;
+    e.schein = abschluss.schein;
     const bool einmal = e.erstwaegung && einmal_tara_;
     Waegeergebnis r;
     try {
@@ -615,6 +633,8 @@ void Station::Waegung_speichern(const std::string& daten)
     // The operating mode stays the text's last part: the delivery reads it from there.
     if (einmal)
         text.insert(text.rfind(", "), ", gespeicherte Tara \"" + Trim_beide(r.erstwaegung) + "\"");
+    if (!e.fremd_station.empty())
+        text.insert(text.rfind(", "), Fremdabschluss_text(e.fremd_station, e.fremd_schein));
     // Journalled, the weighing is complete; else the next start journals it.
     if (ereignis(e.erstwaegung && !einmal ? ereignis::Erstwiegung : ereignis::Zweitwiegung, text)) {
         try {
@@ -626,6 +646,11 @@ void Station::Waegung_speichern(const std::string& daten)
     if (tor_)
         tor_->Waegung_gespeichert(r.schein, AktiveWaage);
     Istgewicht_setzen(aus_cp1252(daten.substr(0, 10)));
+    if (!e.fremd_station.empty()) {
+        fremd_.reset();
+        if (tore_)
+            tore_->abfragen();
+    }
     if (!einmal)
         emit Hofliste_geaendert();
 }

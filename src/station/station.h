@@ -8,6 +8,7 @@
 #include "platform/einaus.h"
 #include "platform/kamera.h"
 #include "scale/terminal_link.h"
+#include "store/abschluesse.h"
 #include "weighing/voiding.h"
 #include "weighing/weighing_process.h"
 
@@ -25,7 +26,9 @@ class Dialogs;
 class Ereignisbuch;
 class SerialLine;
 class Tor;
+class Tore;
 class Zufall;
+struct Zentrale_Ort;
 
 struct Stationsumgebung {
     std::filesystem::path basis; // working folder holding "Daten" and "Wiegescheine"
@@ -212,6 +215,25 @@ public:
     // line are journalled, and a notice names what was done. Needs the journal.
     void Unterbrochenes_nachholen();
 
+    // Several gates, one yard (PostgreSQL only; a lone gate or SQLite never
+    // starts it): the other stations' open visits, the claim of every close,
+    // and this station's visits closed elsewhere leave the yard list.
+    void Tore_starten(const Zentrale_Ort& ort);
+    Tore* tore() const { return tore_.get(); }
+    // Started and the store did not answer the last call.
+    bool Zentrale_offline() const;
+    // The other stations' open visits as last read; empty without the store.
+    std::vector<Offener_Besuch> Fremde_Besuche() const;
+    // "Zweitwägung" of another station's visit: chosen from Fremde_Besuche
+    // after the plate was set; nothing: none.
+    void Fremden_Besuch_waehlen(std::optional<Offener_Besuch> besuch);
+    const std::optional<Offener_Besuch>& Fremder_Besuch() const { return fremd_; }
+    // The weighing waits for the store's answer to its claim.
+    bool Wartet_auf_Zentrale() const { return wartet_ != 0; }
+    // This station's visits another one closed: each leaves the yard list
+    // through the removal rule and is journalled.
+    void Fremdabschluesse_uebernehmen(const std::vector<Fremdabschluss>& liste);
+
 signals:
     void geaendert(unsigned teile);
     // A send cycle begins: what blinks changes its colour or size.
@@ -226,6 +248,8 @@ signals:
     void Hofliste_geaendert();
     // A tare was stored or deleted; after storing, the screen goes back to its start.
     void Tara_geaendert(bool gespeichert);
+    // The other stations' open visits or the store's reachability changed.
+    void Tore_geaendert();
 
 private:
     Waagenanzeige& anz(char waage) { return waage == 'A' ? anzeige_a_ : anzeige_b_; }
@@ -250,6 +274,16 @@ private:
     void Tor_takt();
     Stornoauftrag stornoauftrag(const std::string& schein, const std::string& grund,
                                 const std::optional<Registerwerte>& ersatz) const;
+    // What a second weighing closes beyond the yard list.
+    struct Abschlussangaben {
+        std::string fremd_station, fremd_schein; // another station's visit
+        std::filesystem::path schein;             // chosen before the claim
+    };
+    // Claims the close in the store before the ticket is written: true when
+    // it has taken the weighing over (it writes it on the answer, or refuses).
+    bool Abschluss_klaeren(const std::string& daten);
+    void Waegung_schreiben(const std::string& daten, const Abschlussangaben& abschluss);
+    void Abschlusskonflikte_melden(const std::vector<Abschlusskonflikt>& liste);
     // "Schnittstelle <device>: <reason>" after a failed open, else empty.
     QString Oeffnungsfehler(const std::string& grund) const;
 
@@ -267,4 +301,8 @@ private:
     std::unique_ptr<Ereignisbuch> buch_;
     std::optional<Tara> einmal_tara_;
     std::unique_ptr<Tor> tor_;
+    std::unique_ptr<Tore> tore_;
+    std::optional<Offener_Besuch> fremd_;
+    unsigned wartet_ = 0;      // the claim being waited for; 0: none
+    unsigned anspruch_nr_ = 0;
 };

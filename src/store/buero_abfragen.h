@@ -26,11 +26,19 @@ struct Scheinkopf {
     std::optional<Stornoeintrag> storno;  // the ticket is void
     std::string ersatz_fuer;              // the file of the voided ticket this one replaces
     std::optional<long long> ersatz_id;   // the replacement of a voided ticket, when the store has it
+    std::string eingang;                  // several gates: the station the visit came in at, when another
 };
 
 struct Hofeintrag {
     std::string station, kennzeichen, halter, kunde, material, erst_zeit;
     long long erst_gewicht = 0;
+};
+
+// Several gates: a close made offline whose visit another station had closed.
+struct Konflikteintrag {
+    std::string station, datei;            // the station that closed it offline, its ticket
+    std::string erst_station, erst_datei;  // the visit
+    std::string sieger_station, sieger_datei, zeit;
 };
 
 // Tickets whose last weighing falls on a day from `von` to `bis`, newest
@@ -96,6 +104,8 @@ public:
     virtual std::optional<std::string> benutzer_hash(const std::string& name) = 0;
     virtual std::vector<std::string> stationen() = 0;
     virtual std::vector<Hofeintrag> hofliste() = 0;
+    // Closes that found their visit closed elsewhere, newest first.
+    virtual std::vector<Konflikteintrag> abschlusskonflikte() { return {}; }
     virtual Suchergebnis suchen(const Suche& suche) = 0;
     virtual std::optional<Schein> schein(long long id) = 0;
     // Every ticket whose last weighing falls in the period, and every

@@ -159,6 +159,7 @@ Scheinkopf kopf_lesen(const QSqlQuery& q)
     k.ersatz_fuer = text(q.value(17));
     if (!q.value(18).isNull())
         k.ersatz_id = q.value(18).toLongLong();
+    k.eingang = text(q.value(19));
     return k;
 }
 
@@ -178,9 +179,12 @@ const QString kKopfspalten = QStringLiteral(
     "(SELECT s.datei FROM stornos s WHERE s.station = wiegescheine.station AND s.ersatz = wiegescheine.datei) "
     "AS ersetzt, "
     "(SELECT z.id FROM stornos s JOIN wiegescheine z ON z.station = s.station AND z.datei = s.ersatz "
-    "WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS ersatz_id");
+    "WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS ersatz_id, "
+    // Where the visit came in when that was another station.
+    "(SELECT a.erst_station FROM abschluesse a WHERE a.zweit_station = wiegescheine.station "
+    "AND a.zweit_datei = wiegescheine.datei AND a.erst_station <> a.zweit_station) AS eingang");
 #undef STORNO_VON
-constexpr int kKopfanzahl = 19;
+constexpr int kKopfanzahl = 20;
 // A ticket that counts: no void of it.
 const QString kGilt = QStringLiteral(
     "NOT EXISTS (SELECT 1 FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei)");
@@ -225,6 +229,14 @@ QString Speicherquelle::verbindung()
         if (!q.exec(QStringLiteral("SELECT 1 FROM bilder WHERE 1 = 0")))
             q.exec(QStringLiteral("CREATE TEMPORARY TABLE bilder (id BIGINT, station TEXT, datei TEXT, schein TEXT, "
                                   "zeit TIMESTAMP, sha256 TEXT, jpeg BYTEA)"));
+        // Nor closes of several gates.
+        if (!q.exec(QStringLiteral("SELECT 1 FROM abschluesse WHERE 1 = 0")))
+            q.exec(QStringLiteral("CREATE TEMPORARY TABLE abschluesse (id BIGINT, erst_station TEXT, erst_datei TEXT, "
+                                  "zweit_station TEXT, zweit_datei TEXT, zeit TIMESTAMP)"));
+        if (!q.exec(QStringLiteral("SELECT 1 FROM abschluss_konflikte WHERE 1 = 0")))
+            q.exec(QStringLiteral("CREATE TEMPORARY TABLE abschluss_konflikte (id BIGINT, erst_station TEXT, "
+                                  "erst_datei TEXT, zweit_station TEXT, zweit_datei TEXT, sieger_station TEXT, "
+                                  "sieger_datei TEXT, zeit TIMESTAMP)"));
         // The office only reads: the connection refuses every write.
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
@@ -297,7 +309,10 @@ void Speicherquelle::hof_laden(const QString& name)
     QSqlQuery q = vorbereiten(name, QStringLiteral(
         "SELECT station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei FROM hofliste "
         // A file that is no ticket is stored without fields: no vehicle.
-        "WHERE erst_zeit IS NOT NULL"));
+        "WHERE erst_zeit IS NOT NULL "
+        // Nor one weighed out at another station (its ticket there delivered).
+        "AND NOT EXISTS (SELECT 1 FROM abschluesse a JOIN wiegescheine z ON z.station = a.zweit_station "
+        "AND z.datei = a.zweit_datei WHERE a.erst_station = hofliste.station AND a.erst_datei = hofliste.datei)"));
     ausfuehren(q);
     h.offen.clear();
     while (q.next()) {
@@ -314,8 +329,13 @@ void Speicherquelle::hof_nachfuehren(const QString& name)
 {
     Hofstand& h = *hof_;
     QSqlQuery q = vorbereiten(name, QStringLiteral(
-        "SELECT id, station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei, zweit_zeit "
-        "FROM wiegescheine WHERE id > :ab ORDER BY id"));
+        "SELECT id, station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei, zweit_zeit, "
+        // The visit a second ticket closed at another station than its own.
+        "(SELECT a.erst_station FROM abschluesse a WHERE a.zweit_station = w.station AND a.zweit_datei = w.datei "
+        "AND a.erst_station <> a.zweit_station), "
+        "(SELECT a.erst_datei FROM abschluesse a WHERE a.zweit_station = w.station AND a.zweit_datei = w.datei "
+        "AND a.erst_station <> a.zweit_station) "
+        "FROM wiegescheine w WHERE id > :ab ORDER BY id"));
     q.bindValue(QStringLiteral(":ab"), std::max(0LL, h.bis_id - kNachlese));
     ausfuehren(q);
     long long hoechste = 0;
@@ -326,10 +346,19 @@ void Speicherquelle::hof_nachfuehren(const QString& name)
         if (q.value(6).isNull())
             continue; // no ticket
         const auto schluessel = std::make_tuple(e.station, e.kennzeichen, e.erst_zeit);
-        if (q.value(9).isNull())
+        if (q.value(9).isNull()) {
             h.offen[schluessel][text(q.value(8))] = std::move(e);
-        else
+        } else if (!q.value(10).isNull()) {
+            // Weighed out elsewhere: that one visit of the first station leaves.
+            const auto besuch = h.offen.find(std::make_tuple(text(q.value(10)), e.kennzeichen, e.erst_zeit));
+            if (besuch != h.offen.end()) {
+                besuch->second.erase(text(q.value(11)));
+                if (besuch->second.empty())
+                    h.offen.erase(besuch);
+            }
+        } else {
             h.offen.erase(schluessel);
+        }
     }
     if (hoechste < h.bis_id) {
         // Tickets vanished (the store was replaced or cleaned): read the yard anew.
@@ -361,6 +390,19 @@ std::vector<Hofeintrag> Speicherquelle::hofliste()
     std::sort(r.begin(), r.end(), [](const Hofeintrag& a, const Hofeintrag& b) {
         return std::tie(a.station, a.erst_zeit, a.kennzeichen) < std::tie(b.station, b.erst_zeit, b.kennzeichen);
     });
+    return r;
+}
+
+std::vector<Konflikteintrag> Speicherquelle::abschlusskonflikte()
+{
+    QSqlQuery q = vorbereiten(verbindung(), QStringLiteral(
+        "SELECT zweit_station, zweit_datei, erst_station, erst_datei, sieger_station, sieger_datei, zeit "
+        "FROM abschluss_konflikte ORDER BY zeit DESC, id DESC LIMIT 200"));
+    ausfuehren(q);
+    std::vector<Konflikteintrag> r;
+    while (q.next())
+        r.push_back({text(q.value(0)), text(q.value(1)), text(q.value(2)), text(q.value(3)), text(q.value(4)),
+                     text(q.value(5)), zeit(q.value(6))});
     return r;
 }
 

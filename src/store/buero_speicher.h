@@ -26,6 +26,7 @@ public:
     std::optional<std::string> benutzer_hash(const std::string& name) override;
     std::vector<std::string> stationen() override;
     std::vector<Hofeintrag> hofliste() override;
+    std::vector<Konflikteintrag> abschlusskonflikte() override;
     Suchergebnis suchen(const Suche& suche) override;
     std::optional<Schein> schein(long long id) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;

@@ -209,6 +209,25 @@ void Zentrale_schema_anlegen(QSqlDatabase& db, Schemaumfang umfang)
                     "AND z.kennzeichen = e.kennzeichen AND z.erst_zeit = e.erst_zeit "
                     "AND z.zweit_zeit IS NOT NULL)"));
             }
+            // Several gates: which station closed a visit. One row per visit,
+            // so a visit is closed once in the whole plant.
+            if (!hat_tabelle(db, QStringLiteral("abschluesse"))) {
+                ausfuehren(db, QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS abschluesse (%1, "
+                    "erst_station TEXT NOT NULL, erst_datei TEXT NOT NULL, "
+                    "zweit_station TEXT NOT NULL, zweit_datei TEXT NOT NULL, zeit TIMESTAMP NOT NULL, "
+                    "UNIQUE (erst_station, erst_datei))").arg(id));
+                ausfuehren(db, QStringLiteral(
+                    "CREATE INDEX IF NOT EXISTS abschluesse_zweit ON abschluesse (zweit_station, zweit_datei)"));
+            }
+            // A close made offline whose visit another station had closed meanwhile.
+            if (!hat_tabelle(db, QStringLiteral("abschluss_konflikte")))
+                ausfuehren(db, QStringLiteral(
+                    "CREATE TABLE IF NOT EXISTS abschluss_konflikte (%1, "
+                    "erst_station TEXT NOT NULL, erst_datei TEXT NOT NULL, "
+                    "zweit_station TEXT NOT NULL, zweit_datei TEXT NOT NULL, "
+                    "sieger_station TEXT NOT NULL, sieger_datei TEXT NOT NULL, zeit TIMESTAMP NOT NULL, "
+                    "UNIQUE (zweit_station, zweit_datei))").arg(id));
             zeitpunkt_index_nachruesten(db, pg);
             break;
         } catch (const ZentraleFehler&) {

@@ -39,7 +39,7 @@ std::uintmax_t groesse(const std::filesystem::path& p)
 
 Zeilen Offene_Waegung_Zeilen(const Offene_Waegung& w)
 {
-    return {"Wiegeschein=" + ohne_steuerzeichen(w.schein),
+    Zeilen z{"Wiegeschein=" + ohne_steuerzeichen(w.schein),
             std::string("Art=") + (w.erstwaegung ? "1" : w.einmal ? "E" : "2"),
             "Kennzeichen=" + ohne_steuerzeichen(w.kennzeichen),
             "Stempel=" + ohne_steuerzeichen(w.stempel),
@@ -48,6 +48,12 @@ Zeilen Offene_Waegung_Zeilen(const Offene_Waegung& w)
             std::string("Betrieb=") + (w.live ? "live" : "simuliert"),
             "Bediener=" + ohne_steuerzeichen(w.bediener),
             "Hofliste=" + std::to_string(w.hofliste_vorher)};
+    // Only a station of several gates writes these: a lone gate's file stays as it was.
+    if (!w.fremd_station.empty()) {
+        z.push_back("Fremdstation=" + ohne_steuerzeichen(w.fremd_station));
+        z.push_back("Fremdschein=" + ohne_steuerzeichen(w.fremd_schein));
+    }
+    return z;
 }
 
 std::optional<Offene_Waegung> Offene_Waegung_lesen(const Zeilen& zeilen)
@@ -76,6 +82,13 @@ std::optional<Offene_Waegung> Offene_Waegung_lesen(const Zeilen& zeilen)
     w.live = *betrieb == "live";
     w.bediener = *bediener;
     w.hofliste_vorher = std::stoull(*hofliste);
+    if (const auto fremd = wert(zeilen, "Fremdstation"); fremd && !fremd->empty() && !w.erstwaegung && !w.einmal) {
+        const auto schein_fremd = wert(zeilen, "Fremdschein");
+        if (!schein_fremd || schein_fremd->empty())
+            return std::nullopt;
+        w.fremd_station = *fremd;
+        w.fremd_schein = *schein_fremd;
+    }
     return w;
 }
 
@@ -105,8 +118,8 @@ Vollendung Waegung_vollenden(const std::filesystem::path& basis, const Offene_Wa
 
     const auto hofliste = basis / pfad::Hofliste;
     const Zeilen hof = datei_existiert(hofliste) ? zeilen_lesen(hofliste) : Zeilen{};
-    if (w.einmal) {
-        // never in the yard list
+    if (w.einmal || !w.fremd_station.empty()) {
+        // never in this station's yard list
     } else if (w.erstwaegung) {
         // The append is one write: the list grew by it or not at all. A list
         // of the old size lacks it even if an older record reads the same.

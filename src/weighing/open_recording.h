@@ -26,6 +26,10 @@ struct Offene_Waegung {
     bool live = false;
     std::string bediener;    // as the journal names the operator
     std::uintmax_t hofliste_vorher = 0; // bytes of the yard list before the weighing
+    // A second weighing of a visit another station weighed in: its station and
+    // first ticket (UTF-8 name in the store). The local yard list is not touched.
+    std::string fremd_station;
+    std::string fremd_schein;
 };
 
 // The file's lines, "name=value" each; control characters become blanks.

@@ -74,7 +74,12 @@ Waegeergebnis Waegung_festhalten(const std::filesystem::path& basis, const Waege
     Aufzeichnung a;
     Zeilen hof = zeilen_lesen(hofliste);
     a.hofliste = hofliste;
-    if (e.erstwaegung) {
+    const bool fremd = !e.erstwaegung && !e.fremd_station.empty();
+    if (fremd) {
+        // Another station's visit: this yard list never held it.
+        a.hofliste.clear();
+        hof.clear();
+    } else if (e.erstwaegung) {
         a.hofliste_anhaengen = Hofliste_Eintrag(e.kennzeichen, r.zeile);
         hof.insert(hof.end(), a.hofliste_anhaengen.begin(), a.hofliste_anhaengen.end());
     } else {
@@ -88,14 +93,20 @@ Waegeergebnis Waegung_festhalten(const std::filesystem::path& basis, const Waege
     a.schein_zeilen = {e.kennzeichen, e.details[0], e.details[1], e.details[2], e.details[3], r.erstwaegung};
     if (!e.erstwaegung)
         a.schein_zeilen.push_back(r.zeile);
-    const std::string name = Wiegeschein_Name(e.stempel, e.erstwaegung ? '1' : '2', e.kennzeichen);
-    // A taken name goes to "_2", "_3", ...: chosen now, so the intent names the file.
-    a.schein = freier_name(basis / pfad::Wiegescheine / std::filesystem::u8path(cp1252_nach_utf8(name)));
+    // Chosen now (or before a claim in the store), so the intent names the file.
+    a.schein = e.schein.empty() ? Scheinpfad_waehlen(basis, e.stempel, e.erstwaegung, e.kennzeichen) : e.schein;
     Kennzeichen_eintragen(a, basis, e.kennzeichen, e.details);
 
     Absicht_eintragen(a, basis, e);
     r.schein = Waegung_aufzeichnen(a);
     return r;
+}
+
+std::filesystem::path Scheinpfad_waehlen(const std::filesystem::path& basis, const std::string& stempel,
+                                         bool erstwaegung, const std::string& kennzeichen)
+{
+    const std::string name = Wiegeschein_Name(stempel, erstwaegung ? '1' : '2', kennzeichen);
+    return freier_name(basis / pfad::Wiegescheine / std::filesystem::u8path(cp1252_nach_utf8(name)));
 }
 
 void Absicht_eintragen(Aufzeichnung& a, const std::filesystem::path& basis, const Waegeeingabe& e, bool einmal)
@@ -111,6 +122,10 @@ void Absicht_eintragen(Aufzeichnung& a, const std::filesystem::path& basis, cons
     w.waage = e.waage;
     w.live = e.live;
     w.bediener = e.bediener;
+    if (!e.erstwaegung && !einmal) {
+        w.fremd_station = e.fremd_station;
+        w.fremd_schein = e.fremd_schein;
+    }
     std::error_code ec;
     const auto vorher = std::filesystem::file_size(basis / pfad::Hofliste, ec);
     w.hofliste_vorher = ec ? 0 : vorher;

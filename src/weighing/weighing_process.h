@@ -49,6 +49,11 @@ struct Waegeeingabe {
     std::string erstwaegung_zeile; // the first-weighing line shown, kept when the yard list has none
     bool live = false;             // for the intent: how it was weighed
     std::string bediener;          // and by whom, as the journal names the operator
+    // A second weighing of another station's visit (its station and first
+    // ticket): the first-weighing line is `erstwaegung_zeile`, the local yard list stays.
+    std::string fremd_station;
+    std::string fremd_schein;
+    std::filesystem::path schein;  // the ticket's path when chosen before; empty: chosen now
 };
 struct Waegeergebnis {
     std::string erstwaegung;  // the first-weighing line
@@ -66,6 +71,9 @@ void Kennzeichen_eintragen(Aufzeichnung& a, const std::filesystem::path& basis, 
 // Waegung_abschliessen, called once the weighing is journalled.
 Waegeergebnis Waegung_festhalten(const std::filesystem::path& basis, const Waegeeingabe& e);
 void Waegung_abschliessen(const std::filesystem::path& basis);
+// The free path the weighing's ticket gets; a taken name goes to "_2", "_3", ...
+std::filesystem::path Scheinpfad_waehlen(const std::filesystem::path& basis, const std::string& stempel,
+                                         bool erstwaegung, const std::string& kennzeichen);
 // Adds the intent of recording `e` into `a.schein` to the weighing's files;
 // `einmal`: a visit in one pass on a stored tare, which the yard list never sees.
 void Absicht_eintragen(Aufzeichnung& a, const std::filesystem::path& basis, const Waegeeingabe& e, bool einmal = false);

@@ -215,6 +215,7 @@ class Testquelle : public Datenquelle {
 public:
     std::map<std::string, std::string> benutzer;
     std::vector<Hofeintrag> hof;
+    std::vector<Konflikteintrag> konflikte;
     std::vector<Schein> scheine;
     bool gestoert = false;
     std::string fehlertext = "Verbindung abgelehnt";
@@ -243,6 +244,11 @@ public:
     {
         pruefen();
         return hof;
+    }
+    std::vector<Konflikteintrag> abschlusskonflikte() override
+    {
+        pruefen();
+        return konflikte;
     }
     Suchergebnis suchen(const Suche& s) override
     {
@@ -682,6 +688,27 @@ TEST_F(Server, HostileTextsFromTheStoreShowAsText)
     EXPECT_NE(uebersicht.find("2 h 30 min"), std::string::npos) << "time since the first weighing";
     EXPECT_NE(get("/wiegeschein/1", cookie).koerper.find("&lt;script&gt;"), std::string::npos)
         << "the printed page shows the plate too";
+}
+
+// Several gates: where a visit came in and left, and a close made offline
+// that found its visit closed elsewhere, escaped like every text.
+TEST_F(Server, VisitsAcrossStationsAndCloseConflictsAreShown)
+{
+    const std::string cookie = anmelden();
+    quelle.scheine.push_back(schein(1, "AB-C 1", "Spedition", "Kies", "14.12.2026 07:00", "   1000 kg",
+                                    "14.12.2026 08:00", "    400 kg"));
+    quelle.scheine[0].kopf.station = "Tor Süd";
+    quelle.scheine[0].kopf.eingang = "Tor <Nord>";
+    EXPECT_EQ(get("/", cookie).koerper.find("Abschlusskonflikte"), std::string::npos) << "none: no section";
+    quelle.konflikte.push_back({"Tor <Nord>", "2026.12.14 08-00 (2) AB-C 1.txt", "Tor <Nord>",
+                                "2026.12.14 07-00 (1) AB-C 1.txt", "Tor Süd", "2026.12.14 08-00 (2) AB-C 1.txt",
+                                "2026-12-14 09:10:00"});
+    const std::string uebersicht = get("/", cookie).koerper;
+    EXPECT_NE(uebersicht.find("Abschlusskonflikte (1)"), std::string::npos);
+    EXPECT_NE(uebersicht.find("<td>Tor &lt;Nord&gt;</td><td>2026.12.14 08-00 (2) AB-C 1.txt</td>"), std::string::npos);
+    EXPECT_NE(uebersicht.find("Tor &lt;Nord&gt; → Tor Süd"), std::string::npos) << "in and out of today's ticket";
+    EXPECT_NE(get("/wiegeschein/1", cookie).koerper.find("Station Tor Süd · Eingang an Station Tor &lt;Nord&gt;"),
+              std::string::npos);
 }
 
 TEST_F(Server, AVoidedTicketIsStruckThroughWithItsReasonAndLeavesTheTotals)

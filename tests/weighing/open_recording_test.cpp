@@ -98,4 +98,37 @@ TEST(Offene_Waegung, AOnePassVisitIsCompletedWithoutTheYardList)
     EXPECT_NE(datei_lesen(basis / pfad::Kennzeichen).find("Spedition"), std::string::npos);
 }
 
+// A second weighing of another station's visit: the intent names that
+// station and its ticket; completing it never touches this yard list, where
+// the same plate may stand for a visit of this station.
+TEST(Offene_Waegung, AnotherStationsVisitIsCompletedWithoutTheYardList)
+{
+    EXPECT_EQ(Offene_Waegung_Zeilen(beispiel()).size(), 9u) << "a lone gate's intent as before";
+    Offene_Waegung w = beispiel();
+    w.schein = "2026.12.14 13-05 (2) AB-C 1.txt";
+    w.fremd_station = "Tor S\xFC" "d";
+    w.fremd_schein = "2026.12.14 08-00 (1) AB-C 1.txt";
+    const auto gelesen = Offene_Waegung_lesen(Offene_Waegung_Zeilen(w));
+    ASSERT_TRUE(gelesen);
+    EXPECT_EQ(gelesen->fremd_station, "Tor S\xFC" "d");
+    EXPECT_EQ(gelesen->fremd_schein, w.fremd_schein);
+    Zeilen ohne_schein = Offene_Waegung_Zeilen(w);
+    ohne_schein.pop_back();
+    EXPECT_FALSE(Offene_Waegung_lesen(ohne_schein)) << "a station without its ticket";
+
+    TempDir dir;
+    const auto basis = dir.pfad();
+    std::filesystem::create_directories(basis / pfad::Wiegescheine);
+    std::filesystem::create_directories(basis / "Daten");
+    const Zeilen hof = {"AB-C 1", " 14.12.2026 09:00     12000 kg (A00001)"};
+    zeilen_schreiben(basis / pfad::Hofliste, hof);
+    zeilen_schreiben(basis / pfad::Wiegescheine / w.schein,
+                     {"AB-C 1", "Spedition", "Kunde", "Kies", "", "14.12.2026 08:00     14980 kg (A00012)",
+                      "14.12.2026 13:05      4300 kg (B00017)"});
+    const Vollendung v = Waegung_vollenden(basis, *gelesen);
+    EXPECT_TRUE(v.schein_da);
+    EXPECT_FALSE(v.geaendert);
+    EXPECT_EQ(zeilen_lesen(basis / pfad::Hofliste), hof);
+}
+
 } // namespace

@@ -1,0 +1,84 @@
+// The main window's side of several gates: the other stations' open visits
+// in the "Zweitwägung" list, marked with their station, and the notice beside
+// the plate box while the store cannot be reached.
+#include "gui/Programm.h"
+#include "gui/Unit_Haupt.h"
+
+#include "base/data_paths.h"
+#include "gui/gui_text.h"
+#include "weighing/yard_list.h"
+
+#include <QLabel>
+#include <QSignalBlocker>
+#include <algorithm>
+
+void TForm_Haupt::Tore_verbinden()
+{
+    Label_Tore = new QLabel(QStringLiteral("Zentrale nicht erreichbar: nur Fahrzeuge dieses Tores"), this);
+    Label_Tore->setObjectName(QStringLiteral("Label_Tore"));
+    // Beside the plate box, past "prüfen" (which stands there in the other
+    // mode), up to the window's right edge.
+    const QRect kombi = ui.ComboBox_KennZ->geometry();
+    const int links = std::max(kombi.right(), ui.Button_KennzP->geometry().right()) + 6;
+    Label_Tore->setGeometry(links, kombi.y() - 8, width() - links - 8, kombi.height() + 16);
+    Label_Tore->setStyleSheet(QStringLiteral("color: yellow;"));
+    Label_Tore->setWordWrap(true);
+    Label_Tore->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    Label_Tore->setVisible(false);
+    connect(&station, &Station::Tore_geaendert, this, [this] { geschuetzt([this] { Tore_zeigen(); }); });
+    connect(&station, &Station::Hofliste_geaendert, this, [this] { geschuetzt([this] { Tore_zeigen(); }); });
+    connect(&station, &Station::geaendert, this, [this](unsigned teile) {
+        if (teile & Station::Vorgang_Teil)
+            Label_Tore->setVisible(station.Zentrale_offline() && !ui.ComboBox_KennZ->isHidden());
+    });
+}
+
+QString TForm_Haupt::Fremder_Eintrag(const Offener_Besuch& b)
+{
+    return aus_cp1252(b.kennzeichen) + QStringLiteral("  [") + aus_cp1252(b.station) + QLatin1Char(']');
+}
+
+void TForm_Haupt::Tore_zeigen()
+{
+    const bool auswahl = !ui.ComboBox_KennZ->isHidden();
+    Label_Tore->setVisible(station.Zentrale_offline() && auswahl);
+    // The list follows while nothing is typed or chosen in it.
+    if (auswahl && ui.ComboBox_KennZ->currentText().isEmpty() && ui.ComboBox_KennZ->isEnabled())
+        Zweitwaegung_Liste_fuellen();
+}
+
+void TForm_Haupt::Zweitwaegung_Liste_fuellen()
+{
+    QStringList eintraege;
+    const auto datei = p_.datei(pfad::Hofliste);
+    if (datei_existiert(datei))
+        for (const auto& k : Hofliste_Kennzeichen(zeilen_lesen(datei)))
+            eintraege << aus_cp1252(k);
+    Lokale_Eintraege = static_cast<int>(eintraege.size());
+    Fremde_Eintraege = station.Fremde_Besuche();
+    for (const Offener_Besuch& b : Fremde_Eintraege)
+        eintraege << Fremder_Eintrag(b);
+    Label_Tore->setVisible(station.Zentrale_offline() && !ui.ComboBox_KennZ->isHidden());
+    // Filling the list must not put a plate into the text: that would choose it.
+    const QSignalBlocker sperre(ui.ComboBox_KennZ);
+    ui.ComboBox_KennZ->clear();
+    ui.ComboBox_KennZ->addItems(eintraege);
+    ui.ComboBox_KennZ->setCurrentIndex(-1);
+    ui.ComboBox_KennZ->setEditText(QString());
+}
+
+bool TForm_Haupt::Fremden_Besuch_nehmen(const QString& text)
+{
+    const int i = ui.ComboBox_KennZ->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (i < Lokale_Eintraege || i - Lokale_Eintraege >= static_cast<int>(Fremde_Eintraege.size()))
+        return false;
+    const Offener_Besuch b = Fremde_Eintraege[static_cast<std::size_t>(i - Lokale_Eintraege)];
+    if (text != Fremder_Eintrag(b))
+        return false;
+    // The plate first: a new plate resets the choice.
+    ui.Edit_Kennzeichen->setText(aus_cp1252(b.kennzeichen));
+    station.Fremden_Besuch_waehlen(b);
+    Kennzeichen_pruefen();
+    Detailfelder_freigeben(true);
+    return true;
+}
