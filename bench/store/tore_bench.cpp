@@ -23,15 +23,15 @@ using namespace tor_kern;
 struct Anlage {
     Zentrale_Ort zentrale;
     TempDir nord_ordner, sued_ordner;
-    std::unique_ptr<Tor> nord, sued;
+    std::unique_ptr<Torkern> nord, sued;
     int nummer = 0;
 
     explicit Anlage(const std::string& url)
     {
         zentrale.postgres = true;
         zentrale.url = test_pg_schema(url, "torbench");
-        nord = std::make_unique<Tor>(nord_ordner.pfad(), "Tor Nord", zentrale);
-        sued = std::make_unique<Tor>(sued_ordner.pfad(), utf8_nach_cp1252("Tor Süd"), zentrale);
+        nord = std::make_unique<Torkern>(nord_ordner.pfad(), "Tor Nord", zentrale);
+        sued = std::make_unique<Torkern>(sued_ordner.pfad(), utf8_nach_cp1252("Tor Süd"), zentrale);
     }
     bool im_store(const std::string& kennzeichen)
     {

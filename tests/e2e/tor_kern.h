@@ -61,7 +61,7 @@ inline void warten(int ms)
 }
 
 // A gate as the program wires it: station core, journal flush, delivery, the other gates.
-struct Tor {
+struct Torkern {
     Stumm boxen;
     Echtzeit uhr;
     StandardZufall zufall{static_cast<std::uint64_t>(std::random_device{}())};
@@ -70,7 +70,7 @@ struct Tor {
     std::unique_ptr<Journal_Sicherer> sicherer;
     std::unique_ptr<Zentrale_Anbindung> anbindung;
 
-    Tor(const fs::path& ordner, const std::string& station, const Zentrale_Ort& zentrale = ort())
+    Torkern(const fs::path& ordner, const std::string& station, const Zentrale_Ort& zentrale = ort())
     {
         if (Einrichtung_noetig(ordner))
             Daten_anlegen(ordner, {"Admin", "Start-123"}, zufall);

@@ -35,7 +35,7 @@ using namespace tor_kern;
 
 int laufen(const fs::path& ordner, const std::string& station)
 {
-    Tor tor(ordner, station);
+    Torkern tor(ordner, station);
     std::mt19937 z(std::random_device{}());
     const std::string vorsilbe = station.substr(0, 1) + " ";
     while (true) {
@@ -60,7 +60,7 @@ int laufen(const fs::path& ordner, const std::string& station)
 
 int ruhe(const fs::path& ordner, const std::string& station, int sekunden)
 {
-    Tor tor(ordner, station);
+    Torkern tor(ordner, station);
     // Nothing is weighed now: a claim without its ticket is a leftover of a kill.
     tor.st->tore()->Verwaist_Frist_setzen(0);
     warten(sekunden * 1000);
@@ -168,8 +168,8 @@ bool bis(const std::function<bool()>& bedingung, int ms)
 
 int ausfall(const fs::path& nord_ordner, const fs::path& sued_ordner, const std::string& cluster)
 {
-    Tor nord(nord_ordner, "Tor Nord");
-    Tor sued(sued_ordner, utf8_nach_cp1252("Tor Süd"));
+    Torkern nord(nord_ordner, "Tor Nord");
+    Torkern sued(sued_ordner, utf8_nach_cp1252("Tor Süd"));
     int fehler = 0;
     auto pruefe = [&](bool gut, const char* was) {
         std::printf("%s: %s\n", gut ? "gut" : "FEHLER", was);
