@@ -14,7 +14,7 @@
 
 namespace {
 
-class Torfenster : public Waegetest {
+class Torefenster : public Waegetest {
 protected:
     template <class P>
     bool warten_bis(P bedingung, int ms = 15000)
@@ -39,7 +39,7 @@ protected:
     }
 };
 
-TEST_F(Torfenster, OhneZentraleStehtDerHinweisNebenDemKennzeichenUndNurDieEigenenFahrzeuge)
+TEST_F(Torefenster, OhneZentraleStehtDerHinweisNebenDemKennzeichenUndNurDieEigenenFahrzeuge)
 {
     erstwaegung("AB 1", 12000);
     zurueck();
@@ -62,7 +62,7 @@ TEST_F(Torfenster, OhneZentraleStehtDerHinweisNebenDemKennzeichenUndNurDieEigene
     EXPECT_TRUE(zu_sehen("Label_Tore"));
 }
 
-TEST_F(Torfenster, FremdeBesucheStehenMitIhrerStationHinterDenEigenenUndWerdenAusgewogen)
+TEST_F(Torefenster, FremdeBesucheStehenMitIhrerStationHinterDenEigenenUndWerdenAusgewogen)
 {
     const auto url = test_pg_url();
     if (!url)
