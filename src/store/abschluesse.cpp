@@ -43,39 +43,20 @@ bool Scheinname_sicher(const std::string& name)
 }
 
 Abschlussbuch::Abschlussbuch(Zentrale_Ort ort, std::string station, QString verbindungsname)
-    : ort_(std::move(ort)), station_(std::move(station)), verbindungsname_(std::move(verbindungsname))
+    : ort_(std::move(ort)), station_(std::move(station)), verbindung_(ort_, std::move(verbindungsname))
 {
 }
 
-Abschlussbuch::~Abschlussbuch()
-{
-    trennen();
-}
+Abschlussbuch::~Abschlussbuch() = default;
 
 void Abschlussbuch::trennen()
 {
-    if (!db_)
-        return;
-    db_->close();
-    db_.reset();
-    QSqlDatabase::removeDatabase(verbindungsname_);
+    verbindung_.trennen();
 }
 
 QSqlDatabase& Abschlussbuch::db()
 {
-    if (!db_) {
-        auto db = std::make_unique<QSqlDatabase>(Zentrale_oeffnen(ort_, verbindungsname_));
-        try {
-            Zentrale_schema_anlegen(*db);
-        } catch (...) {
-            db->close();
-            db.reset();
-            QSqlDatabase::removeDatabase(verbindungsname_);
-            throw;
-        }
-        db_ = std::move(db);
-    }
-    return *db_;
+    return verbindung_.db();
 }
 
 namespace {

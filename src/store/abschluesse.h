@@ -92,6 +92,5 @@ private:
 
     Zentrale_Ort ort_;
     std::string station_;
-    QString verbindungsname_;
-    std::unique_ptr<QSqlDatabase> db_;
+    Zentrale_Verbindung verbindung_;
 };

@@ -147,6 +147,42 @@ void Zentrale_schliessen(const QString& verbindungsname)
     QSqlDatabase::removeDatabase(verbindungsname);
 }
 
+Zentrale_Verbindung::Zentrale_Verbindung(Zentrale_Ort ort, QString verbindungsname)
+    : ort_(std::move(ort)), verbindungsname_(std::move(verbindungsname))
+{
+}
+
+Zentrale_Verbindung::~Zentrale_Verbindung()
+{
+    trennen();
+}
+
+void Zentrale_Verbindung::trennen()
+{
+    if (!db_)
+        return;
+    db_->close();
+    db_.reset();
+    QSqlDatabase::removeDatabase(verbindungsname_);
+}
+
+QSqlDatabase& Zentrale_Verbindung::db()
+{
+    if (!db_) {
+        auto db = std::make_unique<QSqlDatabase>(Zentrale_oeffnen(ort_, verbindungsname_));
+        try {
+            Zentrale_schema_anlegen(*db);
+        } catch (...) {
+            db->close();
+            db.reset();
+            QSqlDatabase::removeDatabase(verbindungsname_);
+            throw;
+        }
+        db_ = std::move(db);
+    }
+    return *db_;
+}
+
 void Zentrale_schema_anlegen(QSqlDatabase& db, Schemaumfang umfang)
 {
     // Only what is missing is created, so a gate whose role may only insert

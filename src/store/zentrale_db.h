@@ -6,6 +6,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <memory>
 
 // A new connection under `verbindungsname` (one per thread). Throws ZentraleFehler.
 // PostgreSQL gets a connect timeout and a statement timeout unless the URL
@@ -27,3 +28,24 @@ void Zentrale_schliessen(const QString& verbindungsname);
 
 // The store's last error as one German line without a password.
 QString Zentrale_fehlertext(const QString& text, const Zentrale_Ort& ort);
+
+// A connection of one thread, opened on first use with the gates' schema in
+// place, and closed with its owner. After `trennen` the next use opens anew.
+class Zentrale_Verbindung {
+public:
+    Zentrale_Verbindung(Zentrale_Ort ort, QString verbindungsname);
+    ~Zentrale_Verbindung();
+    Zentrale_Verbindung(const Zentrale_Verbindung&) = delete;
+    Zentrale_Verbindung& operator=(const Zentrale_Verbindung&) = delete;
+
+    // Throws ZentraleFehler; nothing stays open after a failure.
+    QSqlDatabase& db();
+    // Open now, without opening it.
+    QSqlDatabase* offen() { return db_ && db_->isOpen() ? db_.get() : nullptr; }
+    void trennen();
+
+private:
+    Zentrale_Ort ort_;
+    QString verbindungsname_;
+    std::unique_ptr<QSqlDatabase> db_;
+};

@@ -254,46 +254,28 @@ struct Transaktion {
 Zentrale_Lieferung::Zentrale_Lieferung(Zentrale_Ort ort, fs::path arbeitsordner, std::string station,
                                        QString verbindungsname)
     : ort_(std::move(ort)), arbeitsordner_(std::move(arbeitsordner)), station_(std::move(station)),
-      verbindungsname_(std::move(verbindungsname))
+      verbindung_(ort_, std::move(verbindungsname))
 {
 }
 
-Zentrale_Lieferung::~Zentrale_Lieferung()
-{
-    trennen();
-}
+Zentrale_Lieferung::~Zentrale_Lieferung() = default;
 
 void Zentrale_Lieferung::trennen()
 {
-    if (!db_)
-        return;
-    db_->close();
-    db_.reset();
-    QSqlDatabase::removeDatabase(verbindungsname_);
+    verbindung_.trennen();
 }
 
 QSqlDatabase& Zentrale_Lieferung::db()
 {
-    if (!db_) {
-        auto db = std::make_unique<QSqlDatabase>(Zentrale_oeffnen(ort_, verbindungsname_));
-        try {
-            Zentrale_schema_anlegen(*db);
-        } catch (...) {
-            db->close();
-            db.reset();
-            QSqlDatabase::removeDatabase(verbindungsname_);
-            throw;
-        }
-        db_ = std::move(db);
-    }
-    return *db_;
+    return verbindung_.db();
 }
 
 bool Zentrale_Lieferung::erreichbar()
 {
-    if (!db_ || !db_->isOpen())
+    QSqlDatabase* db = verbindung_.offen();
+    if (!db)
         return false;
-    QSqlQuery q(*db_);
+    QSqlQuery q(*db);
     return q.exec(QStringLiteral("SELECT 1")) && q.next();
 }
 

@@ -60,8 +60,7 @@ private:
     Zentrale_Ort ort_;
     std::filesystem::path arbeitsordner_;
     std::string station_;
-    QString verbindungsname_;
-    std::unique_ptr<QSqlDatabase> db_;
+    Zentrale_Verbindung verbindung_;
     std::uint64_t gelesen_bis_ = 0;
     std::deque<Journalzeile> wartend_;
 };
