@@ -124,6 +124,8 @@ public:
     int Lokale_Eintraege = 0;
     void Tore_verbinden();
     void Tore_zeigen();
+    // The notice stands while the store is away and the plate list is shown.
+    void Tore_Hinweis_setzen();
     void Zweitwaegung_Liste_fuellen();
     // The combo's text names another station's visit: it is taken.
     bool Fremden_Besuch_nehmen(const QString& text);

@@ -29,8 +29,13 @@ void TForm_Haupt::Tore_verbinden()
     connect(&station, &Station::Hofliste_geaendert, this, [this] { geschuetzt([this] { Tore_zeigen(); }); });
     connect(&station, &Station::geaendert, this, [this](unsigned teile) {
         if (teile & Station::Vorgang_Teil)
-            Label_Tore->setVisible(station.Zentrale_offline() && !ui.ComboBox_KennZ->isHidden());
+            Tore_Hinweis_setzen();
     });
+}
+
+void TForm_Haupt::Tore_Hinweis_setzen()
+{
+    Label_Tore->setVisible(station.Zentrale_offline() && !ui.ComboBox_KennZ->isHidden());
 }
 
 QString TForm_Haupt::Fremder_Eintrag(const Offener_Besuch& b)
@@ -40,10 +45,10 @@ QString TForm_Haupt::Fremder_Eintrag(const Offener_Besuch& b)
 
 void TForm_Haupt::Tore_zeigen()
 {
-    const bool auswahl = !ui.ComboBox_KennZ->isHidden();
-    Label_Tore->setVisible(station.Zentrale_offline() && auswahl);
+    Tore_Hinweis_setzen();
     // The list follows while nothing is typed or chosen in it.
-    if (auswahl && ui.ComboBox_KennZ->currentText().isEmpty() && ui.ComboBox_KennZ->isEnabled())
+    if (!ui.ComboBox_KennZ->isHidden() && ui.ComboBox_KennZ->currentText().isEmpty()
+        && ui.ComboBox_KennZ->isEnabled())
         Zweitwaegung_Liste_fuellen();
 }
 
@@ -58,7 +63,7 @@ void TForm_Haupt::Zweitwaegung_Liste_fuellen()
     Fremde_Eintraege = station.Fremde_Besuche();
     for (const Offener_Besuch& b : Fremde_Eintraege)
         eintraege << Fremder_Eintrag(b);
-    Label_Tore->setVisible(station.Zentrale_offline() && !ui.ComboBox_KennZ->isHidden());
+    Tore_Hinweis_setzen();
     // Filling the list must not put a plate into the text: that would choose it.
     const QSignalBlocker sperre(ui.ComboBox_KennZ);
     ui.ComboBox_KennZ->clear();

@@ -5,6 +5,7 @@
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
 #include "journal/journal.h"
+#include "station/tor.h"
 #include "tickets/ticket_file.h"
 
 #include "base/cp1252.h"
@@ -423,8 +424,7 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
 void TForm_WSchein::Bild_zeigen(const fs::path& schein)
 {
     constexpr int kBildBreite = 320, kBildHoehe = 240;
-    fs::path bild = schein;
-    bild.replace_extension(".jpg");
+    const fs::path bild = Tor::Bilddatei(schein);
     QImage jpeg;
     if (datei_existiert(bild)) {
         try {

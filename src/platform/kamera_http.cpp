@@ -33,7 +33,7 @@ public:
         connect(antwort_, &QNetworkReply::metaDataChanged, this, [this] {
             const QVariant laenge = antwort_->header(QNetworkRequest::ContentLengthHeader);
             if (laenge.isValid() && laenge.toULongLong() > auftrag_.grenze)
-                ende(QStringLiteral("Bild größer als %1 MB").arg(auftrag_.grenze / (1024 * 1024)).toStdString());
+                zu_gross();
         });
         connect(antwort_, &QNetworkReply::readyRead, this, [this] { lesen(); });
         connect(antwort_, &QNetworkReply::finished, this, [this] { beendet(); });
@@ -55,11 +55,13 @@ private:
             return;
         const QByteArray neu = antwort_->readAll();
         if (static_cast<std::size_t>(daten_.size()) + static_cast<std::size_t>(neu.size()) > auftrag_.grenze) {
-            ende(QStringLiteral("Bild größer als %1 MB").arg(auftrag_.grenze / (1024 * 1024)).toStdString());
+            zu_gross();
             return;
         }
         daten_ += neu;
     }
+
+    void zu_gross() { ende(QStringLiteral("Bild größer als %1 MB").arg(auftrag_.grenze / (1024 * 1024)).toStdString()); }
 
     void beendet()
     {

@@ -134,10 +134,6 @@ private:
             if (fehler.empty()) // the end
                 return;
             zustand(false, fehler);
-            {
-                const std::lock_guard lock(mutex_);
-                ist_.clear(); // unknown until written again
-            }
             if (warten(pause, false))
                 return;
             pause = std::min(pause * 2, zeiten_.laengste_pause);

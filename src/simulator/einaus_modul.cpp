@@ -1,5 +1,7 @@
 #include "simulator/einaus_modul.h"
 
+#include "simulator/konsole.h"
+
 #include <modbus/modbus.h>
 
 #include <algorithm>
@@ -18,20 +20,23 @@ namespace {
 constexpr int kSpulen = 16;
 constexpr int kEingaenge = 16;
 
-std::string spulen_text(const modbus_mapping_t* mb, int anzahl)
+// "10100000": bit 0 first.
+std::string bits_text(const uint8_t* bits, int anzahl)
 {
     std::string s;
     for (int i = 0; i < anzahl; ++i)
-        s += mb->tab_bits[i] ? '1' : '0';
+        s += bits[i] ? '1' : '0';
     return s;
+}
+
+std::string spulen_text(const modbus_mapping_t* mb, int anzahl)
+{
+    return bits_text(mb->tab_bits, anzahl);
 }
 
 std::string eingaenge_text(const modbus_mapping_t* mb)
 {
-    std::string s;
-    for (int i = 0; i < kEingaenge; ++i)
-        s += mb->tab_input_bits[i] ? '1' : '0';
-    return s;
+    return bits_text(mb->tab_input_bits, kEingaenge);
 }
 
 struct Zustand {
@@ -139,16 +144,8 @@ bool Einausmodul_betreiben(const std::string& adresse, int port, std::FILE* aus,
                 stdin_offen = false;
                 z.ende = true;
             } else {
-                eingabe.append(puffer, static_cast<std::size_t>(n));
-                for (std::size_t nl; (nl = eingabe.find('\n')) != std::string::npos;) {
-                    std::string zeile = eingabe.substr(0, nl);
-                    eingabe.erase(0, nl + 1);
-                    if (!zeile.empty() && zeile.back() == '\r')
-                        zeile.pop_back();
-                    befehl(zeile, mb, z, aus);
-                }
-                if (eingabe.size() > 4096)
-                    eingabe.clear();
+                Konsolenzeilen(eingabe, puffer, static_cast<std::size_t>(n),
+                               [&](const std::string& zeile) { befehl(zeile, mb, z, aus); });
             }
         }
         if (FD_ISSET(server, &lesen)) {

@@ -1,5 +1,7 @@
 #include "simulator/pseudo_terminal.h"
 
+#include "simulator/konsole.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -92,17 +94,10 @@ void Terminal_betreiben(Terminal& t, const std::string& geraet, const std::strin
                 stdin_offen = false; // keep answering without a console
                 continue;
             }
-            eingabe.append(puffer, static_cast<std::size_t>(n));
-            for (std::size_t nl; (nl = eingabe.find('\n')) != std::string::npos;) {
-                std::string zeile = eingabe.substr(0, nl);
-                eingabe.erase(0, nl + 1);
-                if (!zeile.empty() && zeile.back() == '\r')
-                    zeile.pop_back();
+            Konsolenzeilen(eingabe, puffer, static_cast<std::size_t>(n), [&t](const std::string& zeile) {
                 if (!Zeile_ausfuehren(t, zeile))
                     std::fprintf(stderr, "waage-terminal: unbekannte Zeile \"%s\" (siehe --help)\n", zeile.c_str());
-            }
-            if (eingabe.size() > 4096)
-                eingabe.clear();
+            });
         }
     }
     if (!link.empty())

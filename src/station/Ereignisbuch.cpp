@@ -23,6 +23,11 @@ std::string Fremdabschluss_text(const std::string& station, const std::string& s
     return utf8_nach_cp1252(", Erstwägung an Station \"") + station + "\", Wiegeschein \"" + schein + "\"";
 }
 
+void Vor_Betriebsart_einfuegen(std::string& text, const std::string& zusatz)
+{
+    text.insert(text.rfind(", "), zusatz);
+}
+
 std::string Ereignis_text(const char* was_utf8, const std::string& detail_cp1252)
 {
     return utf8_nach_cp1252(was_utf8) + ": " + detail_cp1252;

@@ -26,6 +26,9 @@ std::string Wiegung_text(const std::filesystem::path& schein, const std::string&
 // What a second weighing of another station's visit adds to its text:
 // ", Erstwägung an Station "<station>", Wiegeschein "<first ticket>"".
 std::string Fremdabschluss_text(const std::string& station, const std::string& schein);
+// Adds `zusatz` to a weighing's text before its operating mode, which stays
+// last: the delivery reads it from the text's end.
+void Vor_Betriebsart_einfuegen(std::string& text, const std::string& zusatz);
 // "<what>: <detail>" with the German word given in UTF-8, as Windows-1252.
 std::string Ereignis_text(const char* was_utf8, const std::string& detail_cp1252);
 

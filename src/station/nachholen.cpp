@@ -77,7 +77,7 @@ void Station::Unterbrochenes_nachholen()
             } else if (v.schein_da) {
                 std::string details = Wiegung_text(v.schein, w->kennzeichen, w->waage, v.zeile, w->daten, w->live);
                 if (!w->fremd_station.empty())
-                    details.insert(details.rfind(", "), Fremdabschluss_text(w->fremd_station, w->fremd_schein));
+                    Vor_Betriebsart_einfuegen(details, Fremdabschluss_text(w->fremd_station, w->fremd_schein));
                 gemeldet = buch_->melden_fuer(w->bediener, ereignis::Nachgetragen, details);
                 im_journal.insert(cp1252_nach_utf8(w->schein));
                 hinweise << QStringLiteral("Die Wägung von %1 wurde beim letzten Programmlauf unterbrochen und "

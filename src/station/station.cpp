@@ -630,11 +630,10 @@ void Station::Waegung_schreiben(const std::string& daten, const Abschlussangaben
     emit gespeichert(e.erstwaegung && !einmal);
     melden(Vorgang_Teil);
     std::string text = Wiegung_text(r.schein, e.kennzeichen, AktiveWaage, r.zeile, daten, !Simulation);
-    // The operating mode stays the text's last part: the delivery reads it from there.
     if (einmal)
-        text.insert(text.rfind(", "), ", gespeicherte Tara \"" + Trim_beide(r.erstwaegung) + "\"");
+        Vor_Betriebsart_einfuegen(text, ", gespeicherte Tara \"" + Trim_beide(r.erstwaegung) + "\"");
     if (!e.fremd_station.empty())
-        text.insert(text.rfind(", "), Fremdabschluss_text(e.fremd_station, e.fremd_schein));
+        Vor_Betriebsart_einfuegen(text, Fremdabschluss_text(e.fremd_station, e.fremd_schein));
     // Journalled, the weighing is complete; else the next start journals it.
     if (ereignis(e.erstwaegung && !einmal ? ereignis::Erstwiegung : ereignis::Zweitwiegung, text)) {
         try {

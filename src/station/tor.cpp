@@ -5,8 +5,8 @@
 #include "files/text_file.h"
 #include "journal/journal.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "station/station.h"
-#include "station/station_text.h"
 
 #include <QUrl>
 #include <system_error>
@@ -17,7 +17,6 @@ std::string cp(const std::string& utf8)
 {
     return utf8_nach_cp1252(utf8);
 }
-
 
 } // namespace
 
@@ -168,7 +167,8 @@ void Tor::Waegung_gespeichert(const std::filesystem::path& schein, char waage)
     if (!kamera_ || url.empty() || schein.empty())
         return;
     Kamera_Auftrag auftrag;
-    // Credentials come from their own keys; any in the URL stay in the URL only.
+    // Credentials written into the URL count as the own keys' would; they are
+    // taken out of it and go to the camera only when it asks.
     QUrl u(QString::fromStdString(url));
     auftrag.benutzer = u.userName().isEmpty() ? e_.kamera.benutzer : u.userName().toStdString();
     auftrag.passwort = u.password().isEmpty() ? e_.kamera.passwort : u.password().toStdString();
@@ -318,6 +318,6 @@ bool Station::Stellung_pruefen()
     if (!dialogs().frage(QString::fromUtf8(f.grund.c_str())
                          + QStringLiteral(".\nSteht das Fahrzeug ganz auf der Waage?")))
         return false;
-    ereignis(ereignis::Stellung_bestaetigt, nach_cp1252(QString::fromUtf8(f.grund.c_str())));
+    ereignis(ereignis::Stellung_bestaetigt, cp(f.grund));
     return true;
 }

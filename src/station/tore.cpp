@@ -165,17 +165,16 @@ void Tore::beanspruchen(const Abschlussauftrag& auftrag,
 {
     // One answer only: the store's or the time-out's, whichever comes first.
     auto beantwortet = std::make_shared<bool>(false);
-    auto melden = std::make_shared<std::function<void(const Anspruch&, bool)>>(std::move(antwort));
     QPointer<Tore> selbst(this);
-    QTimer::singleShot(kAnspruchMs, this, [this, beantwortet, melden] {
+    QTimer::singleShot(kAnspruchMs, this, [this, beantwortet, antwort] {
         if (*beantwortet)
             return;
         *beantwortet = true;
         erreichbar_setzen(false);
-        (*melden)({}, false);
+        antwort({}, false);
     });
     Tore_Arbeiter* a = arbeiter_;
-    QMetaObject::invokeMethod(a, [a, selbst, auftrag, beantwortet, melden] {
+    QMetaObject::invokeMethod(a, [a, selbst, auftrag, beantwortet, antwort = std::move(antwort)] {
         Anspruch r;
         const bool ok = a->versuchen([&] {
             r = auftrag.erst_station.empty()
@@ -186,12 +185,12 @@ void Tore::beanspruchen(const Abschlussauftrag& auftrag,
             return; // the station has gone: nobody to tell
         QMetaObject::invokeMethod(
             selbst.data(),
-            [selbst, ok, r, beantwortet, melden] {
+            [selbst, ok, r, beantwortet, antwort] {
                 if (!selbst || *beantwortet)
                     return;
                 *beantwortet = true;
                 selbst->erreichbar_setzen(ok);
-                (*melden)(r, ok);
+                antwort(r, ok);
             },
             Qt::QueuedConnection);
     }, Qt::QueuedConnection);

@@ -10,6 +10,7 @@
 #include "station/Ereignisbuch.h"
 #include "station/station_text.h"
 #include "station/tore.h"
+#include "store/schein_felder.h"
 #include "tickets/ticket_file.h"
 #include "weighing/yard_list.h"
 
@@ -81,11 +82,11 @@ bool Station::Abschluss_klaeren(const std::string& daten)
         angaben.fremd_schein = utf8_nach_cp1252(fremd_->datei);
     } else {
         const auto w = Waegezeile_lesen(Vorgang.Erstwaegung_Zeile);
-        if (!w || w->datum.size() != 10)
+        const auto erst_zeit = w ? Scheinzeit(*w) : std::nullopt;
+        if (!erst_zeit)
             return false; // no first weighing to name: the local rules decide alone
         auftrag.kennzeichen = kennzeichen;
-        auftrag.erst_zeit = w->datum.substr(6, 4) + "-" + w->datum.substr(3, 2) + "-" + w->datum.substr(0, 2) + " "
-                            + w->zeit + ":00";
+        auftrag.erst_zeit = *erst_zeit; // as the store keeps it, so the claim finds the ticket
     }
     const unsigned nr = ++anspruch_nr_;
     wartet_ = nr;

@@ -191,7 +191,7 @@ Anspruch Abschlussbuch::eigenen_beanspruchen(const std::string& kennzeichen, con
         "SELECT e.datei FROM wiegescheine e WHERE e.station = ? AND e.kennzeichen = ? "
         "AND e.erst_zeit = %1 AND e.zweit_zeit IS NULL "
         "AND NOT EXISTS (SELECT 1 FROM stornos s WHERE s.station = e.station AND s.datei = e.datei) "
-        "ORDER BY e.id DESC").arg(ort_.postgres ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?")));
+        "ORDER BY e.id DESC").arg(Zeitparameter(ort_)));
     a << utf8(station_) << utf8(kennzeichen) << QString::fromStdString(erst_zeit);
     QSqlQuery& q = a.los();
     if (!q.next())
@@ -254,16 +254,21 @@ std::vector<Abschlusskonflikt> Abschlussbuch::nachtragen(long long ab, long long
         if (q.next())
             bis = std::max(ab, q.value(0).toLongLong());
     }
-    // This station's second tickets of its own visits that no claim names yet.
-    const QString eigene = QStringLiteral(
-        "FROM wiegescheine z JOIN wiegescheine e ON e.station = z.station AND e.kennzeichen = z.kennzeichen "
-        "AND e.erst_zeit = z.erst_zeit AND e.zweit_zeit IS NULL "
-        "WHERE z.station = ? AND z.zweit_zeit IS NOT NULL AND z.id > ? AND z.id <= ? "
-        "AND NOT EXISTS (SELECT 1 FROM abschluesse b WHERE b.zweit_station = z.station AND b.zweit_datei = z.datei) ");
+    // This station's second tickets (z) of its own visits (e) that no claim
+    // names yet; `dazu` joins more to the visit.
+    const auto eigene = [](const QString& dazu) {
+        return QStringLiteral(
+                   "FROM wiegescheine z JOIN wiegescheine e ON e.station = z.station AND e.kennzeichen = z.kennzeichen "
+                   "AND e.erst_zeit = z.erst_zeit AND e.zweit_zeit IS NULL %1 "
+                   "WHERE z.station = ? AND z.zweit_zeit IS NOT NULL AND z.id > ? AND z.id <= ? "
+                   "AND NOT EXISTS (SELECT 1 FROM abschluesse b WHERE b.zweit_station = z.station "
+                   "AND b.zweit_datei = z.datei) ")
+            .arg(dazu);
+    };
     {
         Abfrage a(db(), ort_, QStringLiteral(
             "INSERT INTO abschluesse (erst_station, erst_datei, zweit_station, zweit_datei, zeit) "
-            "SELECT e.station, e.datei, z.station, z.datei, %1 ").arg(jetzt(ort_)) + eigene +
+            "SELECT e.station, e.datei, z.station, z.datei, %1 ").arg(jetzt(ort_)) + eigene({}) +
             QStringLiteral("ON CONFLICT DO NOTHING"));
         a << utf8(station_) << QVariant(ab) << QVariant(bis);
         a.los();
@@ -271,13 +276,12 @@ std::vector<Abschlusskonflikt> Abschlussbuch::nachtragen(long long ab, long long
     std::vector<Abschlusskonflikt> r;
     {
         // The same tickets whose visit another claim holds.
-        QString mit_sieger = eigene;
-        mit_sieger.replace(QStringLiteral("AND e.zweit_zeit IS NULL "),
-                           QStringLiteral("AND e.zweit_zeit IS NULL JOIN abschluesse c ON c.erst_station = e.station "
-                                          "AND c.erst_datei = e.datei "));
-        Abfrage a(db(), ort_, QStringLiteral("SELECT e.datei, z.datei, c.zweit_station, c.zweit_datei ") + mit_sieger +
-                                  QStringLiteral("AND NOT EXISTS (SELECT 1 FROM abschluss_konflikte k "
-                                                 "WHERE k.zweit_station = z.station AND k.zweit_datei = z.datei)"));
+        Abfrage a(db(), ort_,
+                  QStringLiteral("SELECT e.datei, z.datei, c.zweit_station, c.zweit_datei ")
+                      + eigene(QStringLiteral("JOIN abschluesse c ON c.erst_station = e.station "
+                                              "AND c.erst_datei = e.datei"))
+                      + QStringLiteral("AND NOT EXISTS (SELECT 1 FROM abschluss_konflikte k "
+                                       "WHERE k.zweit_station = z.station AND k.zweit_datei = z.datei)"));
         a << utf8(station_) << QVariant(ab) << QVariant(bis);
         QSqlQuery& q = a.los();
         while (q.next())

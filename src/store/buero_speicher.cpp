@@ -329,13 +329,12 @@ void Speicherquelle::hof_nachfuehren(const QString& name)
 {
     Hofstand& h = *hof_;
     QSqlQuery q = vorbereiten(name, QStringLiteral(
-        "SELECT id, station, kennzeichen, halter, kunde, material, erst_zeit, erst_gewicht, datei, zweit_zeit, "
+        "SELECT w.id, w.station, w.kennzeichen, w.halter, w.kunde, w.material, w.erst_zeit, w.erst_gewicht, w.datei, "
+        "w.zweit_zeit, a.erst_station, a.erst_datei FROM wiegescheine w "
         // The visit a second ticket closed at another station than its own.
-        "(SELECT a.erst_station FROM abschluesse a WHERE a.zweit_station = w.station AND a.zweit_datei = w.datei "
-        "AND a.erst_station <> a.zweit_station), "
-        "(SELECT a.erst_datei FROM abschluesse a WHERE a.zweit_station = w.station AND a.zweit_datei = w.datei "
-        "AND a.erst_station <> a.zweit_station) "
-        "FROM wiegescheine w WHERE id > :ab ORDER BY id"));
+        "LEFT JOIN abschluesse a ON a.zweit_station = w.station AND a.zweit_datei = w.datei "
+        "AND a.erst_station <> a.zweit_station "
+        "WHERE w.id > :ab ORDER BY w.id"));
     q.bindValue(QStringLiteral(":ab"), std::max(0LL, h.bis_id - kNachlese));
     ausfuehren(q);
     long long hoechste = 0;

@@ -6,11 +6,11 @@
 
 namespace {
 
+// Only for a weighing whose time is whole.
 Scheinwaegung waegung(const Waegung& w)
 {
     Scheinwaegung s;
-    // datum "dd.mm.yyyy", zeit "hh:mm"
-    s.zeit = w.datum.substr(6, 4) + "-" + w.datum.substr(3, 2) + "-" + w.datum.substr(0, 2) + " " + w.zeit + ":00";
+    s.zeit = *Scheinzeit(w);
     s.gewicht_kg = std::llround(w.gewicht_kg);
     s.waage = w.waage;
     s.nummer = w.nummer;
@@ -19,10 +19,18 @@ Scheinwaegung waegung(const Waegung& w)
 
 } // namespace
 
+std::optional<std::string> Scheinzeit(const Waegung& w)
+{
+    // datum "dd.mm.yyyy", zeit "hh:mm"
+    if (w.datum.size() != 10 || w.zeit.size() != 5)
+        return std::nullopt;
+    return w.datum.substr(6, 4) + "-" + w.datum.substr(3, 2) + "-" + w.datum.substr(0, 2) + " " + w.zeit + ":00";
+}
+
 std::optional<Scheinfelder> Scheinfelder_lesen(const Zeilen& zeilen)
 {
     const Wiegeschein s = Wiegeschein_aus_Zeilen(zeilen);
-    if (!s.gueltig() || !s.erst || s.erst->datum.size() != 10 || s.erst->zeit.size() != 5)
+    if (!s.gueltig() || !s.erst || !Scheinzeit(*s.erst))
         return std::nullopt;
     Scheinfelder f;
     f.kennzeichen = s.kennzeichen();
@@ -32,7 +40,7 @@ std::optional<Scheinfelder> Scheinfelder_lesen(const Zeilen& zeilen)
     f.zusatz = s.zusatz();
     f.erst = waegung(*s.erst);
     if (s.zweit) {
-        if (s.zweit->datum.size() != 10 || s.zweit->zeit.size() != 5)
+        if (!Scheinzeit(*s.zweit))
             return std::nullopt;
         f.zweit = waegung(*s.zweit);
     }

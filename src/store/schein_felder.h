@@ -22,3 +22,8 @@ struct Scheinfelder {
 
 // nullopt when the lines are no ticket.
 std::optional<Scheinfelder> Scheinfelder_lesen(const Zeilen& zeilen);
+
+// A weighing's time as the store keeps it, "yyyy-mm-dd hh:mm:00"; nullopt
+// when its date or time is not whole.
+struct Waegung;
+std::optional<std::string> Scheinzeit(const Waegung& w);

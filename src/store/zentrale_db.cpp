@@ -147,6 +147,11 @@ void Zentrale_schliessen(const QString& verbindungsname)
     QSqlDatabase::removeDatabase(verbindungsname);
 }
 
+QString Zeitparameter(const Zentrale_Ort& ort)
+{
+    return ort.postgres ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?");
+}
+
 Zentrale_Verbindung::Zentrale_Verbindung(Zentrale_Ort ort, QString verbindungsname)
     : ort_(std::move(ort)), verbindungsname_(std::move(verbindungsname))
 {
@@ -161,24 +166,20 @@ void Zentrale_Verbindung::trennen()
 {
     if (!db_)
         return;
-    db_->close();
-    db_.reset();
-    QSqlDatabase::removeDatabase(verbindungsname_);
+    db_.reset(); // no handle of ours may outlive the name
+    Zentrale_schliessen(verbindungsname_);
 }
 
 QSqlDatabase& Zentrale_Verbindung::db()
 {
     if (!db_) {
-        auto db = std::make_unique<QSqlDatabase>(Zentrale_oeffnen(ort_, verbindungsname_));
+        db_ = std::make_unique<QSqlDatabase>(Zentrale_oeffnen(ort_, verbindungsname_));
         try {
-            Zentrale_schema_anlegen(*db);
+            Zentrale_schema_anlegen(*db_);
         } catch (...) {
-            db->close();
-            db.reset();
-            QSqlDatabase::removeDatabase(verbindungsname_);
+            trennen();
             throw;
         }
-        db_ = std::move(db);
     }
     return *db_;
 }

@@ -29,6 +29,10 @@ void Zentrale_schliessen(const QString& verbindungsname);
 // The store's last error as one German line without a password.
 QString Zentrale_fehlertext(const QString& text, const Zentrale_Ort& ort);
 
+// The placeholder of a bound "yyyy-mm-dd hh:mm:ss" text compared with a
+// TIMESTAMP column: PostgreSQL needs the cast, SQLite compares the text.
+QString Zeitparameter(const Zentrale_Ort& ort);
+
 // A connection of one thread, opened on first use with the gates' schema in
 // place, and closed with its owner. After `trennen` the next use opens anew.
 class Zentrale_Verbindung {

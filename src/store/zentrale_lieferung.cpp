@@ -208,7 +208,7 @@ void bilder_einfuegen(QSqlDatabase& db, const Zentrale_Ort& ort, const std::vect
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO bilder (station, datei, schein, zeit, sha256, jpeg) "
                              "VALUES (?, ?, ?, %1, ?, ?) ON CONFLICT DO NOTHING")
-                  .arg(ort.postgres ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?")));
+                  .arg(Zeitparameter(ort)));
     for (const QVariantList& b : bilder) {
         for (int i = 0; i < b.size(); ++i)
             q.bindValue(i, b.at(i));
@@ -221,7 +221,7 @@ void bilder_loeschen(QSqlDatabase& db, const Zentrale_Ort& ort, const QString& s
 {
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM bilder WHERE station = ? AND zeit < %1")
-                  .arg(ort.postgres ? QStringLiteral("CAST(? AS TIMESTAMP)") : QStringLiteral("?")));
+                  .arg(Zeitparameter(ort)));
     q.addBindValue(station);
     q.addBindValue(vor);
     if (!q.exec())
@@ -306,7 +306,7 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
     long long geliefert = 0;
     while (!wartend_.empty() && wartend_.front().nr <= bis) {
         std::vector<QVariantList> ereignisse, scheine, stornos, bilder;
-        std::vector<std::pair<QString, QString>> loeschen; // station, before this time
+        std::vector<QString> loeschen_vor; // this station's pictures before these times
         std::size_t n = 0;
         for (; n < wartend_.size() && n < static_cast<std::size_t>(kJournalzeilenJeTransaktion) &&
                wartend_[n].nr <= bis;
@@ -340,8 +340,7 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
                     const QDateTime zeit = QDateTime::fromString(QString::fromStdString(z.zeit),
                                                                  QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                     if (zeit.isValid())
-                        loeschen.emplace_back(utf8(station_),
-                                              zeit.addDays(-*tage).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+                        loeschen_vor.push_back(zeit.addDays(-*tage).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
                 }
                 continue;
             }
@@ -365,9 +364,9 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
         t.bestaetigen(ort_);
         // After the lines are safe: a role that may not delete keeps the
         // pictures, and the delivery goes on (the README names the grant).
-        for (const auto& [station, vor] : loeschen) {
+        for (const QString& vor : loeschen_vor) {
             try {
-                bilder_loeschen(d, ort_, station, vor);
+                bilder_loeschen(d, ort_, utf8(station_), vor);
             } catch (const ZentraleFehler&) {
             }
         }
