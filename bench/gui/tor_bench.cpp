@@ -7,6 +7,7 @@
 //  - the time from a stored weighing to the exit light and barrier switched
 //    at the simulated module (waage-einaus), as the module reports its coils.
 #include "gui/Programm.h"
+#include "station/waagen.h"
 #include "gui/Unit_Haupt.h"
 #include "base/random.h"
 #include "platform/clock.h"
@@ -199,7 +200,7 @@ void BM_Licht_nach_Speichern(benchmark::State& state)
     {
         Programm p(umgebung(o, d, uhr, z));
         Station& st = *p.station;
-        st.Waage_A_aktiv();
+        st.waagen().aktivieren('A');
         auto warten_auf = [&](auto bedingung) {
             QElapsedTimer t;
             t.start();
@@ -219,16 +220,16 @@ void BM_Licht_nach_Speichern(benchmark::State& state)
         warten_auf([](const std::string& z) { return z == "Spulen 01100000"; });
         for (auto _ : state) {
             for (int runde = 0; runde < 30; ++runde) {
-                st.SimZiel = st.SimGewichtA = 18000;
-                st.Timer1Timer();
+                st.waagen().Stand.SimZiel = st.waagen().Stand.SimGewichtA = 18000;
+                st.takt();
                 warten_auf([](const std::string& z) { return z == "Spulen 10100000"; });
                 QElapsedTimer t;
                 t.start();
                 st.tor()->Waegung_gespeichert(o / "Wiegescheine" / "x.txt", 'A');
                 if (warten_auf([](const std::string& z) { return z == "Spulen 10011000"; }))
                     zeiten.push_back(t.nsecsElapsed() / 1e6);
-                st.SimZiel = st.SimGewichtA = 0;
-                st.Timer1Timer();
+                st.waagen().Stand.SimZiel = st.waagen().Stand.SimGewichtA = 0;
+                st.takt();
                 warten_auf([](const std::string& z) { return z == "Spulen 01100000"; });
             }
         }

@@ -30,8 +30,8 @@ struct Anlage {
     {
         zentrale.postgres = true;
         zentrale.url = test_pg_schema(url, "torbench");
-        nord = std::make_unique<Torkern>(nord_ordner.pfad(), "Tor Nord", zentrale);
-        sued = std::make_unique<Torkern>(sued_ordner.pfad(), utf8_nach_cp1252("Tor Süd"), zentrale);
+        nord = std::make_unique<Torkern>(nord_ordner.pfad(), "Tor Nord", zentrale.url);
+        sued = std::make_unique<Torkern>(sued_ordner.pfad(), utf8_nach_cp1252("Tor Süd"), zentrale.url);
     }
     bool im_store(const std::string& kennzeichen)
     {
@@ -112,7 +112,7 @@ void BM_Abschluss_bis_Hofliste_der_anderen(benchmark::State& state)
         a->nord->erst(k, 12000);
         std::optional<Offener_Besuch> besuch;
         bis([&] {
-            for (const auto& b : a->sued->st->Fremde_Besuche())
+            for (const auto& b : a->sued->st->torverbund().besuche())
                 if (b.kennzeichen == k)
                     besuch = b;
             return besuch.has_value();

@@ -7,10 +7,8 @@
 #include "gui/Unit_WSchein.h"
 #include "gui/Unit_Hoflist.h"
 #include "platform/dialogs.h"
-#include "platform/journal_sicherer.h"
 #include "platform/kamera_http.h"
 #include "platform/modbus_einaus.h"
-#include "store/zentrale_lieferer.h"
 #include "station/Ereignisbuch.h"
 #include "station/station.h"
 #include "journal/journal.h"
@@ -40,31 +38,24 @@ Programm::Programm(Umgebung u)
     Form_Halter = new TForm_Halter(*this);
     Form_Kunden = new TForm_Kunden(*this);
     Form_Materialien = new TForm_Materialien(*this);
-    // A void a crash cut short is taken back before anything shows the files.
-    geschuetzt([this] { station->Storno_aufraeumen(); });
     Form_Hoflist = new TForm_Hoflist(*this);
-    geschuetzt([this] { Form_Hoflist->FormCreate(); });
     Form_WSchein = new TForm_WSchein(*this);
     QObject::connect(station.get(), &Station::Hofliste_geaendert, Form_Hoflist, &TForm_Hoflist::Liste_aktualisieren);
-    geschuetzt([this] {
-        station->Journal_oeffnen();
-        journal_anschliessen();
-    });
-    ereignis(ereignis::Programmstart,
-             umgebung.schnittstelle.empty() ? std::string("simuliert") : "live an " + umgebung.schnittstelle);
-    // Before the window takes input and before the delivery starts, which
-    // then takes what was journalled now.
-    geschuetzt([this] { station->Unterbrochenes_nachholen(); });
-    if (station->ereignisbuch() && umgebung.zentrale_liefern)
-        zentrale_starten();
+    station->starten();
+    // The delivery's status below the working area of the main window.
+    if (Ereignisbuch* buch = station->ereignisbuch()) {
+        QObject::connect(buch, &Ereignisbuch::status, Form_Haupt, &TForm_Haupt::Zentrale_zeigen);
+        if (!buch->statustext().isEmpty())
+            Form_Haupt->Zentrale_zeigen(buch->statustext());
+    }
+    // The station has taken back what a crash left unfinished before the
+    // yard list window reads its file.
+    geschuetzt([this] { Form_Hoflist->FormCreate(); });
 }
 
 Programm::~Programm()
 {
     ereignis(ereignis::Programmende);
-    // Ends the delivery thread (bounded), then the flush of what is left.
-    anbindung_.reset();
-    sicherer_.reset();
     delete Form_WSchein;
     delete Form_Hoflist;
     delete Form_Materialien;
@@ -72,36 +63,8 @@ Programm::~Programm()
     delete Form_Halter;
     delete Form_Bediener;
     delete Form_Haupt;
-}
-
-void Programm::journal_anschliessen()
-{
-    Ereignisbuch* buch = station->ereignisbuch();
-    sicherer_ = std::make_unique<Journal_Sicherer>(datei(kJournalDatei));
-    Journal_Sicherer* sicherer = sicherer_.get();
-    QObject::connect(buch, &Ereignisbuch::geschrieben, sicherer, [sicherer](long long nr) { sicherer->sichern(nr); });
-    QObject::connect(sicherer, &Journal_Sicherer::gesichert, buch, [this](qlonglong bis) {
-        if (anbindung_)
-            anbindung_->anstossen(bis);
-    });
-    QObject::connect(sicherer, &Journal_Sicherer::fehlgeschlagen, buch, &Ereignisbuch::sicherung_fehlgeschlagen);
-    // The delivery's status below the working area of the main window.
-    QObject::connect(buch, &Ereignisbuch::status, Form_Haupt, &TForm_Haupt::Zentrale_zeigen);
-}
-
-void Programm::zentrale_starten()
-{
-    if (anbindung_)
-        return;
-    Ereignisbuch* buch = station->ereignisbuch();
-    const auto ort = buch->zentrale_ort(umgebung.zentrale);
-    if (!ort)
-        return;
-    anbindung_ = std::make_unique<Zentrale_Anbindung>(
-        *ort, std::filesystem::absolute(umgebung.basis.empty() ? "." : umgebung.basis), umgebung.station,
-        buch->letzte_nr());
-    QObject::connect(anbindung_.get(), &Zentrale_Anbindung::status, buch, &Ereignisbuch::status_setzen);
-    station->Tore_starten(*ort);
+    // The station ends the delivery (bounded), then the flush of what is left.
+    station.reset();
 }
 
 Dialogs& Programm::dialogs() const

@@ -18,8 +18,6 @@ class TForm_Kunden;
 class TForm_Materialien;
 class TForm_Hoflist;
 class TForm_WSchein;
-class Journal_Sicherer;
-class Zentrale_Anbindung;
 
 // The station's surroundings and what only the windows need besides.
 struct Umgebung : Stationsumgebung {
@@ -27,10 +25,6 @@ struct Umgebung : Stationsumgebung {
     Erstbediener erstbediener;
     // Where a generated first password is told besides the notice box.
     std::function<void(const QString&)> konsole;
-    // The central store: --zentrale or WAAGE_ZENTRALE (empty: the SQLite file in
-    // "Daten"), and whether a delivery thread runs.
-    std::string zentrale;
-    bool zentrale_liefern = false;
 };
 
 class Programm {
@@ -61,14 +55,6 @@ public:
 
     // Records one event in the journal (text in Windows-1252); never throws.
     void ereignis(const char* art, const std::string& text = {}) const;
-
-private:
-    // Flushes the journal off the GUI thread, then the delivery takes it.
-    void journal_anschliessen();
-    void zentrale_starten();
-
-    std::unique_ptr<Journal_Sicherer> sicherer_;
-    std::unique_ptr<Zentrale_Anbindung> anbindung_;
 };
 
 // Shows a modeless window, or brings it to the front when it is shown already.

@@ -1,6 +1,7 @@
 #include "gui/Unit_Haupt.h"
 
 #include "gui/Programm.h"
+#include "station/waagen.h"
 #include "setup/first_start.h"
 #include "gui/gui_text.h"
 #include "gui/logo.h"
@@ -9,16 +10,18 @@
 #include <QMouseEvent>
 
 TForm_Haupt::TForm_Haupt(Programm& programm)
-    : station(*programm.station), Rechte(station.Anmeldung.Rechte), Kommando(station.Verbindung.Kommando),
-      Nachkommastellen(station.Nachkommastellen), Einheit(station.Einheit), AktiveWaage(station.AktiveWaage),
-      Simulation(station.Simulation), SimGewichtA(station.SimGewichtA), SimGewichtB(station.SimGewichtB),
-      NullSperreA(station.NullSperreA), NullSperreB(station.NullSperreB), SimZiel(station.SimZiel),
-      Waegestempel(station.Vorgang.Waegestempel), Startzaehler(station.Verbindung.Startzaehler),
-      Ruhezaehler(station.Verbindung.Ruhezaehler), Ohne_Antwort(station.Verbindung.Ohne_Antwort),
-      Sendefach(station.Verbindung.Sendefach), LetzteSekunde(station.Verbindung.LetzteSekunde),
-      Empfang(station.Verbindung.Empfang), Oeffnungsversuch(station.Verbindung.Oeffnungsversuch),
-      Auftrag(station.Vorgang.Auftrag), Auftrag_zuletzt(station.Vorgang.Auftrag_zuletzt),
-      Wiederverbindung(station.Verbindung.Wiederverbindung), p_(programm)
+    : Timer1(programm.station->Taktgeber()), station(*programm.station), Rechte(station.Anmeldung().Rechte),
+      Kommando(station.waagen().Verbindung.Kommando), Nachkommastellen(station.waagen().Stand.Nachkommastellen),
+      Einheit(station.waagen().Stand.Einheit), AktiveWaage(station.waagen().Stand.AktiveWaage),
+      Simulation(station.waagen().Stand.Simulation), SimGewichtA(station.waagen().Stand.SimGewichtA),
+      SimGewichtB(station.waagen().Stand.SimGewichtB), NullSperreA(station.waagen().Stand.NullSperreA),
+      NullSperreB(station.waagen().Stand.NullSperreB), SimZiel(station.waagen().Stand.SimZiel),
+      Waegestempel(station.verwiegung().Vorgang().Waegestempel), Startzaehler(station.waagen().Verbindung.Startzaehler),
+      Ruhezaehler(station.waagen().Verbindung.Ruhezaehler), Ohne_Antwort(station.waagen().Verbindung.Ohne_Antwort),
+      Sendefach(station.waagen().Verbindung.Sendefach), LetzteSekunde(station.waagen().Verbindung.LetzteSekunde),
+      Empfang(station.waagen().Verbindung.Empfang), Oeffnungsversuch(station.waagen().Verbindung.Oeffnungsversuch),
+      Auftrag(station.verwiegung().Vorgang().Auftrag), Auftrag_zuletzt(station.verwiegung().Vorgang().Auftrag_zuletzt),
+      Wiederverbindung(station.waagen().Verbindung.Wiederverbindung), p_(programm)
 {
     ui.setupUi(this);
     setObjectName(QStringLiteral("TForm_Haupt"));
@@ -57,21 +60,29 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Label_Zentrale->platz_setzen(width() - 2 * Label_Zentrale->x());
     Label_EinAus->platz_setzen(width() - 2 * Label_EinAus->x());
 
-    Timer1.setInterval(200);
-    Timer1.setTimerType(Qt::PreciseTimer);
-    connect(&station, &Station::geaendert, this, &TForm_Haupt::darstellen);
-    connect(&station, &Station::Sendetakt, this, &TForm_Haupt::blinken);
+    const Waagen* waagen = &station.waagen();
+    connect(waagen, &Waagen::Anzeige_geaendert, this, &TForm_Haupt::Waage_darstellen);
+    connect(waagen, &Waagen::Aktive_Waage_geaendert, this, &TForm_Haupt::Aktive_Waage_darstellen);
+    connect(waagen, &Waagen::Istgewicht_geaendert, this,
+            [this] { beschriften(ui.Label_IstGew, station.waagen().Istgewicht()); });
+    connect(waagen, &Waagen::Freigabe_geaendert, this, &TForm_Haupt::Freigabe_darstellen);
+    connect(waagen, &Waagen::Diagnose_geaendert, this, &TForm_Haupt::Diagnose_darstellen);
+    connect(waagen, &Waagen::Sendetakt, this, &TForm_Haupt::blinken);
+    connect(&station, &Station::Tor_geaendert, this, &TForm_Haupt::Tor_darstellen);
     connect(&station, &Station::Anmeldung_geaendert, this, &TForm_Haupt::Anmeldung_zeigen);
-    connect(&station, &Station::wieder_angeboten, this, &TForm_Haupt::Wiegen_wieder_anbieten);
-    connect(&station, &Station::gespeichert, this, &TForm_Haupt::Gespeichert_zeigen);
-    // The station reads the fields as plain values; every change goes over first.
-    const std::pair<QLineEdit*, Station::Feld> felder[] = {
-        {ui.Edit_Kennzeichen, Station::Kennzeichen}, {ui.Edit_Halter, Station::Halter},
-        {ui.Edit_Kunde, Station::Kunde},             {ui.Edit_Material, Station::Material},
-        {ui.Edit_Zusatz, Station::Zusatz}};
+    const Verwiegung* v = &station.verwiegung();
+    connect(v, &Verwiegung::geaendert, this, &TForm_Haupt::Vorgang_darstellen);
+    connect(v, &Verwiegung::wieder_angeboten, this, &TForm_Haupt::Wiegen_wieder_anbieten);
+    connect(v, &Verwiegung::gespeichert, this, &TForm_Haupt::Gespeichert_zeigen);
+    // The weighing reads the fields as plain values; every change goes over first.
+    const std::pair<QLineEdit*, Verwiegung::Feld> felder[] = {
+        {ui.Edit_Kennzeichen, Verwiegung::Kennzeichen}, {ui.Edit_Halter, Verwiegung::Halter},
+        {ui.Edit_Kunde, Verwiegung::Kunde},             {ui.Edit_Material, Verwiegung::Material},
+        {ui.Edit_Zusatz, Verwiegung::Zusatz}};
     for (const auto& [edit, feld] : felder) {
-        station.Feld_setzen(feld, edit->text());
-        connect(edit, &QLineEdit::textChanged, this, [this, f = feld](const QString& text) { station.Feld_setzen(f, text); });
+        station.verwiegung().Feld_setzen(feld, edit->text());
+        connect(edit, &QLineEdit::textChanged, this,
+                [this, f = feld](const QString& text) { station.verwiegung().Feld_setzen(f, text); });
     }
     Waagen_verbinden();
     Ablauf_verbinden();
@@ -108,7 +119,7 @@ bool TForm_Haupt::eventFilter(QObject* objekt, QEvent* ereignis)
 
 void TForm_Haupt::FormCreate()
 {
-    station.FormCreate();
+    station.einrichten();
 
     if (Einrichtung_noetig(p_.umgebung.basis))
         Daten_anlegen();

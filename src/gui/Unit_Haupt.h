@@ -1,4 +1,5 @@
 #pragma once
+#include "tickets/ticket_file.h"
 #include "tickets/ticket_page.h"
 // The main window. Declared once here; each subsystem implements its part of
 // it in its own file next to its core code.
@@ -6,6 +7,8 @@
 
 #include "gui/gui_text.h"
 #include "station/station.h"
+#include "station/verwiegung.h"
+#include "station/waagen.h"
 
 #include <QHash>
 #include <QTimer>
@@ -23,7 +26,8 @@ public:
     explicit TForm_Haupt(Programm& programm);
 
     Ui::TForm_Haupt ui;
-    QTimer Timer1;
+    // The station's 200 ms tick.
+    QTimer& Timer1;
 
     // The gate's state items live in the station; the window names them as before.
     Station& station;
@@ -55,7 +59,7 @@ public:
     void geschuetzt(const std::function<void()>& handler);
     void Daten_anlegen();
 
-    // Scales (src/scale/Unit_Haupt_scale.cpp).
+    // Scales (Unit_Haupt_scale.cpp).
     void Waage_A_aktiv();
     void Waage_B_aktiv();
     void Panel_GewAClick();
@@ -69,7 +73,7 @@ public:
     // What the station reports, painted (Unit_Haupt_live.cpp).
     void Button_NeuStartClick();
 
-    // Main screen states (src/weighing/Unit_Haupt_screen.cpp).
+    // Main screen states (Unit_Haupt_screen.cpp).
     void Grundstellung();
     void Button_ErstwClick();
     void Button_ZweitwClick();
@@ -85,15 +89,13 @@ public:
     // First-weighing mode: "Erstwägung" shown and "Zweitwägung" hidden.
     bool Erstwaegung_aktiv() const;
     // "übernehmen" of a list window: the chosen entry into the field.
-    void Detail_uebernehmen(Station::Feld feld, const QString& text);
+    void Detail_uebernehmen(Verwiegung::Feld feld, const QString& text);
 
-    // Plate check and recording (src/weighing/Unit_Haupt_weighing.cpp).
+    // Plate check and recording (Unit_Haupt_weighing.cpp).
     void Kennzeichen_pruefen();
     void Button_KennzPClick();
     void ComboBox_KennZChange();
     void ComboBox_KennZSelect();
-    // Adds the plate register's new content to the weighing's files.
-    void Kennzeichen_eintragen(Aufzeichnung& a);
     void Button_wiegenClick();
     void Waegung_speichern(const std::string& daten);
     // Stored tares: "Tara speichern" beside "wiegen", and their list.
@@ -103,14 +105,13 @@ public:
     void Button_TaraClick();
     void Button_TaralisteClick();
 
-    // Ticket printing (src/tickets/Unit_Haupt_print.cpp).
-    void Wiegeschein_drucken(const QString& kennzeichen, const QString& halter, const QString& kunde,
-                             const QString& material, const QString& erstwaegung, const QString& zweitwaegung,
-                             const QString& netto, const QString& zusatz, bool wiederholen, bool zweitwaegung_zeigen,
-                             Seitenvermerke vermerke = {});
+    // Ticket printing (Unit_Haupt_print.cpp).
+    // Prints a ticket of the model; `wiederholen`: the print question after
+    // a weighing, else a copy from the archive with its marks.
+    void Wiegeschein_drucken(const Wiegeschein& schein, bool wiederholen, Seitenvermerke vermerke = {});
     void Button_JaClick();
 
-    // Login (src/operators/Unit_Haupt_login.cpp).
+    // Login (Unit_Haupt_login.cpp).
     void Button_AnmeldenClick();
     void Button_abmeldenClick();
 
@@ -157,16 +158,18 @@ private:
     // Haulier, customer, material and extra text: filled and locked together.
     std::array<QLineEdit*, 4> Detailfelder() const;
     void Detailfelder_freigeben(bool frei);
-    // Trims the plate field on both sides and writes it back.
-    std::string Kennzeichen_trimmen();
+    // Writes the plate as the weighing takes it (trimmed) back into its field.
+    void Kennzeichen_trimmen();
     // Back to the details with "wiegen": nothing of a weighing is on the screen.
     void Wiegen_wieder_anbieten();
     void Gespeichert_zeigen(bool erstwaegung);
     void Anmeldung_zeigen();
-    // Paints what the station reports as changed.
-    void darstellen(unsigned teile);
+    // Paint what the station's parts report.
     void Waage_darstellen(char code, unsigned teile);
     void Aktive_Waage_darstellen();
+    void Freigabe_darstellen();
+    void Diagnose_darstellen();
+    void Tor_darstellen();
     void Vorgang_darstellen();
     void blinken();
     struct Waage;

@@ -3,6 +3,8 @@
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/gui_text.h"
+#include "station/tor.h"
+#include "station/waagen.h"
 
 #include <QRegularExpression>
 
@@ -55,46 +57,39 @@ void TForm_Haupt::blinken()
         groesse_blinken(ui.Button_Ja);
 }
 
-void TForm_Haupt::darstellen(unsigned teile)
+void TForm_Haupt::Freigabe_darstellen()
 {
-    if (teile & (Station::GewichtA | Station::MarkenA | Station::NullknopfA | Station::FehlerA))
-        Waage_darstellen('A', teile);
-    if (teile & (Station::GewichtB | Station::MarkenB | Station::NullknopfB | Station::FehlerB))
-        Waage_darstellen('B', teile);
-    if (teile & Station::Istgewicht_Teil)
-        beschriften(ui.Label_IstGew, station.Istgewicht());
-    if (teile & Station::Aktive_Waage)
-        Aktive_Waage_darstellen();
-    if (teile & Station::Wiegen_frei) {
-        ui.Button_wiegen->setEnabled(station.wiegen_frei());
-        if (Button_Tara)
-            Button_Tara->setEnabled(station.wiegen_frei());
+    const bool frei = station.verwiegung().wiegen_frei();
+    ui.Button_wiegen->setEnabled(frei);
+    if (Button_Tara)
+        Button_Tara->setEnabled(frei);
+    ui.Label_nurWaageA->setVisible(station.waagen().nur_waage_a());
+}
+
+void TForm_Haupt::Diagnose_darstellen()
+{
+    const Leitungsdiagnose& d = station.waagen().diagnose();
+    diagnose(ui.Label_Status, d.status);
+    diagnose(ui.Label_Send, d.send);
+    diagnose(ui.Label_Empf, d.empf);
+}
+
+void TForm_Haupt::Tor_darstellen()
+{
+    Freigabe_darstellen();
+    const QString text = station.tor() ? station.tor()->Anzeigetext() : QString();
+    // The window grows by one line for it, below everything it had.
+    if (!text.isEmpty() && Label_EinAus->y() == 0) {
+        const int unten = height();
+        setFixedSize(width(), unten + Label_EinAus->height() + 4);
+        Label_EinAus->move(Label_EinAus->x(), unten);
     }
-    if (teile & Station::Nur_Waage_A)
-        ui.Label_nurWaageA->setVisible(station.nur_waage_a());
-    if (teile & Station::Status)
-        diagnose(ui.Label_Status, station.Statustext());
-    if (teile & Station::Send)
-        diagnose(ui.Label_Send, station.Sendetext());
-    if (teile & Station::Empf)
-        diagnose(ui.Label_Empf, station.Empfangstext());
-    if (teile & Station::Vorgang_Teil)
-        Vorgang_darstellen();
-    if (teile & Station::EinAus_Teil) {
-        const QString text = station.Tor_text();
-        // The window grows by one line for it, below everything it had.
-        if (!text.isEmpty() && Label_EinAus->y() == 0) {
-            const int unten = height();
-            setFixedSize(width(), unten + Label_EinAus->height() + 4);
-            Label_EinAus->move(Label_EinAus->x(), unten);
-        }
-        beschriften(Label_EinAus, text);
-        Label_EinAus->setVisible(!text.isEmpty());
-    }
+    beschriften(Label_EinAus, text);
+    Label_EinAus->setVisible(!text.isEmpty());
 }
 
 void TForm_Haupt::Button_NeuStartClick()
 {
     ui.Button_NeuStart->setVisible(false);
-    station.Button_NeuStartClick();
+    station.waagen().Fehler_quittieren();
 }

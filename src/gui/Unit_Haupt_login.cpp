@@ -28,17 +28,17 @@ void TForm_Haupt::Button_AnmeldenClick()
 
 void TForm_Haupt::Button_abmeldenClick()
 {
-    station.Button_abmeldenClick();
+    station.abmelden();
 }
 
 void TForm_Haupt::Anmeldung_zeigen()
 {
-    const bool an = station.Anmeldung.angemeldet();
+    const bool an = station.Anmeldung().angemeldet();
     ui.Button_Anmelden->setVisible(!an);
     ui.Button_abmelden->setVisible(an);
     Grundstellung();
     ui.Label_Bediener->setVisible(an);
     if (an)
-        beschriften(ui.Label_BedName, aus_cp1252(station.Anmeldung.Bediener));
+        beschriften(ui.Label_BedName, aus_cp1252(station.Anmeldung().Bediener));
     ui.Label_BedName->setVisible(an);
 }

@@ -3,6 +3,7 @@
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/gui_text.h"
+#include "station/waagen.h"
 
 struct TForm_Haupt::Waage {
     QLabel* gewicht;
@@ -30,7 +31,6 @@ void TForm_Haupt::Waagen_verbinden()
         bei_klick(w, [this] { Panel_GewBClick(); });
     binden(ui.Button_Null_A, &QPushButton::clicked, &TForm_Haupt::Button_Null_AClick);
     binden(ui.Button_Null_B, &QPushButton::clicked, &TForm_Haupt::Button_Null_BClick);
-    binden(&Timer1, &QTimer::timeout, &TForm_Haupt::Timer1Timer);
     binden(ui.Button_NeuStart, &QPushButton::clicked, &TForm_Haupt::Button_NeuStartClick);
 }
 
@@ -49,17 +49,16 @@ void TForm_Haupt::Aktive_Waage_darstellen()
 void TForm_Haupt::Waage_darstellen(char code, unsigned teile)
 {
     const Waage w = waage(code);
-    const Waagenanzeige& a = station.anzeige(code);
-    const unsigned b = code == 'A' ? teile : teile >> 4;
-    if (b & Station::GewichtA)
+    const Waagenanzeige& a = station.waagen().anzeige(code);
+    if (teile & Waagen::Gewicht)
         w.gewicht->setText(a.gewicht);
-    if (b & Station::MarkenA) {
+    if (teile & Waagen::Marken) {
         w.null->setVisible(a.null);
         w.still->setVisible(a.still);
     }
-    if (b & Station::NullknopfA)
+    if (teile & Waagen::Nullknopf)
         w.nullknopf->setVisible(a.nullknopf);
-    if (b & Station::FehlerA) {
+    if (teile & Waagen::Fehler) {
         beschriften(w.fehler, a.fehler);
         w.fehler->setVisible(a.fehler_zeigen);
     }
@@ -67,12 +66,12 @@ void TForm_Haupt::Waage_darstellen(char code, unsigned teile)
 
 void TForm_Haupt::Waage_A_aktiv()
 {
-    station.Waage_A_aktiv();
+    station.waagen().aktivieren('A');
 }
 
 void TForm_Haupt::Waage_B_aktiv()
 {
-    station.Waage_B_aktiv();
+    station.waagen().aktivieren('B');
 }
 
 void TForm_Haupt::Panel_GewAClick()
@@ -87,20 +86,20 @@ void TForm_Haupt::Panel_GewBClick()
 
 void TForm_Haupt::Button_Null_AClick()
 {
-    station.Button_Null_AClick();
+    station.waagen().nullstellen('A');
 }
 
 void TForm_Haupt::Button_Null_BClick()
 {
-    station.Button_Null_BClick();
+    station.waagen().nullstellen('B');
 }
 
 void TForm_Haupt::Simziel_setzen(double spanne)
 {
-    station.Simziel_setzen(spanne);
+    station.waagen().Simziel_setzen(spanne);
 }
 
 void TForm_Haupt::Timer1Timer()
 {
-    station.Timer1Timer();
+    station.takt();
 }

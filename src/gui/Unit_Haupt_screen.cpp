@@ -4,6 +4,7 @@
 #include "gui/Unit_Haupt.h"
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
+#include "station/taraverwaltung.h"
 #include "gui/Unit_Listen.h"
 #include "gui/Unit_WSchein.h"
 #include "gui/Unit_Hoflist.h"
@@ -28,18 +29,18 @@ void TForm_Haupt::Ablauf_verbinden()
 
 bool TForm_Haupt::Erstwaegung_aktiv() const
 {
-    return station.Vorgang.Erstwaegung_aktiv();
+    return station.verwiegung().Vorgang().Erstwaegung_aktiv();
 }
 
 void TForm_Haupt::Vorgang_darstellen()
 {
     // The controls whose state the weighing's rules read: only the station sets them.
-    const Waegevorgang& v = station.Vorgang;
+    const Waegevorgang& v = station.verwiegung().Vorgang();
     ui.Button_Erstw->setVisible(v.Erstw_gezeigt);
     ui.Button_Zweitw->setVisible(v.Zweitw_gezeigt);
     ui.Button_wiegen->setVisible(v.Wiegen_angeboten);
     if (Button_Tara)
-        Button_Tara->setVisible(station.Tara_angeboten());
+        Button_Tara->setVisible(station.tara().angeboten());
     ui.Button_Ja->setVisible(v.Druckfrage);
     ui.Label_WKdru_2->setVisible(v.Druck_wiederholen);
     ui.Label_ZW->setVisible(v.Zweitwaegung_gezeigt);
@@ -50,7 +51,7 @@ void TForm_Haupt::Vorgang_darstellen()
 
 void TForm_Haupt::Grundstellung()
 {
-    station.Grundstellung();
+    station.verwiegung().Grundstellung();
     beschriften(ui.Label_Unterprogramm, QString());
     ui.Button_Hofliste->setVisible(station.darf(Berechtigung::Hofliste));
     ui.Button_WScheine->setVisible(station.darf(Berechtigung::Wiegescheine));
@@ -78,7 +79,7 @@ void TForm_Haupt::Grundstellung()
 void TForm_Haupt::Button_ErstwClick()
 {
     Grundstellung();
-    station.Erstwaegung_waehlen();
+    station.verwiegung().Erstwaegung_waehlen();
     beschriften(ui.Label_Unterprogramm, ui.Button_Erstw->text());
     ui.Button_Erstw->setEnabled(false);
     Button_Taraliste->setVisible(false);
@@ -90,7 +91,7 @@ void TForm_Haupt::Button_ErstwClick()
 void TForm_Haupt::Button_ZweitwClick()
 {
     Grundstellung();
-    station.Zweitwaegung_waehlen();
+    station.verwiegung().Zweitwaegung_waehlen();
     beschriften(ui.Label_Unterprogramm, ui.Button_Zweitw->text());
     ui.Button_Zweitw->setEnabled(false);
     Button_Taraliste->setVisible(false);
@@ -111,7 +112,7 @@ void TForm_Haupt::Edit_KennzeichenChange()
     verbergen({ui.Label_Halter, ui.Edit_Halter, ui.Button_HalterW, ui.Label_Kunde, ui.Edit_Kunde,
                ui.Button_KundeW, ui.Label_Material, ui.Edit_Material, ui.Label_Zusatz, ui.Edit_Zusatz,
                ui.Button_MatW});
-    station.Kennzeichen_neu();
+    station.verwiegung().Kennzeichen_neu();
     verbergen({ui.Label_WKdrucken, ui.Button_nein, ui.Panel_Waegung, ui.Label_ZW_Dat_Gew, ui.Label_Netto,
                ui.Label_NettoGew});
 }
@@ -151,11 +152,11 @@ void TForm_Haupt::Button_MatWClick()
     fenster_zeigen(p_.Form_Materialien);
 }
 
-void TForm_Haupt::Detail_uebernehmen(Station::Feld feld, const QString& text)
+void TForm_Haupt::Detail_uebernehmen(Verwiegung::Feld feld, const QString& text)
 {
     const auto felder = Detailfelder();
-    if (feld >= Station::Halter && feld <= Station::Zusatz)
-        felder[static_cast<std::size_t>(feld - Station::Halter)]->setText(text);
+    if (feld >= Verwiegung::Halter && feld <= Verwiegung::Zusatz)
+        felder[static_cast<std::size_t>(feld - Verwiegung::Halter)]->setText(text);
 }
 
 void TForm_Haupt::Label_ZusatzClick()

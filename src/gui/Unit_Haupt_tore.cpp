@@ -6,6 +6,7 @@
 
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
+#include "station/torverbund.h"
 #include "weighing/yard_list.h"
 
 #include <QLabel>
@@ -25,17 +26,14 @@ void TForm_Haupt::Tore_verbinden()
     Label_Tore->setWordWrap(true);
     Label_Tore->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     Label_Tore->setVisible(false);
-    connect(&station, &Station::Tore_geaendert, this, [this] { geschuetzt([this] { Tore_zeigen(); }); });
+    connect(&station.torverbund(), &Torverbund::geaendert, this, [this] { geschuetzt([this] { Tore_zeigen(); }); });
     connect(&station, &Station::Hofliste_geaendert, this, [this] { geschuetzt([this] { Tore_zeigen(); }); });
-    connect(&station, &Station::geaendert, this, [this](unsigned teile) {
-        if (teile & Station::Vorgang_Teil)
-            Tore_Hinweis_setzen();
-    });
+    connect(&station.verwiegung(), &Verwiegung::geaendert, this, &TForm_Haupt::Tore_Hinweis_setzen);
 }
 
 void TForm_Haupt::Tore_Hinweis_setzen()
 {
-    Label_Tore->setVisible(station.Zentrale_offline() && !ui.ComboBox_KennZ->isHidden());
+    Label_Tore->setVisible(station.torverbund().offline() && !ui.ComboBox_KennZ->isHidden());
 }
 
 QString TForm_Haupt::Fremder_Eintrag(const Offener_Besuch& b)
@@ -60,7 +58,7 @@ void TForm_Haupt::Zweitwaegung_Liste_fuellen()
         for (const auto& k : Hofliste_Kennzeichen(zeilen_lesen(datei)))
             eintraege << aus_cp1252(k);
     Lokale_Eintraege = static_cast<int>(eintraege.size());
-    Fremde_Eintraege = station.Fremde_Besuche();
+    Fremde_Eintraege = station.torverbund().besuche();
     for (const Offener_Besuch& b : Fremde_Eintraege)
         eintraege << Fremder_Eintrag(b);
     Tore_Hinweis_setzen();
@@ -82,7 +80,7 @@ bool TForm_Haupt::Fremden_Besuch_nehmen(const QString& text)
         return false;
     // The plate first: a new plate resets the choice.
     ui.Edit_Kennzeichen->setText(aus_cp1252(b.kennzeichen));
-    station.Fremden_Besuch_waehlen(b);
+    station.verwiegung().Fremden_Besuch_waehlen(b);
     Kennzeichen_pruefen();
     Detailfelder_freigeben(true);
     return true;

@@ -6,6 +6,9 @@
 #include "gui/gui_text.h"
 #include "gui/Unit_Hoflist.h"
 #include "gui/Unit_Tara.h"
+#include "station/taraverwaltung.h"
+
+#include <QSignalBlocker>
 #include "weighing/weighing_process.h"
 
 namespace {
@@ -39,19 +42,25 @@ void TForm_Haupt::Waegung_verbinden()
                                   ui.Button_WScheine->height());
     Button_Taraliste->setVisible(false);
     binden(Button_Taraliste, &QPushButton::clicked, &TForm_Haupt::Button_TaralisteClick);
-    connect(&station, &Station::Tara_geaendert, this, [this](bool gespeichert) {
+    connect(&station.tara(), &Taraverwaltung::geaendert, this, [this](bool gespeichert) {
         if (gespeichert)
             geschuetzt([this] { Grundstellung(); });
+    });
+    // "wiegen" or "Tara speichern" accepted: the plate as weighed, the details locked.
+    connect(&station.verwiegung(), &Verwiegung::begonnen, this, [this] {
+        Kennzeichen_trimmen();
+        Detailfelder_freigeben(false);
+        verbergen({ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW});
     });
 }
 
 void TForm_Haupt::Button_TaraClick()
 {
-    if (!station.Tara_angeboten() || !station.Waegung_zulaessig())
+    if (!station.tara().angeboten() || !station.verwiegung().Waegung_zulaessig())
         return;
-    const std::string kennzeichen = Kennzeichen_trimmen();
+    Kennzeichen_trimmen();
     Detailfelder_freigeben(false);
-    station.Tara_ausloesen(kennzeichen);
+    station.tara().speichern();
 }
 
 void TForm_Haupt::Button_TaralisteClick()
@@ -75,22 +84,23 @@ void TForm_Haupt::Detailfelder_freigeben(bool frei)
         e->setEnabled(frei);
 }
 
-std::string TForm_Haupt::Kennzeichen_trimmen()
+void TForm_Haupt::Kennzeichen_trimmen()
 {
-    const std::string kennzeichen = Trim_beide(ohne_Steuerzeichen(nach_cp1252(ui.Edit_Kennzeichen->text())));
-    ui.Edit_Kennzeichen->setText(aus_cp1252(kennzeichen));
-    return kennzeichen;
+    // The weighing has it trimmed already: writing it back is no new plate.
+    const QSignalBlocker sperre(ui.Edit_Kennzeichen);
+    ui.Edit_Kennzeichen->setText(aus_cp1252(station.verwiegung().Kennzeichen_text()));
 }
 
 void TForm_Haupt::Kennzeichen_pruefen()
 {
-    if (!station.Kennzeichen_speicherbar())
+    const auto p = station.verwiegung().Kennzeichen_pruefen();
+    if (!p)
         return;
-    const std::string kennzeichen = Kennzeichen_trimmen();
-    if (const auto werte = station.Kennzeichen_pruefen(kennzeichen)) {
+    Kennzeichen_trimmen();
+    if (p->werte) {
         const auto felder = Detailfelder();
-        for (std::size_t i = 0; i < werte->size(); ++i)
-            felder[i]->setText(aus_cp1252((*werte)[i]));
+        for (std::size_t i = 0; i < p->werte->size(); ++i)
+            felder[i]->setText(aus_cp1252((*p->werte)[i]));
     }
 
     zeigen({ui.Label_Halter, ui.Edit_Halter, ui.Button_HalterW, ui.Label_Kunde, ui.Edit_Kunde, ui.Button_KundeW,
@@ -99,7 +109,7 @@ void TForm_Haupt::Kennzeichen_pruefen()
     // "wiegen" with it, from the station.
     ui.Label_IstGew->setVisible(true);
 
-    if (station.Erstwaegung_zeigen(kennzeichen)) {
+    if (p->erstwaegung) {
         ui.Panel_Waegung->setVisible(true);
         if (Erstwaegung_aktiv())
             ui.Label_imWerk->setVisible(true);
@@ -145,13 +155,7 @@ void TForm_Haupt::ComboBox_KennZSelect()
 
 void TForm_Haupt::Button_wiegenClick()
 {
-    if (!station.Stellung_pruefen() || !station.Waegung_zulaessig())
-        return;
-    const std::string kennzeichen = Kennzeichen_trimmen();
-    station.Waegung_vorbereiten();
-    Detailfelder_freigeben(false);
-    verbergen({ui.Button_HalterW, ui.Button_KundeW, ui.Button_MatW});
-    station.Waegung_ausloesen(kennzeichen);
+    station.verwiegung().wiegen();
 }
 
 void TForm_Haupt::Wiegen_wieder_anbieten()
@@ -173,5 +177,5 @@ void TForm_Haupt::Gespeichert_zeigen(bool erstwaegung)
 
 void TForm_Haupt::Waegung_speichern(const std::string& daten)
 {
-    station.Waegung_speichern(daten);
+    station.verwiegung().speichern(daten);
 }

@@ -83,7 +83,7 @@ void TForm_Liste::Liste_laden()
             texte << aus_cp1252(e);
         ui.ListBox_alle->addItems(texte);
     }
-    Rechte = p_.station->Anmeldung.Rechte;
+    Rechte = p_.station->Anmeldung().Rechte;
 }
 
 bool TForm_Liste::darf_aendern() const
@@ -166,7 +166,7 @@ void TForm_Liste::Button_uebertrClick()
 TForm_Halter::TForm_Halter(Programm& programm)
     : TForm_Liste(programm,
                   {QStringLiteral("Speditionsliste / Halter"), QColor("green"), QPoint(692, 44), pfad::Halter,
-                   QStringLiteral("Daten\\Halter.txt"), Berechtigung::Halterliste, "00000005", Station::Halter},
+                   QStringLiteral("Daten\\Halter.txt"), Berechtigung::Halterliste, "00000005", Verwiegung::Halter},
                   "TForm_Halter")
 {
 }
@@ -174,7 +174,7 @@ TForm_Halter::TForm_Halter(Programm& programm)
 TForm_Kunden::TForm_Kunden(Programm& programm)
     : TForm_Liste(programm,
                   {QStringLiteral("Kundenliste"), QColor("navy"), QPoint(692, 77), pfad::Kunden,
-                   QStringLiteral("Daten\\Kunden.txt"), Berechtigung::Kundenliste, "00000006", Station::Kunde},
+                   QStringLiteral("Daten\\Kunden.txt"), Berechtigung::Kundenliste, "00000006", Verwiegung::Kunde},
                   "TForm_Kunden")
 {
 }
@@ -182,7 +182,7 @@ TForm_Kunden::TForm_Kunden(Programm& programm)
 TForm_Materialien::TForm_Materialien(Programm& programm)
     : TForm_Liste(programm,
                   {QStringLiteral("Materialienliste"), QColor("maroon"), QPoint(692, 112), pfad::Materialien,
-                   QStringLiteral("Daten\\Materialien.txt"), Berechtigung::Materialliste, "00000007", Station::Material},
+                   QStringLiteral("Daten\\Materialien.txt"), Berechtigung::Materialliste, "00000007", Verwiegung::Material},
                   "TForm_Materialien")
 {
 }

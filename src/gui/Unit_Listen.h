@@ -4,6 +4,7 @@
 
 #include "operators/login_state.h"
 #include "station/station.h"
+#include "station/verwiegung.h"
 
 #include <QColor>
 #include <QPoint>
@@ -25,7 +26,7 @@ public:
         QString datei_anzeige;    // the same file as messages spell it
         Berechtigung recht;       // the right to change the list
         std::string startrechte;  // grants nothing
-        Station::Feld feld;       // main-window field filled by "übernehmen"
+        Verwiegung::Feld feld;       // main-window field filled by "übernehmen"
     };
     TForm_Liste(Programm& programm, Art art, const char* objektname);
 

@@ -3,6 +3,7 @@
 #include "gui/gui_text.h"
 #include "platform/dialogs.h"
 #include "station/station.h"
+#include "station/taraverwaltung.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -40,13 +41,13 @@ TForm_Tara::TForm_Tara(Station& station, QWidget* eltern) : QWidget(eltern, Qt::
     connect(Button_TaraLoeschen, &QPushButton::clicked, this,
             [this] { station_.geschuetzt([this] { Button_TaraLoeschenClick(); }); });
     connect(Button_TaraSchliessen, &QPushButton::clicked, this, &QWidget::close);
-    connect(&station_, &Station::Tara_geaendert, this, &TForm_Tara::Liste_aktualisieren);
+    connect(&station_.tara(), &Taraverwaltung::geaendert, this, &TForm_Tara::Liste_aktualisieren);
 }
 
 void TForm_Tara::Liste_aktualisieren()
 {
-    const std::vector<Tara> liste = station_.Taraliste();
-    const int tage = station_.Einstellungen.tara_gueltig_tage;
+    const std::vector<Tara> liste = station_.tara().liste();
+    const int tage = station_.Einstellungen().tara_gueltig_tage;
     const Tag heute = station_.heute();
     Grid_Tara->setRowCount(static_cast<int>(liste.size()));
     for (int i = 0; i < static_cast<int>(liste.size()); ++i) {
@@ -76,7 +77,7 @@ void TForm_Tara::Button_TaraLoeschenClick()
     const QString kennzeichen = Grid_Tara->item(zeile, 0)->text();
     if (!station_.dialogs().frage(QStringLiteral("Tara für \"%1\" löschen?").arg(kennzeichen)))
         return;
-    if (!station_.Tara_loeschen(nach_cp1252(kennzeichen)))
+    if (!station_.tara().loeschen(nach_cp1252(kennzeichen)))
         station_.dialogs().hinweis(QStringLiteral("Für \"%1\" ist keine Tara gespeichert.").arg(kennzeichen));
     Liste_aktualisieren();
 }

@@ -11,6 +11,7 @@
 #include "base/cp1252.h"
 #include "platform/dialogs.h"
 #include "station/station.h"
+#include "station/stornierung.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -337,7 +338,7 @@ bool TForm_WSchein::Stornieren(const QString& grund, const std::optional<std::ar
     const std::string grund_1252 = nach_cp1252(grund);
     Stornoergebnis plan;
     try {
-        plan = station.Storno_pruefen(schein, grund_1252, ersatz);
+        plan = station.stornierung().pruefen(schein, grund_1252, ersatz);
     } catch (const Stornofehler& e) {
         p_.dialogs().hinweis(QString::fromUtf8(e.what()));
         return false;
@@ -355,7 +356,7 @@ bool TForm_WSchein::Stornieren(const QString& grund, const std::optional<std::ar
         return false;
     Stornoergebnis e;
     try {
-        e = station.Schein_stornieren(schein, grund_1252, ersatz);
+        e = station.stornierung().stornieren(schein, grund_1252, ersatz);
     } catch (const Stornofehler& f) {
         p_.dialogs().hinweis(QString::fromUtf8(f.what()));
         return false;
@@ -408,6 +409,7 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
         return;
     }
     ui.Button_drucken->setEnabled(true);
+    gezeigter_schein_ = pfad;
     const Seitenvermerke v = Kopievermerke(stornos_, utf8_nach_cp1252(std::string(name.constData(), name.size())));
     QStringList vermerk;
     if (v.storniert)
@@ -461,9 +463,9 @@ void TForm_WSchein::Bild_zeigen(const fs::path& schein)
 
 void TForm_WSchein::Button_druckenClick()
 {
-    p_.Form_Haupt->Wiegeschein_drucken(ui.Label_KennZ_V->text(), ui.Label_Halter_V->text(), ui.Label_Kunde_V->text(),
-                                       ui.Label_Material_V->text(), ui.Label_EW_Dat_Gew->text(),
-                                       ui.Label_ZW_Dat_Gew->text(), ui.Label_NettoGew->text(),
-                                       ui.Label_Zusatz_V->text(), false, sichtbar(ui.Label_ZW),
+    // The ticket last shown, read afresh from its file: the page is what the file holds.
+    if (gezeigter_schein_.empty())
+        return;
+    p_.Form_Haupt->Wiegeschein_drucken(Wiegeschein_lesen(gezeigter_schein_), false,
                                        Kopievermerke(stornos_, gewaehlter_schein()));
 }

@@ -103,6 +103,8 @@ private:
     void Stornoknoepfe_setzen();
     Programm& p_;
     Stornoliste stornos_;
+    // The file of the printable ticket last shown: what "drucken" prints.
+    std::filesystem::path gezeigter_schein_;
     std::vector<std::string> gezeigte_warnungen_;
     // A mouse press that changed the row has read the ticket already; the
     // click that follows it must not read it again.

@@ -2,7 +2,7 @@
 
 #include "base/cp1252.h"
 #include "platform/logo.h"
-#include "tickets/ticket_file.h"
+#include "tickets/ticket_druck.h"
 
 #include <QBuffer>
 #include <QPainter>
@@ -126,14 +126,11 @@ QByteArray Wiegeschein_pdf(const Wiegeschein& schein, const std::string& bediene
         throw std::invalid_argument("Wiegeschein \"" + schein.name + "\" hat weniger als "
                                     + std::to_string(kZeileErstwaegung) + " Zeilen.");
     const QImage logo = Waagenlogo().toImage();
-    Wiegeschein_Daten druck = schein.druckdaten();
-    druck.unter_mindestlast = Unter_Mindestlast(schein, mindestlast);
-    Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(
-        druck, bediener,
+    const Wiegeschein_Seite seite = Wiegeschein_Seite_aus_Schein(
+        schein, bediener,
         Druckzeit_Text(zeit.date().day(), zeit.date().month(), zeit.date().year(), zeit.time().hour(),
                        zeit.time().minute(), zeit.time().second()),
-        logo.width(), logo.height());
-    Vermerke_anbringen(seite, vermerke);
+        vermerke, mindestlast, logo.width(), logo.height());
     QByteArray daten;
     QBuffer puffer(&daten);
     puffer.open(QIODevice::WriteOnly);

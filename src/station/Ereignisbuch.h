@@ -3,7 +3,7 @@
 // here into "Daten/Journal.txt". A journal that cannot be written never stops
 // the event itself: the error box names the file and the program goes on.
 // The flush to disk and the delivery to the central store run in threads of
-// their own that the program wires to this object's signals.
+// their own that the station wires to this object's signals (Zustellung).
 #include "store/zentrale_ort.h"
 
 #include <QObject>

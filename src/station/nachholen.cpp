@@ -1,6 +1,4 @@
-// What a crash or a power cut left unfinished, put right at the next start
-// before the window takes input.
-#include "station/station.h"
+#include "station/nachholen.h"
 
 #include "base/cp1252.h"
 #include "base/data_paths.h"
@@ -47,28 +45,26 @@ std::string Schein_text(const std::filesystem::path& datei, const std::string& n
 
 } // namespace
 
-void Station::Unterbrochenes_nachholen()
+bool Unterbrochenes_nachholen(const std::filesystem::path& basis, Ereignisbuch& buch, Dialogs& dialogs)
 {
-    if (!buch_)
-        return;
     QStringList hinweise;
     bool geschrieben = false;
     bool hofliste = false;
     std::set<std::string> stornos_im_journal;
-    std::set<std::string> im_journal = Scheine_im_Journal(u_.basis / kJournalDatei, &stornos_im_journal);
+    std::set<std::string> im_journal = Scheine_im_Journal(basis / kJournalDatei, &stornos_im_journal);
 
-    const auto offen = datei(pfad::Waegung_offen);
+    const auto offen = basis / pfad::Waegung_offen;
     if (datei_existiert(offen)) {
         const auto w = Offene_Waegung_lesen(zeilen_lesen(offen));
         bool gemeldet = false;
         if (!w) {
-            gemeldet = buch_->melden_fuer({}, ereignis::Verworfen,
+            gemeldet = buch.melden_fuer({}, ereignis::Verworfen,
                                           utf8_nach_cp1252("Daten\\Waegung_offen.txt unlesbar, nichts vervollständigt"));
             hinweise << QStringLiteral("Eine beim letzten Programmlauf unterbrochene Wägung ist nicht lesbar "
                                        "(Daten\\Waegung_offen.txt) und wurde verworfen. "
                                        "Bitte die Hofliste und die Wiegescheine prüfen.");
         } else {
-            const Vollendung v = Waegung_vollenden(u_.basis, *w);
+            const Vollendung v = Waegung_vollenden(basis, *w);
             hofliste = hofliste || v.geaendert;
             const QString wer = QStringLiteral("\"%1\" (%2 vom %3)")
                                     .arg(text(w->kennzeichen), art_text(w->erstwaegung), text(w->stempel));
@@ -78,14 +74,14 @@ void Station::Unterbrochenes_nachholen()
                 std::string details = Wiegung_text(v.schein, w->kennzeichen, w->waage, v.zeile, w->daten, w->live);
                 if (!w->fremd_station.empty())
                     Vor_Betriebsart_einfuegen(details, Fremdabschluss_text(w->fremd_station, w->fremd_schein));
-                gemeldet = buch_->melden_fuer(w->bediener, ereignis::Nachgetragen, details);
+                gemeldet = buch.melden_fuer(w->bediener, ereignis::Nachgetragen, details);
                 im_journal.insert(cp1252_nach_utf8(w->schein));
                 hinweise << QStringLiteral("Die Wägung von %1 wurde beim letzten Programmlauf unterbrochen und "
                                            "ist jetzt vollständig gespeichert (Wiegeschein \"%2\"). "
                                            "Bitte das Fahrzeug nicht noch einmal wiegen.")
                                 .arg(wer, text(w->schein));
             } else {
-                gemeldet = buch_->melden_fuer(
+                gemeldet = buch.melden_fuer(
                     w->bediener, ereignis::Verworfen,
                     utf8_nach_cp1252(w->erstwaegung ? "Erstwiegung" : "Zweitwiegung") + " von \"" + w->kennzeichen
                         + "\" vom " + w->stempel + ", Waage " + std::string(1, w->waage) + ", Gewicht "
@@ -107,11 +103,11 @@ void Station::Unterbrochenes_nachholen()
     // journal line would keep it from the store and leave its replacement
     // looking unjournalled.
     try {
-        const Stornoliste stornos = Stornos_lesen(u_.basis);
+        const Stornoliste stornos = Stornos_lesen(basis);
         for (const Storno& s : stornos.eintraege()) {
             if (stornos_im_journal.count(cp1252_nach_utf8(s.schein)))
                 continue;
-            if (!buch_->melden_fuer(s.bediener, ereignis::Storno,
+            if (!buch.melden_fuer(s.bediener, ereignis::Storno,
                                     Stornoereignis_text(s.schein, s.ersatz, s.zeit, s.grund)))
                 break;
             geschrieben = true;
@@ -124,17 +120,17 @@ void Station::Unterbrochenes_nachholen()
 
     // Tickets without their line: a power cut took the line, or an older
     // version was cut off. The store gets them with the line.
-    const std::vector<std::string> ohne = Scheine_ohne_Journalzeile(datei(pfad::Wiegescheine), im_journal);
+    const std::vector<std::string> ohne = Scheine_ohne_Journalzeile(basis / pfad::Wiegescheine, im_journal);
     QStringList namen;
     for (const std::string& name : ohne) {
-        const auto pfad = datei(pfad::Wiegescheine) / std::filesystem::u8path(name);
+        const auto pfad = basis / pfad::Wiegescheine / std::filesystem::u8path(name);
         std::string details;
         try {
             details = Schein_text(pfad, name);
         } catch (const DateiFehler&) {
             continue; // unreadable: the archive and --abgleich say so
         }
-        if (!buch_->melden_fuer({}, ereignis::Nachgetragen, details))
+        if (!buch.melden_fuer({}, ereignis::Nachgetragen, details))
             break;
         geschrieben = true;
         if (namen.size() < 5)
@@ -148,9 +144,8 @@ void Station::Unterbrochenes_nachholen()
     }
 
     if (geschrieben)
-        buch_->sichern_jetzt();
-    if (hofliste)
-        emit Hofliste_geaendert();
+        buch.sichern_jetzt();
     if (!hinweise.isEmpty())
-        dialogs().hinweis(hinweise.join(QStringLiteral("\n\n")));
+        dialogs.hinweis(hinweise.join(QStringLiteral("\n\n")));
+    return hofliste;
 }

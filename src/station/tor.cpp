@@ -6,7 +6,6 @@
 #include "journal/journal.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "station/station.h"
 
 #include <QUrl>
 #include <system_error>
@@ -221,77 +220,17 @@ void Tor::Bilder_aufraeumen(const QDateTime& jetzt)
             datei_entfernen(p);
             ++geloescht;
         } catch (const std::exception&) {
+            // A picture that cannot go now is tried again at the next day's clean-up.
         }
     }
     if (geloescht > 0)
         a_.journal(ereignis::Bilder_geloescht, Bilder_geloescht_text(geloescht, e_.kamera.aufbewahrung_tage));
 }
 
-// ---------------------------------------------------------------- the station's side
-
-namespace {
-
-// The weight a scale's display shows, in kg; nullopt when it shows none.
-std::optional<double> angezeigt_kg(const QString& text)
+QString Tor::Anzeigetext() const
 {
-    QString t = text.simplified();
-    double faktor = 1;
-    if (t.endsWith(QLatin1String(" kg")))
-        t.chop(3);
-    else if (t.endsWith(QLatin1String(" t"))) {
-        t.chop(2);
-        faktor = 1000;
-    }
-    bool ok = false;
-    const double wert = t.replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok)
-        return std::nullopt;
-    return wert * faktor;
-}
-
-} // namespace
-
-void Station::Tor_anlegen()
-{
-    tor_.reset();
-    const auto& e = Einstellungen;
-    if (!e.einaus.da && e.kamera.a_url.empty() && e.kamera.b_url.empty())
-        return;
-    Tor::Anschluss a;
-    a.basis = u_.basis;
-    a.journal = [this](const char* art, const std::string& text) { return ereignis(art, text); };
-    a.geaendert = [this] { melden(Wiegen_frei | EinAus_Teil); };
-    a.einaus_bauen = u_.einaus_bauen;
-    a.kamera_bauen = u_.kamera_bauen;
-    tor_ = std::make_unique<Tor>(e, std::move(a));
-    melden(Wiegen_frei | EinAus_Teil);
-}
-
-void Station::Tor_takt()
-{
-    if (!tor_)
-        return;
-    const char waage = AktiveWaage == 'B' ? 'B' : 'A';
-    std::optional<double> kg;
-    if (Simulation)
-        kg = waage == 'B' ? SimGewichtB : SimGewichtA;
-    else
-        kg = angezeigt_kg(anzeige(waage).gewicht);
-    tor_->Takt(waage, kg);
-    tor_->Bilder_aufraeumen(u_.uhr->jetzt());
-}
-
-bool Station::Tor_gesperrt() const
-{
-    return tor_ && tor_->freigabe().art == Wiegefreigabe::gesperrt;
-}
-
-QString Station::Tor_text() const
-{
-    if (!tor_)
-        return {};
-    QString t = tor_->Statustext();
-    const Wiegefreigabe f = tor_->freigabe();
+    QString t = status_;
+    const Wiegefreigabe f = freigabe();
     if (f.art != Wiegefreigabe::frei) {
         if (!t.isEmpty())
             t += QStringLiteral(" \u2013 ");
@@ -299,25 +238,4 @@ QString Station::Tor_text() const
              + QString::fromUtf8(f.grund.c_str());
     }
     return t;
-}
-
-bool Station::Stellung_pruefen()
-{
-    if (!tor_)
-        return true;
-    const Wiegefreigabe f = tor_->freigabe();
-    switch (f.art) {
-    case Wiegefreigabe::frei:
-        return true;
-    case Wiegefreigabe::gesperrt:
-        dialogs().hinweis(QString::fromUtf8(f.grund.c_str()) + QStringLiteral("\nEs wurde nicht gewogen."));
-        return false;
-    case Wiegefreigabe::bestaetigen:
-        break;
-    }
-    if (!dialogs().frage(QString::fromUtf8(f.grund.c_str())
-                         + QStringLiteral(".\nSteht das Fahrzeug ganz auf der Waage?")))
-        return false;
-    ereignis(ereignis::Stellung_bestaetigt, cp(f.grund));
-    return true;
 }

@@ -41,6 +41,10 @@ public:
     void Waegung_gespeichert(const std::filesystem::path& schein, char waage);
 
     Wiegefreigabe freigabe() const;
+    bool gesperrt() const { return freigabe().art == Wiegefreigabe::gesperrt; }
+    // The module's status and why "wiegen" is locked, for the line below the
+    // main window's working area.
+    QString Anzeigetext() const;
     // "Ein-/Ausgänge: …", empty without a module.
     const QString& Statustext() const { return status_; }
     const Torausgaenge& ausgaenge() const { return soll_; }

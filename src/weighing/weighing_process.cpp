@@ -175,6 +175,7 @@ void Waegevorgang::Gespeichert(const Waegeergebnis& r)
 {
     Wiegen_angeboten = false;
     Druckfrage = true;
+    Schein = r.schein;
     Erstwaegung_Zeile = r.erstwaegung;
     if (!Erstwaegung_aktiv() || r.einmal) {
         Zweitwaegung_gezeigt = true;

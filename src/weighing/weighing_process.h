@@ -96,6 +96,7 @@ public:
     std::string Netto = "Netto:";
 
     std::string Waegestempel;
+    std::filesystem::path Schein; // the stored ticket the print question prints
     std::optional<Speicherauftrag> Auftrag;
     std::string Auftrag_zuletzt; // plate of the last store command, for notices
 

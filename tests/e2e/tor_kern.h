@@ -10,12 +10,12 @@
 #include "journal/journal.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
-#include "platform/journal_sicherer.h"
 #include "setup/first_start.h"
 #include "station/Ereignisbuch.h"
 #include "station/station.h"
-#include "station/tore.h"
-#include "store/zentrale_lieferer.h"
+#include "station/torverbund.h"
+#include "station/verwiegung.h"
+#include "station/waagen.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -30,10 +30,10 @@ namespace tor_kern {
 
 namespace fs = std::filesystem;
 
-inline Zentrale_Ort ort()
+inline std::string zentrale_angabe()
 {
     const char* z = std::getenv("WAAGE_ZENTRALE");
-    return Zentrale_Ort_bestimmen(z ? z : "", ".");
+    return z ? z : "";
 }
 
 class Stumm : public Dialogs {
@@ -67,10 +67,9 @@ struct Torkern {
     StandardZufall zufall{static_cast<std::uint64_t>(std::random_device{}())};
     FakeSerialLine leitung;
     std::unique_ptr<Station> st;
-    std::unique_ptr<Journal_Sicherer> sicherer;
-    std::unique_ptr<Zentrale_Anbindung> anbindung;
 
-    Torkern(const fs::path& ordner, const std::string& station, const Zentrale_Ort& zentrale = ort())
+    // `zentrale`: a store URL as --zentrale takes it; by default WAAGE_ZENTRALE.
+    Torkern(const fs::path& ordner, const std::string& station, const std::string& zentrale = zentrale_angabe())
     {
         if (Einrichtung_noetig(ordner))
             Daten_anlegen(ordner, {"Admin", "Start-123"}, zufall);
@@ -81,57 +80,29 @@ struct Torkern {
         u.zufall = &zufall;
         u.leitung = &leitung;
         u.station = station;
+        u.zentrale = zentrale;
+        u.zentrale_liefern = true;
         st = std::make_unique<Station>(u);
-        st->FormCreate();
-        st->Waage_A_aktiv();
-        st->Journal_oeffnen();
-        Ereignisbuch* buch = st->ereignisbuch();
-        sicherer = std::make_unique<Journal_Sicherer>(ordner / kJournalDatei);
-        Journal_Sicherer* s = sicherer.get();
-        QObject::connect(buch, &Ereignisbuch::geschrieben, s, [s](long long nr) { s->sichern(nr); });
-        QObject::connect(s, &Journal_Sicherer::gesichert, buch, [this](qlonglong bis) {
-            if (anbindung)
-                anbindung->anstossen(bis);
-        });
-        st->Unterbrochenes_nachholen();
-        anbindung = std::make_unique<Zentrale_Anbindung>(zentrale, ordner, station, buch->letzte_nr());
-        st->Tore_starten(zentrale);
+        st->starten();
+        st->waagen().aktivieren('A');
         st->anmelden("Admin", "11111111");
     }
     void gewicht(double kg)
     {
-        st->SimZiel = st->SimGewichtA = kg;
-        st->Timer1Timer();
-        st->Timer1Timer();
+        st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = kg;
+        st->takt();
+        st->takt();
     }
     void erst(const std::string& kennzeichen, double kg)
     {
         gewicht(kg);
-        st->Grundstellung();
-        st->Erstwaegung_waehlen();
-        st->Feld_setzen(Station::Kennzeichen, QString::fromStdString(kennzeichen));
-        st->Kennzeichen_pruefen(kennzeichen);
-        st->Erstwaegung_zeigen(kennzeichen);
-        if (!st->Waegung_zulaessig())
-            return;
-        st->Waegung_vorbereiten();
-        st->Waegung_ausloesen(kennzeichen);
+        st->verwiegung().durchfuehren(true, {QString::fromStdString(kennzeichen)});
     }
     void zweit(const std::string& kennzeichen, double kg, const std::optional<Offener_Besuch>& fremd)
     {
         gewicht(kg);
-        st->Grundstellung();
-        st->Zweitwaegung_waehlen();
-        st->Feld_setzen(Station::Kennzeichen, QString::fromStdString(kennzeichen));
-        st->Kennzeichen_neu();
-        st->Fremden_Besuch_waehlen(fremd);
-        st->Kennzeichen_pruefen(kennzeichen);
-        st->Erstwaegung_zeigen(kennzeichen);
-        if (!st->Waegung_zulaessig())
-            return;
-        st->Waegung_vorbereiten();
-        st->Waegung_ausloesen(kennzeichen);
-        while (st->Wartet_auf_Zentrale())
+        st->verwiegung().durchfuehren(false, {QString::fromStdString(kennzeichen)}, fremd);
+        while (st->verwiegung().Wartet_auf_Zentrale())
             warten(10);
     }
 };

@@ -48,7 +48,7 @@ int laufen(const fs::path& ordner, const std::string& station)
             if (!kennzeichen.empty())
                 tor.zweit(Trim_rechts(kennzeichen[z() % kennzeichen.size()]), 30000 + z() % 10000, std::nullopt);
         } else {
-            const auto besuche = tor.st->Fremde_Besuche();
+            const auto besuche = tor.st->torverbund().besuche();
             if (!besuche.empty()) {
                 const Offener_Besuch b = besuche[z() % besuche.size()];
                 tor.zweit(b.kennzeichen, 30000 + z() % 10000, b);
@@ -62,7 +62,7 @@ int ruhe(const fs::path& ordner, const std::string& station, int sekunden)
 {
     Torkern tor(ordner, station);
     // Nothing is weighed now: a claim without its ticket is a leftover of a kill.
-    tor.st->tore()->Verwaist_Frist_setzen(0);
+    tor.st->torverbund().tore()->Verwaist_Frist_setzen(0);
     warten(sekunden * 1000);
     return 0;
 }
@@ -74,7 +74,7 @@ std::string t(const QVariant& v)
 
 int pruefen(const std::vector<std::pair<fs::path, std::string>>& tore)
 {
-    QSqlDatabase db = Zentrale_oeffnen(ort(), QStringLiteral("pruefen"));
+    QSqlDatabase db = Zentrale_oeffnen(Zentrale_Ort_bestimmen(zentrale_angabe(), "."), QStringLiteral("pruefen"));
     int fehler = 0;
     auto melden = [&](const std::string& text) {
         ++fehler;
@@ -178,7 +178,7 @@ int ausfall(const fs::path& nord_ordner, const fs::path& sued_ordner, const std:
     };
     auto fremd = [&](const std::string& k) {
         std::optional<Offener_Besuch> r;
-        for (const auto& b : sued.st->Fremde_Besuche())
+        for (const auto& b : sued.st->torverbund().besuche())
             if (b.kennzeichen == k)
                 r = b;
         return r;
@@ -203,21 +203,21 @@ int ausfall(const fs::path& nord_ordner, const fs::path& sued_ordner, const std:
     if (besuch)
         sued.zweit("AUS 1", 30000, besuch);
     pruefe(zweite(sued_ordner) == 0, "ohne Zentrale schreibt Süd für den fremden Besuch nichts");
-    pruefe(sued.st->Zentrale_offline() && sued.st->Fremde_Besuche().empty(), "Süd meldet die Zentrale als fehlend");
+    pruefe(sued.st->torverbund().offline() && sued.st->torverbund().besuche().empty(), "Süd meldet die Zentrale als fehlend");
     // Nord weighs out its own vehicle: allowed, claimed later.
     nord.zweit("AUS 2", 31000, std::nullopt);
     pruefe(zweite(nord_ordner) == 1 && !bei_nord("AUS 2"), "Nord wiegt sein eigenes Fahrzeug ohne Zentrale aus");
 
     if (std::system(("pg_ctlcluster 15 " + cluster + " start").c_str()) != 0)
         return 2;
-    pruefe(bis([&] { return !sued.st->Zentrale_offline() && fremd("AUS 1").has_value(); }, 60000),
+    pruefe(bis([&] { return !sued.st->torverbund().offline() && fremd("AUS 1").has_value(); }, 60000),
            "nach dem Neustart sieht Süd den Besuch wieder");
     const auto wieder = fremd("AUS 1");
     if (wieder)
         sued.zweit("AUS 1", 30000, wieder);
     pruefe(zweite(sued_ordner) == 1, "Süd wiegt den Besuch von Nord aus");
     pruefe(bis([&] { return !bei_nord("AUS 1"); }, 60000), "Nord erfährt es und nimmt ihn aus der Hofliste");
-    QSqlDatabase db = Zentrale_oeffnen(ort(), QStringLiteral("ausfall_blick"));
+    QSqlDatabase db = Zentrale_oeffnen(Zentrale_Ort_bestimmen(zentrale_angabe(), "."), QStringLiteral("ausfall_blick"));
     const bool beansprucht = bis([&] {
         QSqlQuery q(db);
         return q.exec(QStringLiteral("SELECT COUNT(*) FROM abschluesse")) && q.next() && q.value(0).toInt() == 2;

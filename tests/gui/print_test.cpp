@@ -123,8 +123,8 @@ TEST_F(Drucken, OperatorNameIsTheLoginLabelsCaptionAndQuestionMarkBeforeTheFirst
 {
     programm.reset();
     starten(); // nobody logged in
-    const QString leer;
-    haupt().Wiegeschein_drucken(leer, leer, leer, leer, leer, leer, leer, leer, true, false);
+    const Wiegeschein leer = Wiegeschein_aus_Zeilen(Zeilen(6));
+    haupt().Wiegeschein_drucken(leer, true);
     ASSERT_EQ(drucker.seiten.size(), 1u);
     const auto& vorher = drucker.seiten[0].elemente;
     EXPECT_EQ(vorher.back().text, "(?)");
@@ -132,7 +132,7 @@ TEST_F(Drucken, OperatorNameIsTheLoginLabelsCaptionAndQuestionMarkBeforeTheFirst
 
     anmelden();
     klick("Button_abmelden"); // hides the label, keeps its caption
-    haupt().Wiegeschein_drucken(leer, leer, leer, leer, leer, leer, leer, leer, true, false);
+    haupt().Wiegeschein_drucken(leer, true);
     const auto& nachher = drucker.seiten[1].elemente;
     EXPECT_EQ(nachher.back().text, "(Admin)");
     EXPECT_EQ(nachher[nachher.size() - 2].x2, 3200 + 60 * 5);

@@ -79,13 +79,13 @@ TEST_F(Waagen, StandstillCopyIsFrozenWhileJaIsShown)
     ticks(2);
     EXPECT_EQ(text("Label_IstGew"), "   1000 kg");
     // The print question stands, as after a stored weighing; the station reads its own state.
-    haupt().station.Vorgang.Druckfrage = true;
+    haupt().station.verwiegung().Vorgang().Druckfrage = true;
     haupt().SimZiel = 2000;
     haupt().SimGewichtA = 2000;
     ticks(3);
     EXPECT_TRUE(zu_sehen("Label_Still_A"));
     EXPECT_EQ(text("Label_IstGew"), "   1000 kg");
-    haupt().station.Vorgang.Druckfrage = false;
+    haupt().station.verwiegung().Vorgang().Druckfrage = false;
     ticks(1);
     EXPECT_EQ(text("Label_IstGew"), "   2000 kg");
 }

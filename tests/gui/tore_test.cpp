@@ -6,6 +6,7 @@
 #include "../store/pg_test_ort.h"
 #include "../store/tor.h"
 #include "station/tore.h"
+#include "station/torverbund.h"
 #include "store/zentrale_lieferung.h"
 
 #include <QCoreApplication>
@@ -50,8 +51,8 @@ TEST_F(Torefenster, OhneZentraleStehtDerHinweisNebenDemKennzeichenUndNurDieEigen
     Zentrale_Ort weg;
     weg.postgres = true;
     weg.url = "postgresql://waage@127.0.0.1:1/waage";
-    station().Tore_starten(weg);
-    ASSERT_TRUE(warten_bis([&] { return station().Zentrale_offline() && zu_sehen("Label_Tore"); }));
+    station().torverbund().starten(weg);
+    ASSERT_TRUE(warten_bis([&] { return station().torverbund().offline() && zu_sehen("Label_Tore"); }));
     EXPECT_EQ(text("Label_Tore"), "Zentrale nicht erreichbar: nur Fahrzeuge dieses Tores");
     EXPECT_LE(c("Label_Tore")->geometry().right(), haupt().width()) << "whole inside the window";
     EXPECT_GE(c("Label_Tore")->geometry().left(), c("ComboBox_KennZ")->geometry().right()) << "beside the box";
@@ -77,8 +78,8 @@ TEST_F(Torefenster, FremdeBesucheStehenMitIhrerStationHinterDenEigenenUndWerdenA
         l.journal_liefern();
     }
     erstwaegung("AB 1", 12000);
-    station().Tore_starten(ort);
-    ASSERT_TRUE(warten_bis([&] { return !station().Fremde_Besuche().empty(); }));
+    station().torverbund().starten(ort);
+    ASSERT_TRUE(warten_bis([&] { return !station().torverbund().besuche().empty(); }));
     zurueck();
     klick("Button_Zweitw");
     EXPECT_EQ(eintraege(), (QStringList{"AB 1", "N-OR 7  [Tor Nord]"}));
@@ -91,7 +92,7 @@ TEST_F(Torefenster, FremdeBesucheStehenMitIhrerStationHinterDenEigenenUndWerdenA
     EXPECT_EQ(text("Label_EW_Dat_Gew"), "14.12.2026 13:05     12340 kg (A00041)");
     gewicht(30000);
     klick("Button_wiegen");
-    ASSERT_TRUE(warten_bis([&] { return !station().Wartet_auf_Zentrale(); }));
+    ASSERT_TRUE(warten_bis([&] { return !station().verwiegung().Wartet_auf_Zentrale(); }));
     EXPECT_TRUE(zu_sehen("Label_NettoGew")) << testing::PrintToString(boxtexte("hinweis"));
     EXPECT_TRUE(std::filesystem::exists(dir / "Wiegescheine/2026.12.14 13-05 (2) N-OR 7.txt"));
     EXPECT_EQ(datei("Daten/Hofliste.txt"), "AB 1\r\n 14.12.2026 13:05     12000 kg (A)\r\n") << "its own stays";

@@ -204,7 +204,7 @@ TEST_F(Waegung, NegativeOrMissingSimulatedWeightIsNotStored)
         const char* grund;
     } faelle[] = {
         {"negative", [this] { gewicht(-20); }, "Das Gewicht -20 kg ist negativ."},
-        {"no weight yet", [this] { haupt().station.Istgewicht_setzen("  ????? kg"); }, "keine Zahl"},
+        {"no weight yet", [this] { haupt().station.waagen().Istgewicht_setzen("  ????? kg"); }, "keine Zahl"},
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.fall);
@@ -396,7 +396,7 @@ TEST_F(Hoflistenfenster, FailingTicketWriteEndsTheHandlerWithTheErrorBox)
     klick("Button_Erstw");
     tippen("Edit_Kennzeichen", "A 1");
     klick("Button_KennzP");
-    haupt().station.Istgewicht_setzen("    500 kg");
+    haupt().station.waagen().Istgewicht_setzen("    500 kg");
     klick("Button_wiegen");
     ASSERT_EQ(boxtexte("fehler").size(), 1u);
     EXPECT_TRUE(boxtexte("fehler")[0].contains("Wiegescheine/")) << boxtexte("fehler")[0].toStdString();

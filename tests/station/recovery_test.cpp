@@ -46,24 +46,13 @@ protected:
     void waegen(const char* kennzeichen, bool erst, double kg)
     {
         // Out of the last print question first: while it stands the weight stays.
-        st->Grundstellung();
-        st->SimZiel = st->SimGewichtA = kg;
+        st->verwiegung().Grundstellung();
+        st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = kg;
         tick(6);
-        ASSERT_NE(st->Istgewicht().indexOf(QString::number(kg)), -1) << "the standstill copy";
-        if (erst)
-            st->Erstwaegung_waehlen();
-        else
-            st->Zweitwaegung_waehlen();
-        st->Feld_setzen(Station::Kennzeichen, QString::fromLatin1(kennzeichen));
-        st->Feld_setzen(Station::Halter, QStringLiteral("Meier"));
-        st->Feld_setzen(Station::Kunde, QStringLiteral("Bau GmbH"));
-        st->Feld_setzen(Station::Material, QStringLiteral("Kies"));
-        st->Feld_setzen(Station::Zusatz, erst ? QStringLiteral("rein") : QStringLiteral("raus"));
-        st->Kennzeichen_pruefen(kennzeichen);
-        st->Erstwaegung_zeigen(kennzeichen);
-        ASSERT_TRUE(st->Waegung_zulaessig());
-        st->Waegung_vorbereiten();
-        st->Waegung_ausloesen(kennzeichen);
+        ASSERT_NE(st->waagen().Istgewicht().indexOf(QString::number(kg)), -1) << "the standstill copy";
+        const Formular f{QString::fromLatin1(kennzeichen), QStringLiteral("Meier"), QStringLiteral("Bau GmbH"),
+                         QStringLiteral("Kies"), erst ? QStringLiteral("rein") : QStringLiteral("raus")};
+        ASSERT_NE(st->verwiegung().durchfuehren(erst, f), Waegeausgang::abgelehnt);
     }
     // The station as a restart finds the folder.
     void neu_starten()
@@ -71,7 +60,6 @@ protected:
         st.reset();
         boxen.texte.clear();
         bauen("");
-        st->Unterbrochenes_nachholen();
     }
     std::vector<std::string> scheine()
     {
@@ -81,11 +69,12 @@ protected:
                 r.push_back(e.path().filename().string());
         return r;
     }
+    // Every line but the start's own, which each start writes.
     std::vector<Journalzeile> alle()
     {
         std::vector<Journalzeile> r;
         for (const auto& roh : zeilen_lesen(basis / kJournalDatei))
-            if (const auto z = Journalzeile_lesen(roh))
+            if (const auto z = Journalzeile_lesen(roh); z && z->art != ereignis::Programmstart)
                 r.push_back(*z);
         return r;
     }
@@ -135,7 +124,7 @@ TEST_F(Wiederanlauf, AWeighingCutAfterAnyWriteIsCompletedOrDroppedAtTheNextStart
         for (int durch = 0; durch <= n; ++durch) {
             SCOPED_TRACE(std::string(f.fall) + ", cut after step " + std::to_string(durch));
             neuer_ordner(std::string(f.fall) + " " + std::to_string(durch));
-            ASSERT_TRUE(st->Vorgang.Druckfrage);
+            ASSERT_TRUE(st->verwiegung().Vorgang().Druckfrage);
             const std::string hof_vorher = lesen(pfad::Hofliste), reg_vorher = lesen(pfad::Kennzeichen);
             const std::size_t scheine_vorher = scheine().size();
             const std::size_t zeilen_vorher = alle().size();

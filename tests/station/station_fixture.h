@@ -11,11 +11,17 @@
 #include "platform/dialogs.h"
 #include "setup/first_start.h"
 #include "station/Ereignisbuch.h"
+#include "station/taraverwaltung.h"
+#include "station/torverbund.h"
+#include "station/tor.h"
+#include "station/verwiegung.h"
+#include "station/waagen.h"
 #include "journal/journal.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -47,7 +53,8 @@ protected:
     StandardZufall zufall;
     FakeSerialLine leitung;
     std::unique_ptr<Station> st;
-    unsigned gemeldet = 0; // parts reported since the last look
+    std::set<char> anzeige_gemeldet; // scales whose panel was reported since the last look
+    int tor_gemeldet = 0;             // reports of the gate's devices
 
     void starten(const std::string& schnittstelle)
     {
@@ -65,17 +72,18 @@ protected:
         u.zufall = &zufall;
         u.leitung = &leitung;
         u.schnittstelle = schnittstelle;
+        u.journal_sichern = false; // the tests count the file layer's steps
         st = std::make_unique<Station>(u);
-        QObject::connect(st.get(), &Station::geaendert, [this](unsigned t) { gemeldet |= t; });
-        st->FormCreate();
-        st->Waage_A_aktiv();
-        st->Journal_oeffnen();
+        QObject::connect(&st->waagen(), &Waagen::Anzeige_geaendert, [this](char w, unsigned) { anzeige_gemeldet.insert(w); });
+        QObject::connect(st.get(), &Station::Tor_geaendert, [this] { ++tor_gemeldet; });
+        st->starten();
+        st->waagen().aktivieren('A');
     }
     void tick(int n = 1)
     {
         for (int i = 0; i < n; ++i) {
             uhr.zeit = uhr.zeit.addMSecs(200);
-            st->Timer1Timer();
+            st->takt();
         }
     }
     void antwort(const std::string& nutzlast)
@@ -91,16 +99,9 @@ protected:
                 r.push_back(*z);
         return r;
     }
-    // A first weighing of the plate, up to "wiegen".
-    void wiegen(const char* kennzeichen)
+    // A first weighing of the plate, through "wiegen".
+    Waegeausgang wiegen(const char* kennzeichen)
     {
-        st->Grundstellung();
-        st->Erstwaegung_waehlen();
-        st->Feld_setzen(Station::Kennzeichen, QString::fromLatin1(kennzeichen));
-        st->Kennzeichen_pruefen(kennzeichen);
-        st->Erstwaegung_zeigen(kennzeichen);
-        ASSERT_TRUE(st->Waegung_zulaessig());
-        st->Waegung_vorbereiten();
-        st->Waegung_ausloesen(kennzeichen);
+        return st->verwiegung().durchfuehren(true, {QString::fromLatin1(kennzeichen)});
     }
 };

@@ -12,17 +12,17 @@ TEST_F(Stationstest, LiveWeighingRecordsTheTerminalsReplyOnceWithTheOperator)
     starten("/dev/ttyUSB0");
     tick(11);
     wiegen("AB-CD 123");
-    EXPECT_FALSE(st->Vorgang.Wiegen_angeboten);
-    EXPECT_EQ(st->Verbindung.Kommando, "ABS" + st->Vorgang.Waegestempel);
+    EXPECT_FALSE(st->verwiegung().Vorgang().Wiegen_angeboten);
+    EXPECT_EQ(st->waagen().Verbindung.Kommando, "ABS" + st->verwiegung().Vorgang().Waegestempel);
     tick(5);
     antwort("AS  12340 kg00017");
     antwort("AS  12340 kg00017");
 
-    const std::string zeile = st->Vorgang.Waegestempel + "     12340 kg (A00017)";
+    const std::string zeile = st->verwiegung().Vorgang().Waegestempel + "     12340 kg (A00017)";
     EXPECT_EQ(datei_lesen(dir / pfad::Hofliste), "AB-CD 123\r\n " + zeile + "\r\n");
-    EXPECT_TRUE(st->Vorgang.Druckfrage);
-    EXPECT_EQ(st->Vorgang.Erstwaegung_Zeile, zeile);
-    EXPECT_EQ(st->Istgewicht(), "  12340 kg");
+    EXPECT_TRUE(st->verwiegung().Vorgang().Druckfrage);
+    EXPECT_EQ(st->verwiegung().Vorgang().Erstwaegung_Zeile, zeile);
+    EXPECT_EQ(st->waagen().Istgewicht(), "  12340 kg");
     const auto w = journal(ereignis::Erstwiegung);
     ASSERT_EQ(w.size(), 1u);
     EXPECT_EQ(w[0].bediener, "Admin");
@@ -49,16 +49,16 @@ TEST_F(Stationstest, WeightRepliesSetTheDisplayAndWiegenFollowsTheErrorOfA)
     };
     for (const auto& f : faelle) {
         SCOPED_TRACE(f.antwort);
-        gemeldet = 0;
+        anzeige_gemeldet.clear();
         antwort(f.antwort);
-        EXPECT_TRUE(gemeldet & Station::GewichtA);
-        EXPECT_EQ(st->anzeige('A').gewicht, f.gewicht_a);
-        EXPECT_EQ(st->anzeige('A').still, f.still);
-        EXPECT_EQ(st->anzeige('A').fehler_zeigen, f.fehler_a);
+        EXPECT_TRUE(anzeige_gemeldet.count('A'));
+        EXPECT_EQ(st->waagen().anzeige('A').gewicht, f.gewicht_a);
+        EXPECT_EQ(st->waagen().anzeige('A').still, f.still);
+        EXPECT_EQ(st->waagen().anzeige('A').fehler_zeigen, f.fehler_a);
         tick(5);
-        EXPECT_EQ(st->wiegen_frei(), f.wiegen_frei);
+        EXPECT_EQ(st->verwiegung().wiegen_frei(), f.wiegen_frei);
     }
-    EXPECT_EQ(st->Istgewicht(), "     30 kg") << "the last standstill weight of A";
+    EXPECT_EQ(st->waagen().Istgewicht(), "     30 kg") << "the last standstill weight of A";
 }
 
 TEST_F(Stationstest, SilentLineLosesTheWeightsAndIsJournalledOnce)
@@ -68,15 +68,15 @@ TEST_F(Stationstest, SilentLineLosesTheWeightsAndIsJournalledOnce)
     antwort("AB0123455#");
     tick(40);
     for (char w : {'A', 'B'}) {
-        EXPECT_EQ(st->anzeige(w).gewicht, "  ????? kg") << w;
-        EXPECT_FALSE(st->anzeige(w).still) << w;
-        EXPECT_EQ(st->anzeige(w).fehler, "Kommunikationsfehler") << w;
-        EXPECT_TRUE(st->anzeige(w).fehler_zeigen) << w;
+        EXPECT_EQ(st->waagen().anzeige(w).gewicht, "  ????? kg") << w;
+        EXPECT_FALSE(st->waagen().anzeige(w).still) << w;
+        EXPECT_EQ(st->waagen().anzeige(w).fehler, "Kommunikationsfehler") << w;
+        EXPECT_TRUE(st->waagen().anzeige(w).fehler_zeigen) << w;
     }
     EXPECT_EQ(journal(ereignis::Leitung_verloren).size(), 1u);
     antwort("AB0000305\"");
     EXPECT_EQ(journal(ereignis::Leitung_zurueck).size(), 1u);
-    EXPECT_FALSE(st->anzeige('A').fehler_zeigen);
+    EXPECT_FALSE(st->waagen().anzeige('A').fehler_zeigen);
 }
 
 // Scale A's label tick by tick while the port cannot be opened: the reason
@@ -104,17 +104,17 @@ TEST_F(Stationstest, APortThatDidNotOpenKeepsItsReasonWithoutAGap)
             tick();
             ++tick_nr;
             const QString soll = *s.text ? QString::fromUtf8(s.text) : grund;
-            ASSERT_EQ(st->anzeige('A').fehler, soll) << "tick " << tick_nr;
-            ASSERT_EQ(st->anzeige('A').fehler_zeigen, s.zu_sehen) << "tick " << tick_nr;
+            ASSERT_EQ(st->waagen().anzeige('A').fehler, soll) << "tick " << tick_nr;
+            ASSERT_EQ(st->waagen().anzeige('A').fehler_zeigen, s.zu_sehen) << "tick " << tick_nr;
         }
-    EXPECT_EQ(st->anzeige('B').fehler, "Kommunikationsfehler") << "B reports the lost line";
+    EXPECT_EQ(st->waagen().anzeige('B').fehler, "Kommunikationsfehler") << "B reports the lost line";
 
     // Once the port opens and the terminal answers, the label goes.
     leitung.oeffnen_geht = true;
     tick(25);
     ASSERT_TRUE(leitung.ist_offen);
     antwort("AB0000305\"");
-    EXPECT_FALSE(st->anzeige('A').fehler_zeigen);
+    EXPECT_FALSE(st->waagen().anzeige('A').fehler_zeigen);
 }
 
 TEST_F(Stationstest, RightsDecideTheModesAndLogoutIsJournalledWithTheName)
@@ -131,13 +131,13 @@ TEST_F(Stationstest, RightsDecideTheModesAndLogoutIsJournalledWithTheName)
     };
     for (const auto& f : faelle) {
         st->anmelden("Admin", f.rechte);
-        st->Grundstellung();
-        EXPECT_EQ(st->Vorgang.Erstw_gezeigt, f.erstw) << f.rechte;
-        EXPECT_EQ(st->Vorgang.Zweitw_gezeigt, f.zweitw) << f.rechte;
-        EXPECT_EQ(st->Vorgang.Erstwaegung_aktiv(), f.erstwaegung_aktiv) << f.rechte;
+        st->verwiegung().Grundstellung();
+        EXPECT_EQ(st->verwiegung().Vorgang().Erstw_gezeigt, f.erstw) << f.rechte;
+        EXPECT_EQ(st->verwiegung().Vorgang().Zweitw_gezeigt, f.zweitw) << f.rechte;
+        EXPECT_EQ(st->verwiegung().Vorgang().Erstwaegung_aktiv(), f.erstwaegung_aktiv) << f.rechte;
     }
-    st->Button_abmeldenClick();
-    EXPECT_EQ(st->Anmeldung.Rechte, "00000000");
+    st->abmelden();
+    EXPECT_EQ(st->Anmeldung().Rechte, "00000000");
     const auto ab = journal(ereignis::Abmeldung);
     ASSERT_EQ(ab.size(), 1u);
     EXPECT_EQ(ab[0].bediener, "Admin");
@@ -148,19 +148,19 @@ TEST_F(Stationstest, RightsDecideTheModesAndLogoutIsJournalledWithTheName)
 TEST_F(Stationstest, SimulatedWeighingTakesTheStandstillCopyAndRefusesWhatIsNoLoad)
 {
     starten("");
-    st->SimZiel = st->SimGewichtA = -20;
+    st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = -20;
     tick(2);
-    EXPECT_EQ(st->Istgewicht(), "    -20 kg");
+    EXPECT_EQ(st->waagen().Istgewicht(), "    -20 kg");
     wiegen("A 1");
     ASSERT_EQ(boxen.texte.size(), 1u);
     EXPECT_NE(boxen.texte[0].find("Das Gewicht -20 kg ist negativ."), std::string::npos) << boxen.texte[0];
-    EXPECT_TRUE(st->Vorgang.Wiegen_angeboten) << "offered again";
+    EXPECT_TRUE(st->verwiegung().Vorgang().Wiegen_angeboten) << "offered again";
     EXPECT_EQ(datei_lesen(dir / pfad::Hofliste), "");
 
-    st->SimZiel = st->SimGewichtA = 12340;
+    st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = 12340;
     tick(2);
     wiegen("A 1");
-    EXPECT_TRUE(st->Vorgang.Druckfrage);
+    EXPECT_TRUE(st->verwiegung().Vorgang().Druckfrage);
     EXPECT_NE(datei_lesen(dir / pfad::Hofliste).find("     12340 kg (A)"), std::string::npos);
     EXPECT_EQ(journal(ereignis::Erstwiegung).size(), 1u);
 }
@@ -168,13 +168,13 @@ TEST_F(Stationstest, SimulatedWeighingTakesTheStandstillCopyAndRefusesWhatIsNoLo
 TEST_F(Stationstest, ZeroButtonLocksForTwentyTicksAndReplacesThePendingCommand)
 {
     starten("/dev/ttyUSB0");
-    st->Verbindung.Kommando = "ABS14.12.2026 13:05";
-    st->Button_Null_AClick();
-    EXPECT_EQ(st->Verbindung.Kommando, "A0");
-    EXPECT_FALSE(st->anzeige('A').nullknopf);
-    EXPECT_EQ(st->NullSperreA, 20);
+    st->waagen().Verbindung.Kommando = "ABS14.12.2026 13:05";
+    st->waagen().nullstellen('A');
+    EXPECT_EQ(st->waagen().Verbindung.Kommando, "A0");
+    EXPECT_FALSE(st->waagen().anzeige('A').nullknopf);
+    EXPECT_EQ(st->waagen().Stand.NullSperreA, 20);
     tick(19);
-    EXPECT_EQ(st->NullSperreA, 1);
+    EXPECT_EQ(st->waagen().Stand.NullSperreA, 1);
     EXPECT_EQ(journal(ereignis::Nullstellung).at(0).text, "Waage A");
 }
 
@@ -187,11 +187,10 @@ protected:
     // Up to the point where "wiegen" or "Tara speichern" is offered.
     void bis_wiegen(const char* kennzeichen)
     {
-        st->Grundstellung();
-        st->Erstwaegung_waehlen();
-        st->Feld_setzen(Station::Kennzeichen, QString::fromLatin1(kennzeichen));
-        st->Kennzeichen_pruefen(kennzeichen);
-        st->Erstwaegung_zeigen(kennzeichen);
+        st->verwiegung().Grundstellung();
+        st->verwiegung().Erstwaegung_waehlen();
+        st->verwiegung().Feld_setzen(Verwiegung::Kennzeichen, QString::fromLatin1(kennzeichen));
+        st->verwiegung().Kennzeichen_pruefen();
     }
     std::vector<std::string> scheine() const
     {
@@ -205,11 +204,11 @@ protected:
 TEST_F(Tarastation, SimulatedTareThenOnePassVisit)
 {
     starten("");
-    st->SimZiel = st->SimGewichtA = 14980;
+    st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = 14980;
     tick(2);
     bis_wiegen("AB-CD 123");
-    ASSERT_TRUE(st->Tara_angeboten());
-    st->Tara_ausloesen("AB-CD 123");
+    ASSERT_TRUE(st->tara().angeboten());
+    st->tara().speichern();
     EXPECT_EQ(datei_lesen(dir / pfad::Tara), "AB-CD 123\t14.12.2026 13:05     14980 kg (A)\tAdmin\r\n");
     EXPECT_EQ(datei_lesen(dir / pfad::Hofliste), "") << "a tare is no visit";
     EXPECT_TRUE(scheine().empty());
@@ -217,26 +216,24 @@ TEST_F(Tarastation, SimulatedTareThenOnePassVisit)
 
     // Next day, loaded: one pass.
     uhr.zeit = QDateTime(QDate(2026, 12, 15), QTime(9, 30));
-    st->SimZiel = st->SimGewichtA = 38460;
+    st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = 38460;
     tick(2);
     boxen.texte.clear();
     bis_wiegen("AB-CD 123");
-    ASSERT_TRUE(st->Waegung_zulaessig());
-    st->Waegung_vorbereiten();
+    ASSERT_TRUE(st->verwiegung().Waegung_zulaessig());
+    EXPECT_EQ(st->verwiegung().wiegen(), Waegeausgang::gespeichert);
     ASSERT_EQ(boxen.texte.size(), 1u);
     EXPECT_NE(boxen.texte[0].find("In einem Durchgang wiegen?"), std::string::npos) << boxen.texte[0];
     EXPECT_NE(boxen.texte[0].find("gültig bis 12.01.2027"), std::string::npos) << boxen.texte[0];
-    ASSERT_TRUE(st->Einmal_Tara());
-    st->Waegung_ausloesen("AB-CD 123");
 
     ASSERT_EQ(scheine(), std::vector<std::string>{"2026.12.15 09-30 (2) AB-CD 123.txt"});
     const Wiegeschein s = Wiegeschein_lesen(dir / pfad::Wiegescheine / scheine()[0]);
     EXPECT_EQ(s.zeile(6), "14.12.2026 13:05     14980 kg (A) PT");
     EXPECT_EQ(s.zeile(7), "15.12.2026 09:30     38460 kg (A)");
     EXPECT_EQ(datei_lesen(dir / pfad::Hofliste), "") << "never in the yard list";
-    EXPECT_TRUE(st->Vorgang.Zweitwaegung_gezeigt);
-    EXPECT_EQ(st->Vorgang.Netto, " 23480 kg E");
-    EXPECT_TRUE(st->Vorgang.Druckfrage);
+    EXPECT_TRUE(st->verwiegung().Vorgang().Zweitwaegung_gezeigt);
+    EXPECT_EQ(st->verwiegung().Vorgang().Netto, " 23480 kg E");
+    EXPECT_TRUE(st->verwiegung().Vorgang().Druckfrage);
     const auto z = journal(ereignis::Zweitwiegung);
     ASSERT_EQ(z.size(), 1u);
     EXPECT_NE(z[0].text.find(", gespeicherte Tara \"14.12.2026 13:05     14980 kg (A) PT\", simuliert"),
@@ -250,26 +247,25 @@ TEST_F(Tarastation, SimulatedTareThenOnePassVisit)
 TEST_F(Tarastation, ExpiredTareIsNotOfferedAndDeletingIsJournalled)
 {
     starten("");
-    st->SimZiel = st->SimGewichtA = 14980;
+    st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = 14980;
     tick(2);
     bis_wiegen("AB-CD 123");
-    st->Tara_ausloesen("AB-CD 123");
-    st->Einstellungen.tara_gueltig_tage = 2;
+    st->tara().speichern();
+    zeilen_schreiben(dir / pfad::Einstellungen, {"[Tara]", "GueltigTage=2"});
+    st->Einstellungen_laden();
 
     uhr.zeit = QDateTime(QDate(2026, 12, 16), QTime(8, 0));
     tick(2);
     boxen.texte.clear();
     bis_wiegen("AB-CD 123");
-    st->Waegung_vorbereiten();
+    EXPECT_EQ(st->verwiegung().wiegen(), Waegeausgang::gespeichert);
     EXPECT_TRUE(boxen.texte.empty()) << "expired: no question";
-    EXPECT_FALSE(st->Einmal_Tara());
-    st->Waegung_ausloesen("AB-CD 123");
     EXPECT_NE(datei_lesen(dir / pfad::Hofliste).find("AB-CD 123"), std::string::npos) << "an ordinary first weighing";
 
-    ASSERT_EQ(st->Taraliste().size(), 1u);
-    EXPECT_TRUE(st->Tara_loeschen("AB-CD 123"));
-    EXPECT_FALSE(st->Tara_loeschen("AB-CD 123"));
-    EXPECT_TRUE(st->Taraliste().empty());
+    ASSERT_EQ(st->tara().liste().size(), 1u);
+    EXPECT_TRUE(st->tara().loeschen("AB-CD 123"));
+    EXPECT_FALSE(st->tara().loeschen("AB-CD 123"));
+    EXPECT_TRUE(st->tara().liste().empty());
     EXPECT_EQ(journal(ereignis::Tara_geloescht).size(), 1u);
 }
 
@@ -277,15 +273,15 @@ TEST_F(Tarastation, WithoutRightTwoNoTareIsTakenOrDeleted)
 {
     starten("");
     st->anmelden("Gast", "00100000"); // second weighing only
-    st->SimZiel = st->SimGewichtA = 14980;
+    st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = 14980;
     tick(2);
     bis_wiegen("AB-CD 123");
-    EXPECT_FALSE(st->Tara_angeboten());
-    st->Tara_ausloesen("AB-CD 123");
+    EXPECT_FALSE(st->tara().angeboten());
+    st->tara().speichern();
     EXPECT_FALSE(datei_existiert(dir / pfad::Tara));
     zeilen_schreiben(dir / pfad::Tara, {Tara_Dateizeile("AB-CD 123", "14.12.2026 13:05     14980 kg (A)", "X")});
-    EXPECT_FALSE(st->Tara_loeschen("AB-CD 123"));
-    EXPECT_EQ(st->Taraliste().size(), 1u);
+    EXPECT_FALSE(st->tara().loeschen("AB-CD 123"));
+    EXPECT_EQ(st->tara().liste().size(), 1u);
 }
 
 TEST_F(Tarastation, LiveTareAndOnePassTakeTheTerminalsWeighings)
@@ -293,8 +289,8 @@ TEST_F(Tarastation, LiveTareAndOnePassTakeTheTerminalsWeighings)
     starten("/dev/ttyUSB0");
     tick(11);
     bis_wiegen("AB-CD 123");
-    st->Tara_ausloesen("AB-CD 123");
-    EXPECT_EQ(st->Verbindung.Kommando, "ABS" + st->Vorgang.Waegestempel);
+    st->tara().speichern();
+    EXPECT_EQ(st->waagen().Verbindung.Kommando, "ABS" + st->verwiegung().Vorgang().Waegestempel);
     tick(5);
     antwort("AS  14980 kg00012");
     EXPECT_EQ(datei_lesen(dir / pfad::Tara), "AB-CD 123\t14.12.2026 13:05     14980 kg (A00012)\tAdmin\r\n");
@@ -302,8 +298,7 @@ TEST_F(Tarastation, LiveTareAndOnePassTakeTheTerminalsWeighings)
 
     uhr.zeit = uhr.zeit.addSecs(3600);
     bis_wiegen("AB-CD 123");
-    st->Waegung_vorbereiten();
-    st->Waegung_ausloesen("AB-CD 123");
+    st->verwiegung().wiegen();
     tick(5);
     antwort("AS  38460 kg00042");
     ASSERT_EQ(scheine().size(), 1u);
@@ -320,16 +315,16 @@ TEST_F(Tarastation, BadSettingsNameTheKeyAndKeepTheDefault)
                      {"[Tara]", "GueltigTage=14", "[Mindestlast]", "A=400 kg", "B=1000"});
     boxen.texte.clear();
     st->Einstellungen_laden();
-    EXPECT_EQ(st->Einstellungen.tara_gueltig_tage, 14);
-    EXPECT_EQ(st->Einstellungen.mindestlast.a, 400);
-    EXPECT_EQ(st->Einstellungen.mindestlast.b, 1000);
+    EXPECT_EQ(st->Einstellungen().tara_gueltig_tage, 14);
+    EXPECT_EQ(st->Einstellungen().mindestlast.a, 400);
+    EXPECT_EQ(st->Einstellungen().mindestlast.b, 1000);
     ASSERT_EQ(boxen.texte.size(), 1u);
     EXPECT_NE(boxen.texte[0].find("\"Mindestlast/A\""), std::string::npos) << boxen.texte[0];
 
     std::filesystem::remove(dir / pfad::Einstellungen);
     boxen.texte.clear();
     st->Einstellungen_laden();
-    EXPECT_EQ(st->Einstellungen.tara_gueltig_tage, 30);
+    EXPECT_EQ(st->Einstellungen().tara_gueltig_tage, 30);
     EXPECT_TRUE(boxen.texte.empty());
 }
 

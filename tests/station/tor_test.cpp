@@ -73,11 +73,11 @@ protected:
             kamera = k.get();
             return k;
         };
+        u.journal_sichern = false;
         st = std::make_unique<Station>(u);
-        QObject::connect(st.get(), &Station::geaendert, [this](unsigned t) { gemeldet |= t; });
-        st->Journal_oeffnen();
-        st->FormCreate();
-        st->Waage_A_aktiv();
+        QObject::connect(st.get(), &Station::Tor_geaendert, [this] { ++tor_gemeldet; });
+        st->starten();
+        st->waagen().aktivieren('A');
         st->anmelden("Admin", "11111111");
     }
     void modul_da(bool vorne = true, bool hinten = true)
@@ -87,18 +87,19 @@ protected:
     }
     void last(double kg)
     {
-        st->SimZiel = st->SimGewichtA = kg;
+        st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = kg;
         tick(3);
     }
     // A first weighing in simulation, from "wiegen" to stored.
     void waegen(const char* kennzeichen)
     {
-        st->Grundstellung();
-        st->Erstwaegung_waehlen();
+        st->verwiegung().Grundstellung();
+        st->verwiegung().Erstwaegung_waehlen();
         last(18000);
         tick(3);
         wiegen(kennzeichen);
     }
+    QString tor_text() const { return st->tor() ? st->tor()->Anzeigetext() : QString(); }
     std::vector<std::string> schaltungen()
     {
         std::vector<std::string> r;
@@ -112,13 +113,13 @@ TEST_F(Tortest, OhneAbschnitteBleibtAllesWieBisher)
 {
     starten("");
     EXPECT_EQ(st->tor(), nullptr);
-    EXPECT_TRUE(st->Tor_text().isEmpty());
-    EXPECT_TRUE(st->Stellung_pruefen());
+    EXPECT_TRUE(tor_text().isEmpty());
+    EXPECT_TRUE(st->verwiegung().Stellung_pruefen());
     waegen("AB-CD 1");
     EXPECT_EQ(journal(ereignis::Erstwiegung).size(), 1u);
     EXPECT_TRUE(schaltungen().empty());
     EXPECT_TRUE(journal(ereignis::Bild).empty());
-    EXPECT_FALSE(gemeldet & Station::EinAus_Teil);
+    EXPECT_EQ(tor_gemeldet, 0);
 }
 
 TEST_F(Tortest, EinstellungenNennenModulUndSichererZustand)
@@ -166,36 +167,34 @@ TEST_F(Tortest, UnterbrocheneLichtschrankeSperrtWiegen)
     mit_geraeten(kMitModul);
     modul_da(false, true);
     last(18000);
-    EXPECT_FALSE(st->wiegen_frei());
-    EXPECT_NE(st->Tor_text().indexOf(QStringLiteral("„wiegen“ gesperrt: Fahrzeug steht nicht ganz auf der Waage "
+    EXPECT_FALSE(st->verwiegung().wiegen_frei());
+    EXPECT_NE(tor_text().indexOf(QStringLiteral("„wiegen“ gesperrt: Fahrzeug steht nicht ganz auf der Waage "
                                                     "(Lichtschranke vorne unterbrochen)")),
               -1)
-        << st->Tor_text().toStdString();
-    EXPECT_TRUE(gemeldet & Station::EinAus_Teil);
-    EXPECT_FALSE(st->Stellung_pruefen());
+        << tor_text().toStdString();
+    EXPECT_GT(tor_gemeldet, 0);
+    EXPECT_FALSE(st->verwiegung().Stellung_pruefen());
     ASSERT_EQ(boxen.texte.size(), 1u);
     EXPECT_NE(boxen.texte[0].find("hinweis: Fahrzeug steht nicht ganz"), std::string::npos);
     modul->bei_eingaengen({true, true});
-    EXPECT_TRUE(st->wiegen_frei());
-    EXPECT_TRUE(st->Stellung_pruefen());
+    EXPECT_TRUE(st->verwiegung().wiegen_frei());
+    EXPECT_TRUE(st->verwiegung().Stellung_pruefen());
 }
 
 TEST_F(Tortest, LichtschrankeBrichtVorDemSpeichernAb)
 {
     mit_geraeten(kMitModul);
     modul_da();
-    st->Grundstellung();
-    st->Erstwaegung_waehlen();
+    st->verwiegung().Grundstellung();
+    st->verwiegung().Erstwaegung_waehlen();
     last(18000);
     // "wiegen" pressed, then the vehicle rolls before the weight is stored.
-    st->Feld_setzen(Station::Kennzeichen, QStringLiteral("AB-CD 2"));
-    st->Kennzeichen_pruefen("AB-CD 2");
-    st->Erstwaegung_zeigen("AB-CD 2");
-    st->Waegung_vorbereiten();
-    modul->bei_eingaengen({true, false});
-    st->Waegung_ausloesen("AB-CD 2");
+    st->verwiegung().Feld_setzen(Verwiegung::Kennzeichen, QStringLiteral("AB-CD 2"));
+    st->verwiegung().Kennzeichen_pruefen();
+    QObject::connect(&st->verwiegung(), &Verwiegung::begonnen, [this] { modul->bei_eingaengen({true, false}); });
+    st->verwiegung().wiegen();
     EXPECT_TRUE(journal(ereignis::Erstwiegung).empty());
-    EXPECT_TRUE(st->Vorgang.Wiegen_angeboten) << "offered again";
+    EXPECT_TRUE(st->verwiegung().Vorgang().Wiegen_angeboten) << "offered again";
     EXPECT_FALSE(modul->spule(4)) << "a refused weighing opens nothing";
     EXPECT_FALSE(modul->spule(3));
 }
@@ -204,16 +203,15 @@ TEST_F(Tortest, GespeicherteTaraOeffnetDieAusfahrtOhneBild)
 {
     mit_geraeten(std::string(kMitModul) + "[Kamera]\r\nA_Url=http://kamera/x\r\n");
     modul_da(true, false);
-    st->Grundstellung();
-    st->Erstwaegung_waehlen();
+    st->verwiegung().Grundstellung();
+    st->verwiegung().Erstwaegung_waehlen();
     last(14000);
-    st->Feld_setzen(Station::Kennzeichen, QStringLiteral("AB-CD 5"));
-    st->Kennzeichen_pruefen("AB-CD 5");
-    st->Erstwaegung_zeigen("AB-CD 5");
-    st->Tara_ausloesen("AB-CD 5");
+    st->verwiegung().Feld_setzen(Verwiegung::Kennzeichen, QStringLiteral("AB-CD 5"));
+    st->verwiegung().Kennzeichen_pruefen();
+    st->tara().speichern();
     EXPECT_TRUE(journal(ereignis::Tara_gespeichert).empty()) << "a broken beam: no tare";
     modul->bei_eingaengen({true, true});
-    st->Tara_ausloesen("AB-CD 5");
+    st->tara().speichern();
     ASSERT_EQ(journal(ereignis::Tara_gespeichert).size(), 1u);
     EXPECT_TRUE(modul->spule(4)) << "the empty vehicle may leave";
     EXPECT_TRUE(kamera->auftraege.empty());
@@ -223,10 +221,10 @@ TEST_F(Tortest, ModulWegFragtNachDerStellung)
 {
     mit_geraeten(kMitModul);
     modul->bei_zustand(false, "Verbindung abgelehnt");
-    EXPECT_TRUE(st->Tor_text().startsWith(QStringLiteral("Ein-/Ausgänge: nicht erreichbar (Verbindung abgelehnt)")))
-        << st->Tor_text().toStdString();
-    EXPECT_TRUE(st->wiegen_frei()) << "the operator decides";
-    EXPECT_TRUE(st->Stellung_pruefen());
+    EXPECT_TRUE(tor_text().startsWith(QStringLiteral("Ein-/Ausgänge: nicht erreichbar (Verbindung abgelehnt)")))
+        << tor_text().toStdString();
+    EXPECT_TRUE(st->verwiegung().wiegen_frei()) << "the operator decides";
+    EXPECT_TRUE(st->verwiegung().Stellung_pruefen());
     ASSERT_EQ(boxen.texte.size(), 1u);
     EXPECT_NE(boxen.texte[0].find("frage: Lichtschranken unbekannt"), std::string::npos) << boxen.texte[0];
     EXPECT_NE(boxen.texte[0].find("Steht das Fahrzeug ganz auf der Waage?"), std::string::npos);
@@ -302,7 +300,7 @@ TEST_F(Tortest, KameraOhneBildWirdJournalisiert)
     EXPECT_NE(b[0].text.find(": kein Bild (keine Antwort in 4 s)"), std::string::npos) << b[0].text;
     for (const auto& e : std::filesystem::directory_iterator(basis / pfad::Wiegescheine))
         EXPECT_NE(e.path().extension(), ".jpg");
-    EXPECT_TRUE(st->wiegen_frei());
+    EXPECT_TRUE(st->verwiegung().wiegen_frei());
 }
 
 TEST_F(Tortest, FalscheEinstellungenWerdenGenannt)

@@ -40,47 +40,36 @@ struct Gate {
         u.station = name;
         st.reset();
         st = std::make_unique<Station>(u);
-        st->FormCreate();
-        st->Waage_A_aktiv();
-        st->Journal_oeffnen();
-        st->Unterbrochenes_nachholen();
+        st->starten();
+        st->waagen().aktivieren('A');
         st->anmelden("Admin", "11111111");
-        st->Tore_starten(ort);
+        st->torverbund().starten(ort);
     }
     void gewicht(double kg)
     {
-        st->SimZiel = st->SimGewichtA = kg;
+        st->waagen().Stand.SimZiel = st->waagen().Stand.SimGewichtA = kg;
         for (int i = 0; i < 2; ++i) {
             uhr.zeit = uhr.zeit.addMSecs(200);
-            st->Timer1Timer();
+            st->takt();
         }
     }
     void erstwiegen(const char* kennzeichen, double kg)
     {
         gewicht(kg);
-        st->Grundstellung();
-        st->Erstwaegung_waehlen();
-        st->Feld_setzen(Station::Kennzeichen, QString::fromLatin1(kennzeichen));
-        st->Kennzeichen_pruefen(kennzeichen);
-        st->Erstwaegung_zeigen(kennzeichen);
-        ASSERT_TRUE(st->Waegung_zulaessig());
-        st->Waegung_vorbereiten();
-        st->Waegung_ausloesen(kennzeichen);
-        ASSERT_TRUE(st->Vorgang.Druckfrage);
+        ASSERT_EQ(st->verwiegung().durchfuehren(true, {QString::fromLatin1(kennzeichen)}), Waegeausgang::gespeichert);
+        ASSERT_TRUE(st->verwiegung().Vorgang().Druckfrage);
     }
-    // "Zweitwägung" up to "wiegen"; `fremd`: the other station's visit from the list.
+    // "Zweitwägung" up to "wiegen", which the test presses; `fremd`: the other station's visit from the list.
     void zweit_bis_wiegen(const std::string& kennzeichen, double kg, const std::optional<Offener_Besuch>& fremd)
     {
         gewicht(kg);
-        st->Grundstellung();
-        st->Zweitwaegung_waehlen();
-        st->Feld_setzen(Station::Kennzeichen, QString::fromStdString(kennzeichen));
-        st->Kennzeichen_neu();
-        st->Fremden_Besuch_waehlen(fremd);
-        st->Kennzeichen_pruefen(kennzeichen);
-        st->Erstwaegung_zeigen(kennzeichen);
-        ASSERT_TRUE(st->Waegung_zulaessig());
-        st->Waegung_vorbereiten();
+        st->verwiegung().Grundstellung();
+        st->verwiegung().Zweitwaegung_waehlen();
+        st->verwiegung().Feld_setzen(Verwiegung::Kennzeichen, QString::fromStdString(kennzeichen));
+        st->verwiegung().Kennzeichen_neu();
+        st->verwiegung().Fremden_Besuch_waehlen(fremd);
+        st->verwiegung().Kennzeichen_pruefen();
+        ASSERT_TRUE(st->verwiegung().Waegung_zulaessig());
     }
     void liefern(const Zentrale_Ort& ort)
     {
@@ -150,7 +139,7 @@ protected:
     {
         std::optional<Offener_Besuch> r;
         warten_bis([&] {
-            for (const auto& b : g.st->Fremde_Besuche())
+            for (const auto& b : g.st->torverbund().besuche())
                 if (b.kennzeichen == kennzeichen)
                     r = b;
             return r.has_value();
@@ -173,16 +162,16 @@ TEST_F(Tore_test, EingewogenAnEinerStationAusgewogenAnDerAnderen)
     EXPECT_EQ(b->station, "Tor Nord");
 
     sued->zweit_bis_wiegen("AB-C 1", 30000, b);
-    EXPECT_EQ(sued->st->Vorgang.Erstwaegung_Zeile, "14.12.2026 13:05     12340 kg (A)");
-    sued->st->Waegung_ausloesen("AB-C 1");
-    EXPECT_TRUE(sued->st->Wartet_auf_Zentrale()) << "the claim comes first";
+    EXPECT_EQ(sued->st->verwiegung().Vorgang().Erstwaegung_Zeile, "14.12.2026 13:05     12340 kg (A)");
+    sued->st->verwiegung().wiegen();
+    EXPECT_TRUE(sued->st->verwiegung().Wartet_auf_Zentrale()) << "the claim comes first";
     EXPECT_TRUE(sued->scheine('2').empty());
-    ASSERT_TRUE(warten_bis([&] { return !sued->st->Wartet_auf_Zentrale(); }));
+    ASSERT_TRUE(warten_bis([&] { return !sued->st->verwiegung().Wartet_auf_Zentrale(); }));
     ASSERT_EQ(sued->scheine('2').size(), 1u) << testing::PrintToString(sued->boxen.texte);
     const Wiegeschein s = Wiegeschein_lesen(sued->scheine('2')[0]);
     EXPECT_EQ(s.zeile(1), "AB-C 1");
     EXPECT_EQ(s.zeile(6), "14.12.2026 13:05     12340 kg (A)");
-    EXPECT_EQ(sued->st->Vorgang.Netto, " 17660 kg E");
+    EXPECT_EQ(sued->st->verwiegung().Vorgang().Netto, " 17660 kg E");
     EXPECT_EQ(sued->hofliste(), "") << "its own yard list never held it";
     const auto z = sued->journal(ereignis::Zweitwiegung);
     ASSERT_EQ(z.size(), 1u);
@@ -201,7 +190,7 @@ TEST_F(Tore_test, EingewogenAnEinerStationAusgewogenAnDerAnderen)
     ASSERT_EQ(abgang.size(), 1u);
     EXPECT_NE(abgang[0].text.find(utf8_nach_cp1252("ausgewogen an Station \"Tor Süd\"")), std::string::npos)
         << abgang[0].text;
-    EXPECT_TRUE(warten_bis([&] { return sued->st->Fremde_Besuche().empty(); }));
+    EXPECT_TRUE(warten_bis([&] { return sued->st->torverbund().besuche().empty(); }));
 }
 
 TEST_F(Tore_test, BeideSchliessenDenselbenBesuchGleichzeitigGenauEinerGewinnt)
@@ -214,9 +203,9 @@ TEST_F(Tore_test, BeideSchliessenDenselbenBesuchGleichzeitigGenauEinerGewinnt)
     sued->zweit_bis_wiegen("AB-C 1", 30000, b);
     nord->boxen.texte.clear();
     sued->boxen.texte.clear();
-    sued->st->Waegung_ausloesen("AB-C 1");
-    nord->st->Waegung_ausloesen("AB-C 1");
-    ASSERT_TRUE(warten_bis([&] { return !sued->st->Wartet_auf_Zentrale() && !nord->st->Wartet_auf_Zentrale(); }));
+    sued->st->verwiegung().wiegen();
+    nord->st->verwiegung().wiegen();
+    ASSERT_TRUE(warten_bis([&] { return !sued->st->verwiegung().Wartet_auf_Zentrale() && !nord->st->verwiegung().Wartet_auf_Zentrale(); }));
     const std::size_t geschrieben = nord->scheine('2').size() + sued->scheine('2').size();
     EXPECT_EQ(geschrieben, 1u);
     Gate& verlierer = nord->scheine('2').empty() ? *nord : *sued;
@@ -239,19 +228,19 @@ TEST_F(Tore_test, OhneZentraleNurEigeneFahrzeugeUndDerAbschlussWirdSpaeterBeansp
     Zentrale_Ort weg = ort;
     weg.url = "postgresql://waage@127.0.0.1:1/waage";
     nord->bauen(weg);
-    ASSERT_TRUE(warten_bis([&] { return nord->st->Zentrale_offline(); }));
-    EXPECT_TRUE(nord->st->Fremde_Besuche().empty());
+    ASSERT_TRUE(warten_bis([&] { return nord->st->torverbund().offline(); }));
+    EXPECT_TRUE(nord->st->torverbund().besuche().empty());
 
     // Its own vehicle leaves offline; Süd meanwhile weighs out the other one.
     nord->zweit_bis_wiegen("AB-C 1", 31000, std::nullopt);
-    nord->st->Waegung_ausloesen("AB-C 1");
-    ASSERT_TRUE(warten_bis([&] { return !nord->st->Wartet_auf_Zentrale(); }));
+    nord->st->verwiegung().wiegen();
+    ASSERT_TRUE(warten_bis([&] { return !nord->st->verwiegung().Wartet_auf_Zentrale(); }));
     EXPECT_EQ(nord->scheine('2').size(), 1u) << testing::PrintToString(nord->boxen.texte);
     const auto b = besuch_bei(*sued, "XY-Z 9");
     ASSERT_TRUE(b);
     sued->zweit_bis_wiegen("XY-Z 9", 20000, b);
-    sued->st->Waegung_ausloesen("XY-Z 9");
-    ASSERT_TRUE(warten_bis([&] { return !sued->st->Wartet_auf_Zentrale(); }));
+    sued->st->verwiegung().wiegen();
+    ASSERT_TRUE(warten_bis([&] { return !sued->st->verwiegung().Wartet_auf_Zentrale(); }));
     ASSERT_EQ(sued->scheine('2').size(), 1u);
     sued->liefern(ort);
     EXPECT_NE(nord->hofliste().find("XY-Z 9"), std::string::npos) << "not learnt while away";
@@ -280,12 +269,12 @@ TEST_F(Tore_test, EinFremderBesuchWirdOhneZentraleNichtGeschlossen)
     sued->bauen(weg);
     sued->zweit_bis_wiegen("AB-C 1", 30000, b);
     sued->boxen.texte.clear();
-    sued->st->Waegung_ausloesen("AB-C 1");
-    ASSERT_TRUE(warten_bis([&] { return !sued->st->Wartet_auf_Zentrale(); }));
+    sued->st->verwiegung().wiegen();
+    ASSERT_TRUE(warten_bis([&] { return !sued->st->verwiegung().Wartet_auf_Zentrale(); }));
     EXPECT_TRUE(sued->scheine('2').empty());
     ASSERT_EQ(sued->boxen.texte.size(), 1u);
     EXPECT_NE(sued->boxen.texte[0].find("Zentrale nicht erreichbar"), std::string::npos) << sued->boxen.texte[0];
-    EXPECT_TRUE(sued->st->Vorgang.Wiegen_angeboten);
+    EXPECT_TRUE(sued->st->verwiegung().Vorgang().Wiegen_angeboten);
 }
 
 // A kill between the claim and the ticket: the claim is given back, and the
@@ -301,10 +290,10 @@ TEST_F(Tore_test, EinAnspruchOhneSchein_WirdFreigegeben)
         ASSERT_EQ(wie_sued.beanspruchen("Tor Nord", b->datei, "2026.12.14 13-05 (2) AB-C 1.txt").ergebnis,
                   Anspruch::gewonnen);
     }
-    ASSERT_TRUE(warten_bis([&] { return sued->st->Fremde_Besuche().empty(); }));
+    ASSERT_TRUE(warten_bis([&] { return sued->st->torverbund().besuche().empty(); }));
     std::vector<std::string> frei;
-    QObject::connect(sued->st->tore(), &Tore::freigegeben, [&](const std::string& d) { frei.push_back(d); });
-    sued->st->tore()->Verwaist_Frist_setzen(0);
+    QObject::connect(sued->st->torverbund().tore(), &Tore::freigegeben, [&](const std::string& d) { frei.push_back(d); });
+    sued->st->torverbund().tore()->Verwaist_Frist_setzen(0);
     ASSERT_TRUE(warten_bis([&] { return besuch_bei(*sued, "AB-C 1").has_value(); }));
     EXPECT_EQ(frei, std::vector<std::string>{"2026.12.14 13-05 (2) AB-C 1.txt"});
     const auto j = sued->journal(ereignis::Abschluss_freigegeben);
