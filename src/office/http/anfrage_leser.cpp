@@ -26,9 +26,17 @@ std::string trimmen(std::string_view s)
     return std::string(s);
 }
 
+// strchr finds the terminating NUL too: without the check a NUL would pass,
+// and "Content-Length\0" would be a field of its own here while a front end
+// that stops at the NUL reads a length.
 bool token_zeichen(char c)
 {
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+    return std::isalnum(static_cast<unsigned char>(c)) || (c != '\0' && std::strchr("!#$%&'*+-.^_`|~", c) != nullptr);
+}
+
+bool steuerzeichen(char c)
+{
+    return static_cast<unsigned char>(c) < 0x20 || c == 0x7f;
 }
 
 } // namespace
@@ -124,7 +132,9 @@ Anfrageleser::Stand Anfrageleser::kopf_zerlegen(std::string_view kopf)
         return kaputt();
     if (a.ziel.size() > kZielHoechstens)
         return ablehnen(414, "Adresse zu lang", "Die angefragte Adresse ist zu lang.");
-    if (a.ziel.empty() || a.ziel.front() != '/')
+    // A control character in the target (a NUL, a bare LF or CR) is a line
+    // some other reader would end or cut there.
+    if (a.ziel.empty() || a.ziel.front() != '/' || std::any_of(a.ziel.begin(), a.ziel.end(), steuerzeichen))
         return kaputt();
     if (a.version != "HTTP/1.1" && a.version != "HTTP/1.0") {
         if (a.version.rfind("HTTP/", 0) != 0)

@@ -9,6 +9,7 @@
 namespace {
 
 using Stand = Anfrageleser::Stand;
+using namespace std::string_literals;
 
 std::string beschreiben(const Gelesene_Anfrage& a)
 {
@@ -233,9 +234,19 @@ TEST(Anfrageleser, SmugglingShapesAreRefused)
         {"GET / HTTP/1.1\r\nHost: x\rContent-Length: 5\r\n\r\nabcde", 400},
         {"GET / HTTP/1.1\nContent-Length: 5\r\n\r\nabcde", 400},
         {"GET / HTTP/1.1\nHost:x\r\n\r\n", 505}, // an odd version, turned away all the same
-        // a NUL in a value
-        {std::string("GET / HTTP/1.1\r\nHost: a\0b\r\n\r\n", 29), 400},
-        {std::string("POST / HTTP/1.1\r\nContent-Length: 5\0\r\n\r\nabcde", 44), 400},
+        // control characters in the target
+        {"GET /a\nContent-Length:5 HTTP/1.1\r\n\r\nabcde", 400},
+        {"GET /a\rb HTTP/1.1\r\n\r\n", 400},
+        {"GET /a\tb HTTP/1.1\r\n\r\n", 400},
+        {"GET /a\x7f HTTP/1.1\r\n\r\n", 400},
+        {"GET /%0A%00 HTTP/1.1\r\n\r\n", 0}, // encoded, they are the page's to judge
+        // a NUL anywhere in the head
+        {"GET / HTTP/1.1\r\nHost: a\0b\r\n\r\n"s, 400},
+        {"POST / HTTP/1.1\r\nContent-Length: 5\0\r\n\r\nabcde"s, 400},
+        {"POST / HTTP/1.1\r\nContent-Length\0: 5\r\n\r\nabcde"s, 400},
+        {"GE\0T / HTTP/1.1\r\n\r\n"s, 400},
+        {"GET /a\0b HTTP/1.1\r\n\r\n"s, 400},
+        {"GET / HTTP/1.1\0\r\n\r\n"s, 505},
     });
 }
 
