@@ -22,7 +22,7 @@ struct Gelesene_Anfrage {
     std::string koerper;
     bool offen_halten = true; // the client wants the connection kept open
 
-    // The field's value, empty when it is missing.
+    // The value of the field named in lower case, empty when it is missing.
     std::string kopf(const std::string& name) const;
 };
 
