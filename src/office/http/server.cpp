@@ -1,7 +1,7 @@
 #include "office/http/server.h"
 
-#include "base/url_text.h"
 #include "office/buero.h"
+#include "office/http/anfrage_leser.h"
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>
@@ -37,9 +37,6 @@ namespace {
 using Uhrzeit = std::chrono::steady_clock;
 using Zeit = Uhrzeit::time_point;
 
-constexpr std::size_t kKopfHoechstens = 16 * 1024;
-constexpr std::size_t kZielHoechstens = 8 * 1024;
-constexpr std::size_t kKoerperHoechstens = 64 * 1024;
 constexpr int kAnfragenJeVerbindung = 100;
 // A streamed answer waits for the client once this much is not yet sent.
 constexpr std::size_t kStromPuffer = 1 << 20;
@@ -79,27 +76,6 @@ const char* statustext(int status)
     case 505: return "HTTP Version Not Supported";
     default: return "Status";
     }
-}
-
-std::string klein(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-std::string trimmen(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return std::string(s);
-}
-
-bool token_zeichen(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
 }
 
 // The head of an answer; `laenge` nullopt: the body follows in chunks.
@@ -173,7 +149,7 @@ struct Bueroserver::Innen {
         SSL* ssl = nullptr;
         std::string adresse;
         Zustand zustand = Zustand::Lesen;
-        std::string ein;
+        Anfrageleser leser;
         std::string aus;
         std::size_t aus_pos = 0;
         Zeit frist{};
@@ -490,8 +466,8 @@ struct Bueroserver::Innen {
     {
         char puffer[16384];
         for (;;) {
-            if (v.ein.size() > kKopfHoechstens + kKoerperHoechstens + 4)
-                return true; // more than any request may hold: the parser answers
+            if (v.leser.gepuffert() > Anfrageleser::kPufferHoechstens)
+                return true; // more than any request may hold: the reader answers
             long n;
             if (v.ssl) {
                 ERR_clear_error();
@@ -522,7 +498,7 @@ struct Bueroserver::Innen {
                 v.begonnen = true;
                 v.frist = Uhrzeit::now() + grenzen.kopf_frist;
             }
-            v.ein.append(puffer, static_cast<std::size_t>(n));
+            v.leser.dazu(std::string_view(puffer, static_cast<std::size_t>(n)));
         }
     }
 
@@ -597,7 +573,7 @@ struct Bueroserver::Innen {
         v.zustand = Zustand::Lesen;
         v.aus.clear();
         v.aus_pos = 0;
-        v.begonnen = !v.ein.empty();
+        v.begonnen = v.leser.gepuffert() > 0;
         v.fortgesetzt = false;
         v.frist = Uhrzeit::now() + (v.begonnen ? grenzen.kopf_frist : grenzen.leerlauf);
         return lesen_bis_ende(v); // TLS may hold decrypted bytes no event announces
@@ -614,80 +590,16 @@ struct Bueroserver::Innen {
         return true;
     }
 
-    // Cuts a request out of v.ein when it is whole and hands it on.
+    // Hands on a request once it is whole; turns a broken one away.
     void zerlegen(Verbindung& v)
     {
-        const std::size_t kopf_ende = v.ein.find("\r\n\r\n");
-        if (kopf_ende == std::string::npos) {
-            const std::size_t erste = v.ein.find("\r\n");
-            if ((erste == std::string::npos ? v.ein.size() : erste) > kZielHoechstens + 20)
-                return fehler_senden(v, 414, "Adresse zu lang", "Die angefragte Adresse ist zu lang.");
-            if (v.ein.size() > kKopfHoechstens)
-                return fehler_senden(v, 431, "Anfrage zu groß", "Die Kopfzeilen der Anfrage sind zu groß.");
-            return;
+        switch (v.leser.pruefen()) {
+        case Anfrageleser::Stand::Fehler: {
+            const Ablehnung& f = v.leser.fehler();
+            return fehler_senden(v, f.status, f.titel, f.text);
         }
-        if (kopf_ende + 4 > kKopfHoechstens)
-            return fehler_senden(v, 431, "Anfrage zu groß", "Die Kopfzeilen der Anfrage sind zu groß.");
-        const std::string_view kopf(v.ein.data(), kopf_ende);
-        const auto kaputt = [&] {
-            fehler_senden(v, 400, "Ungültige Anfrage", "Die Anfrage ist beschädigt und wurde nicht angenommen.");
-        };
-        std::size_t zeile_ende = kopf.find("\r\n");
-        const std::string_view erste = kopf.substr(0, zeile_ende);
-        const std::size_t l1 = erste.find(' ');
-        const std::size_t l2 = l1 == std::string_view::npos ? l1 : erste.find(' ', l1 + 1);
-        if (l2 == std::string_view::npos || erste.find(' ', l2 + 1) != std::string_view::npos)
-            return kaputt();
-        const std::string methode(erste.substr(0, l1));
-        const std::string ziel(erste.substr(l1 + 1, l2 - l1 - 1));
-        const std::string version(erste.substr(l2 + 1)); // a copy: v.ein changes below
-        if (methode.empty() || !std::all_of(methode.begin(), methode.end(), token_zeichen))
-            return kaputt();
-        if (ziel.size() > kZielHoechstens)
-            return fehler_senden(v, 414, "Adresse zu lang", "Die angefragte Adresse ist zu lang.");
-        if (ziel.empty() || ziel.front() != '/')
-            return kaputt();
-        if (version != "HTTP/1.1" && version != "HTTP/1.0") {
-            if (version.rfind("HTTP/", 0) != 0)
-                return kaputt();
-            return fehler_senden(v, 505, "HTTP-Version nicht unterstützt", "Der Server spricht HTTP/1.0 und HTTP/1.1.");
-        }
-        std::map<std::string, std::string> koepfe;
-        while (zeile_ende != std::string_view::npos) {
-            const std::size_t anfang = zeile_ende + 2;
-            zeile_ende = kopf.find("\r\n", anfang);
-            const std::string_view zeile = kopf.substr(anfang, zeile_ende == std::string_view::npos ? std::string_view::npos
-                                                                                                  : zeile_ende - anfang);
-            const std::size_t doppelpunkt = zeile.find(':');
-            if (doppelpunkt == 0 || doppelpunkt == std::string_view::npos)
-                return kaputt();
-            const std::string name = klein(std::string(zeile.substr(0, doppelpunkt)));
-            if (!std::all_of(name.begin(), name.end(), token_zeichen))
-                return kaputt();
-            const std::string wert = trimmen(zeile.substr(doppelpunkt + 1));
-            if (wert.find_first_of(std::string_view("\0\r\n", 3)) != std::string::npos)
-                return kaputt();
-            const auto [it, neu] = koepfe.emplace(name, wert);
-            if (!neu) {
-                if (name == "content-length" || name == "host")
-                    return kaputt(); // two lengths or hosts: a smuggling attempt
-                it->second += (name == "cookie" ? "; " : ", ") + wert;
-            }
-        }
-        if (koepfe.count("transfer-encoding"))
-            return fehler_senden(v, 501, "Nicht unterstützt",
-                                 "Anfragen in Teilstücken nimmt der Server nicht an; bitte mit Längenangabe senden.");
-        std::size_t laenge = 0;
-        if (const auto it = koepfe.find("content-length"); it != koepfe.end()) {
-            const std::string& t = it->second;
-            if (t.empty() || t.size() > 12 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
-                return kaputt();
-            laenge = std::stoull(t);
-            if (laenge > kKoerperHoechstens)
-                return fehler_senden(v, 413, "Anfrage zu groß", "Die gesendeten Daten sind zu groß.");
-        }
-        if (v.ein.size() < kopf_ende + 4 + laenge) {
-            if (!v.fortgesetzt && klein(koepfe["expect"]) == "100-continue") {
+        case Anfrageleser::Stand::Mehr:
+            if (!v.fortgesetzt && v.leser.wartet_auf_fortsetzung()) {
                 v.fortgesetzt = true;
                 static const std::string weiter = "HTTP/1.1 100 Continue\r\n\r\n";
                 // Tiny and the socket is idle: it fits in the send buffer.
@@ -697,32 +609,24 @@ struct Bueroserver::Innen {
                     [[maybe_unused]] const auto n = ::send(v.fd, weiter.data(), weiter.size(), MSG_NOSIGNAL);
             }
             return;
+        case Anfrageleser::Stand::Fertig:
+            break;
         }
+        Gelesene_Anfrage& g = v.leser.anfrage();
         Auftrag auftrag;
         auftrag.verbindung = v.id;
         Anfrage& a = auftrag.anfrage;
-        a.methode = methode;
-        const std::size_t frage = ziel.find('?');
-        const auto pfad = url_dekodieren(std::string_view(ziel).substr(0, frage), false);
-        if (!pfad)
-            return kaputt();
-        a.pfad = *pfad;
-        if (frage != std::string::npos)
-            a.abfrage = ziel.substr(frage + 1);
-        a.koerper = v.ein.substr(kopf_ende + 4, laenge);
-        a.cookie = koepfe["cookie"];
-        a.host = koepfe["host"];
-        a.origin = koepfe["origin"];
-        a.referer = koepfe["referer"];
+        auftrag.nur_kopf = g.methode == "HEAD";
+        a.methode = auftrag.nur_kopf ? "GET" : std::move(g.methode);
+        a.pfad = std::move(g.pfad);
+        a.abfrage = std::move(g.abfrage);
+        a.koerper = std::move(g.koerper);
+        a.cookie = g.kopf("cookie");
+        a.host = g.kopf("host");
+        a.origin = g.kopf("origin");
+        a.referer = g.kopf("referer");
         a.adresse = v.adresse;
-        v.ein.erase(0, kopf_ende + 4 + laenge);
-        const std::string verbindung = klein(koepfe["connection"]);
-        auftrag.offen_halten = ++v.anfragen < kAnfragenJeVerbindung
-                               && (version == "HTTP/1.1" ? verbindung.find("close") == std::string::npos
-                                                         : verbindung.find("keep-alive") != std::string::npos);
-        auftrag.nur_kopf = methode == "HEAD";
-        if (auftrag.nur_kopf)
-            a.methode = "GET";
+        auftrag.offen_halten = ++v.anfragen < kAnfragenJeVerbindung && g.offen_halten;
         v.begonnen = false;
         weitergeben(v, std::move(auftrag));
     }
@@ -833,7 +737,7 @@ struct Bueroserver::Innen {
                 abgelaufen.push_back(id);
         for (const auto id : abgelaufen) {
             Verbindung& v = *verbindungen.at(id);
-            if (v.zustand == Zustand::Lesen && !v.ein.empty() && !v.ssl) {
+            if (v.zustand == Zustand::Lesen && v.leser.gepuffert() > 0 && !v.ssl) {
                 // Too slow: say so in passing, without waiting for the client.
                 const Antwort a = buero->fehlerantwort(408, "Zeit überschritten",
                                                        "Die Anfrage kam nicht rechtzeitig vollständig an.");
