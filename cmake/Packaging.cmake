@@ -13,7 +13,7 @@ install(FILES packaging/fahrzeugwaage.desktop DESTINATION ${CMAKE_INSTALL_DATADI
 install(FILES packaging/fahrzeugwaage.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES packaging/fahrzeugwaage-48.png DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps
         RENAME fahrzeugwaage.png)
-install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+install(FILES README.md docs/BEDIENUNG.md docs/EINRICHTUNG.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # Copyright and changelog as Debian wants them: the changelog compressed at
 # the highest level and without name or time stamp, so builds are repeatable.

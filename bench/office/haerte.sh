@@ -154,5 +154,5 @@ CREATE INDEX wiegescheine_suchtext ON wiegescheine USING gin
     || E'\n' || COALESCE(material, '')) gin_trgm_ops);
 ANALYZE wiegescheine;
 SQL
-echo "mit Trigramm-Index (README):"
+echo "mit Trigramm-Index (docs/EINRICHTUNG.md):"
 /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil suche

@@ -1,5 +1,5 @@
 #pragma once
-// The exit codes of the three programs, as their --help and the README tell
+// The exit codes of the three programs, as their --help and the installer's guide tell
 // them.
 namespace rueckgabe {
 

@@ -363,7 +363,7 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
         bilder_einfuegen(d, ort_, bilder);
         t.bestaetigen(ort_);
         // After the lines are safe: a role that may not delete keeps the
-        // pictures, and the delivery goes on (the README names the grant).
+        // pictures, and the delivery goes on (the installer's guide names the grant).
         for (const QString& vor : loeschen_vor) {
             try {
                 bilder_loeschen(d, ort_, utf8(station_), vor);
