@@ -2,7 +2,9 @@
 //   - the journal append as the window does it (flush in its own thread) and
 //     with the flush inline, against the ticket write it follows,
 //   - a weighing reaching a running PostgreSQL through the delivery thread,
-//   - --abgleich of many tickets against PostgreSQL's own COPY of the same rows.
+//   - --abgleich of many tickets against PostgreSQL's own COPY of the same rows,
+//   - the schema: the version read every connection makes, and the upgrade
+//     that builds the search index over the tickets a store already holds.
 // The PostgreSQL parts need WAAGE_TEST_PG (as for the tests) and skip without
 // it. WAAGE_BENCH_SCHEINE sets the number of tickets (default 100000).
 #include "base/cp1252.h"
@@ -11,6 +13,7 @@
 #include "store/zentrale_db.h"
 #include "store/zentrale_lieferer.h"
 #include "store/zentrale_lieferung.h"
+#include "store/zentrale_schema.h"
 #include "journal/journal.h"
 #include "store/zentrale_ort.h"
 #include "weighing/recording.h"
@@ -267,6 +270,85 @@ void BM_COPY_PostgreSQL(benchmark::State& state)
     state.counters["scheine"] = anzahl_scheine();
 }
 BENCHMARK(BM_COPY_PostgreSQL)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---------------------------------------------------------------- the schema
+
+// What a connection pays before its first statement when the store is at
+// this program's version: the version read, no lock, no write.
+// Argument 0: SQLite, 1: PostgreSQL.
+void BM_Schema_aktuell(benchmark::State& state)
+{
+    Zentrale_Ort ort;
+    const auto ordner = neuer_ordner("schema");
+    if (state.range(0)) {
+        const auto url = test_pg_url();
+        if (!url) {
+            state.SkipWithError("WAAGE_TEST_PG ist nicht gesetzt");
+            return;
+        }
+        ort.postgres = true;
+        ort.url = pg_schema_anlegen(*url, "bench_schema");
+    } else {
+        ort.sqlite_datei = ordner / pfad::Daten / "Zentrale.sqlite";
+    }
+    {
+        QSqlDatabase db = Zentrale_oeffnen(ort, QStringLiteral("bench_schema"));
+        Zentrale_schema_anlegen(db);
+        for (auto _ : state)
+            Zentrale_schema_anlegen(db);
+    }
+    Zentrale_schliessen(QStringLiteral("bench_schema"));
+    fs::remove_all(ordner);
+}
+BENCHMARK(BM_Schema_aktuell)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A store at version 1 with WAAGE_BENCH_SCHEINE tickets brought to this
+// version: the trigram index is built over all of them in the migration's
+// transaction, while the gates' inserts wait for it.
+void BM_Suchindex_nachtraeglich_PostgreSQL(benchmark::State& state)
+{
+    const auto url = test_pg_url();
+    if (!url) {
+        state.SkipWithError("WAAGE_TEST_PG ist nicht gesetzt");
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        Zentrale_Ort ort;
+        ort.postgres = true;
+        ort.url = pg_schema_anlegen(*url, "bench_suchindex");
+        QSqlDatabase db = Zentrale_oeffnen(ort, QStringLiteral("bench_suchindex"));
+        Schema_anheben(db, Zentrale_schemaschritte().first(1));
+        QSqlQuery q(db);
+        // A million rows take longer than a statement of the programs may.
+        const bool gefuellt =
+            q.exec(QStringLiteral("SET statement_timeout = 0")) &&
+            q.exec(QStringLiteral(
+                "INSERT INTO wiegescheine (station, datei, kennzeichen, halter, kunde, material, erst_zeit, "
+                "erst_gewicht, zweit_zeit, zweit_gewicht, netto, inhalt) "
+                "SELECT 'Tor ' || (i % 3), 'schein ' || i, 'HH-AB ' || i, 'Spedition ' || (i % 500), "
+                "'Kunde ' || (i % 2000), (ARRAY['Kies 0/32', 'Sand 0/2', 'Schotter', 'Erde', 'Bauschutt'])[1 + i % 5], "
+                "TIMESTAMP '2020-01-01' + i * INTERVAL '3 minutes', 30000, "
+                "TIMESTAMP '2020-01-01' + i * INTERVAL '3 minutes' + INTERVAL '20 minutes', 12000, 18000, 'x' "
+                "FROM generate_series(1, %1) AS i").arg(anzahl_scheine())) &&
+            q.exec(QStringLiteral("ANALYZE wiegescheine"));
+        if (!gefuellt) {
+            state.SkipWithError("Wiegescheine nicht angelegt");
+            return;
+        }
+        state.ResumeTiming();
+        Zentrale_schema_anlegen(db);
+        state.PauseTiming();
+        if (Schemaversion_lesen(db) != Zentrale_schemaversion())
+            state.SkipWithError("nicht angehoben");
+        q = QSqlQuery();
+        db = QSqlDatabase();
+        Zentrale_schliessen(QStringLiteral("bench_suchindex"));
+        state.ResumeTiming();
+    }
+    state.counters["scheine"] = anzahl_scheine();
+}
+BENCHMARK(BM_Suchindex_nachtraeglich_PostgreSQL)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

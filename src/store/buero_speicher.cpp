@@ -1,6 +1,7 @@
 #include "store/buero_speicher.h"
 
 #include "store/zentrale_db.h"
+#include "store/zentrale_schema.h"
 
 #include <QDateTime>
 #include <QSqlDatabase>
@@ -163,12 +164,6 @@ Scheinkopf kopf_lesen(const QSqlQuery& q)
     return k;
 }
 
-// The four searched fields as one text, a line each; the expression of the
-// trigram index "wiegescheine_suchtext" (README).
-const char* const kSuchtextPg =
-    "(COALESCE(kennzeichen, '') || E'\\n' || COALESCE(halter, '') || E'\\n' || COALESCE(kunde, '') || E'\\n' || "
-    "COALESCE(material, ''))";
-
 // A ticket's void, the ticket it replaces and the id of its replacement, beside its columns.
 // Named apart from the ticket's own columns, which ORDER BY refers to.
 #define STORNO_VON(spalte) "(SELECT s." spalte " FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS storno_" spalte
@@ -216,16 +211,18 @@ QString Speicherquelle::verbindung()
     std::error_code ec;
     if (!ort_.postgres && !std::filesystem::is_regular_file(ort_.sqlite_datei, ec))
         throw ZentraleFehler("Die zentrale Datenbank \"" + ort_.sqlite_datei.string() + "\" gibt es nicht.");
+    schema_anheben();
     {
         QSqlDatabase db = Zentrale_oeffnen(ort_, name);
         QSqlQuery q(db);
-        // A store no gate of this version has written to yet has no voids:
-        // an empty stand-in of this connection only, so the queries run.
+        // The schema has every table, but an office role may not be allowed
+        // to read them all. One that may not read the voids sees none: an
+        // empty stand-in of this connection only, so the queries run.
         if (!q.exec(QStringLiteral("SELECT 1 FROM stornos WHERE 1 = 0")))
             q.exec(QStringLiteral("CREATE TEMPORARY TABLE stornos (station TEXT, datei TEXT, zeit TIMESTAMP, "
                                   "bediener TEXT, grund TEXT, ersatz TEXT)"));
-        // The same for pictures: a store without them, or a role that may not
-        // read them, shows tickets without pictures.
+        // The same for pictures: a role that may not read them shows tickets
+        // without pictures.
         if (!q.exec(QStringLiteral("SELECT 1 FROM bilder WHERE 1 = 0")))
             q.exec(QStringLiteral("CREATE TEMPORARY TABLE bilder (id BIGINT, station TEXT, datei TEXT, schein TEXT, "
                                   "zeit TIMESTAMP, sha256 TEXT, jpeg BYTEA)"));
@@ -251,6 +248,25 @@ QString Speicherquelle::verbindung()
     }
     verbindungen[nummer_] = name;
     return name;
+}
+
+void Speicherquelle::schema_anheben()
+{
+    // Once per source, on a connection of its own: the page connections are
+    // read-only. A failure is tried again with the next page.
+    std::lock_guard lock(schema_mutex_);
+    if (schema_bereit_)
+        return;
+    const QString name = QStringLiteral("buero_schema-%1").arg(nummer_);
+    try {
+        QSqlDatabase db = Zentrale_oeffnen(ort_, name);
+        Zentrale_schema_anlegen(db);
+    } catch (...) {
+        Zentrale_schliessen(name);
+        throw;
+    }
+    Zentrale_schliessen(name);
+    schema_bereit_ = true;
 }
 
 std::optional<std::string> Speicherquelle::benutzer_hash(const std::string& name)
@@ -415,8 +431,8 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
     // One text of the four fields, a line each: a quarter of the case
     // folding. No field holds a line break, so only a search text with one
     // could match across two fields; it gets the four comparisons. On
-    // PostgreSQL the text is the expression of the trigram index the README
-    // names, so the planner takes that index when the administrator made it.
+    // PostgreSQL the text is the expression of the trigram index the schema
+    // makes where pg_trgm is at hand (zentrale_schema.h).
     const bool ein_text = !s.text.empty() && s.text.find('\n') == std::string::npos;
     if (ein_text)
         wo += pg ? QStringLiteral(" AND ") + QLatin1String(kSuchtextPg) + QStringLiteral(" ILIKE :t1 ESCAPE '\\'")
@@ -655,7 +671,7 @@ void Buerobenutzer_anlegen_oder_aendern(const Zentrale_Ort& ort, const std::stri
     const QString verbindung = QStringLiteral("buero-benutzer");
     try {
         QSqlDatabase db = Zentrale_oeffnen(ort, verbindung);
-        Zentrale_schema_anlegen(db, Schemaumfang::Mit_Buerobenutzern);
+        Zentrale_schema_anlegen(db);
         // Update first, then insert: the same statements on both engines.
         QSqlQuery aendern(db);
         aendern.prepare(QStringLiteral("UPDATE buero_benutzer SET hash = :h, geaendert = :z WHERE name = :n"));

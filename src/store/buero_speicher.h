@@ -38,6 +38,7 @@ public:
 
 private:
     QString verbindung(); // this thread's connection, opened read-only on first use
+    void schema_anheben(); // before the first connection: the store at this program's version
     void hof_laden(const QString& name);
     void hof_nachfuehren(const QString& name);
 
@@ -61,6 +62,9 @@ private:
     std::set<std::string> in_pruefung_; // stations another thread is checking
     std::condition_variable ketten_cv_;   // a station's check ended
 
+    std::mutex schema_mutex_;
+    bool schema_bereit_ = false;
+
     Zentrale_Ort ort_;
     Kettenpruefer pruefer_;
     int nummer_;
@@ -68,6 +72,7 @@ private:
     static std::atomic<int> naechste_;
 };
 
-// The table of office users; created when missing. Only --benutzer writes.
+// Adds an office user or changes its hash, with the schema brought to this
+// program's version first. Only --benutzer writes.
 // Throws ZentraleFehler.
 void Buerobenutzer_anlegen_oder_aendern(const Zentrale_Ort& ort, const std::string& name, const std::string& hash);

@@ -13,15 +13,12 @@
 // names its own, so a hanging server costs a bounded wait.
 QSqlDatabase Zentrale_oeffnen(const Zentrale_Ort& ort, const QString& verbindungsname);
 
-// What the schema holds beyond the gates' tables.
-enum class Schemaumfang {
-    Tore,                // wiegescheine, ereignisse, their indexes and the view hofliste
-    Mit_Buerobenutzern,  // also the office users' table buero_benutzer
-};
-
-// The one schema of the central store: creates what is missing of it. A gate
-// never creates the office's table: its role may only be allowed to insert.
-void Zentrale_schema_anlegen(QSqlDatabase& db, Schemaumfang umfang = Schemaumfang::Tore);
+// Brings the store's schema to this program's version (zentrale_schema.h):
+// creates what a fresh or older store lacks, all under one lock; a store
+// already at this version is only read, so a role that may not create tables
+// works against one an administrator has set up. A store newer than the
+// program is refused and left as it is. Throws ZentraleFehler.
+void Zentrale_schema_anlegen(QSqlDatabase& db);
 
 // Closes the connection and forgets its name.
 void Zentrale_schliessen(const QString& verbindungsname);
@@ -33,8 +30,8 @@ QString Zentrale_fehlertext(const QString& text, const Zentrale_Ort& ort);
 // TIMESTAMP column: PostgreSQL needs the cast, SQLite compares the text.
 QString Zeitparameter(const Zentrale_Ort& ort);
 
-// A connection of one thread, opened on first use with the gates' schema in
-// place, and closed with its owner. After `trennen` the next use opens anew.
+// A connection of one thread, opened on first use with the schema brought to
+// this program's version, and closed with its owner. After `trennen` the next use opens anew.
 class Zentrale_Verbindung {
 public:
     Zentrale_Verbindung(Zentrale_Ort ort, QString verbindungsname);

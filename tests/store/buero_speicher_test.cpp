@@ -186,7 +186,7 @@ TEST_P(Speicher, YardTicketAndUsers)
     EXPECT_EQ(s->inhalt, "x");
     EXPECT_FALSE(q.schein(999999));
 
-    EXPECT_FALSE(q.benutzer_hash("anna")) << "no user table yet";
+    EXPECT_FALSE(q.benutzer_hash("anna")) << "no user yet";
     Buerobenutzer_anlegen_oder_aendern(ort, "anna", "hash-1");
     Buerobenutzer_anlegen_oder_aendern(ort, "bert", "hash-2");
     Buerobenutzer_anlegen_oder_aendern(ort, "anna", "hash-3");

@@ -2,6 +2,7 @@
 // Stores for the tests: a fresh SQLite file, or a schema of its own in the
 // PostgreSQL that WAAGE_TEST_PG names, so tests in parallel never meet.
 #include "store/zentrale_db.h"
+#include "store/zentrale_schema.h"
 
 #include <QSqlQuery>
 #include <atomic>
@@ -33,6 +34,14 @@ inline std::string pg_schema_anlegen(const std::string& basis_url, const std::st
     {
         QSqlDatabase db = Zentrale_oeffnen(ort, QStringLiteral("schema_anlegen"));
         QSqlQuery q(db);
+        // The schema's steps put pg_trgm where the store's tables are when
+        // the database lacks it; here that would be a test's schema, whose
+        // DROP ... CASCADE took the other tests' search indexes with it. So
+        // it goes into public once, under the lock the steps take.
+        q.exec(QStringLiteral("BEGIN"));
+        q.exec(QStringLiteral("SELECT pg_advisory_xact_lock(%1)").arg(kSchemasperre));
+        q.exec(QStringLiteral("CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA public"));
+        q.exec(QStringLiteral("COMMIT"));
         q.exec(QString::fromStdString("DROP SCHEMA IF EXISTS " + schema + " CASCADE"));
         q.exec(QString::fromStdString("CREATE SCHEMA " + schema));
     }

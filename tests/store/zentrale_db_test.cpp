@@ -91,7 +91,9 @@ TEST_P(ZentraleDb, EinSpeicherVonFrueherBekommtDenZeitpunktIndex)
                                                    "AND schemaname = current_schema()")
                                   : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'wiegescheine_zeitpunkt'");
     EXPECT_EQ(zahl(db, da), 1);
+    // A store of a program from before the index and the version table.
     ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("DROP INDEX wiegescheine_zeitpunkt")));
+    ASSERT_TRUE(QSqlQuery(db).exec(QStringLiteral("DROP TABLE schema_version")));
     EXPECT_EQ(zahl(db, da), 0);
     Zentrale_schema_anlegen(db);
     EXPECT_EQ(zahl(db, da), 1);
