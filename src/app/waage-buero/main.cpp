@@ -54,7 +54,8 @@ constexpr const char* kKopf =
     "Aufruf: waage-buero [Optionen]\n"
     "\n"
     "Büro-Ansicht der zentralen Datenbank der Fahrzeugwaage im Browser: Fahrzeuge im\n"
-    "Werk, Wiegescheine, Tagessummen, Journal. Liest die Datenbank nur.\n"
+    "Werk, Wiegescheine, Tagessummen, Journal. Ändert keine Wiegescheine und kein\n"
+    "Journal; das Schema der Datenbank bringt es auf den Stand dieses Programms.\n"
     "\n"
     "Optionen:\n";
 
