@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # `fahrzeugwaage --pdf` of one ticket beside a bare QPdfWriter program that
 # writes one page of text, and the same through QPrinter (the print system's
-# way): time (hyperfine; compare User + System on a busy machine) and peak memory.
+# way): time (hyperfine; compare User + System on a busy machine) and peak memory,
+# then the three in turn with their ratios to the bare page (im_wechsel.py).
 # Usage: bench/e2e/pdf_zeit.sh build/fahrzeugwaage build/bare_pdf
 set -eu
 prog=$(realpath "$1")
 nackt=$(realpath "$2")
+wechsel=$(realpath "$(dirname "$0")/im_wechsel.py")
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 cd "$tmp"
@@ -17,3 +19,5 @@ done
 hyperfine -N -w 3 -r "${RUNDEN:-30}" -n "QPdfWriter allein" "$nackt seite.pdf" \
     -n "QPrinter allein" "$nackt --qprinter seite.pdf" \
     -n "fahrzeugwaage --pdf" "$prog --pdf schein.txt schein.pdf --bediener Meier"
+python3 "$wechsel" -r "${RUNDEN:-30}" "QPdfWriter allein=$nackt seite.pdf" "QPrinter allein=$nackt --qprinter seite.pdf" \
+    "fahrzeugwaage --pdf=$prog --pdf schein.txt schein.pdf --bediener Meier"

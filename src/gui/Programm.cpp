@@ -7,21 +7,22 @@
 #include "gui/Unit_WSchein.h"
 #include "gui/Unit_Hoflist.h"
 #include "platform/dialogs.h"
-#include "platform/kamera_http.h"
-#include "platform/modbus_einaus.h"
+#include "platform/geraete_laden.h"
 #include "station/Ereignisbuch.h"
 #include "station/station.h"
 #include "journal/journal.h"
 
 namespace {
 
-// The real I/O module and camera unless the caller brings its own.
+// The real I/O module and camera unless the caller brings its own; their
+// adapters are loaded from the device module only when the settings name one.
 Umgebung mit_geraeten(Umgebung u)
 {
+    const Geraete_Bauer modul = Geraete_aus_Modul();
     if (!u.einaus_bauen)
-        u.einaus_bauen = [](const EinAus_Ort& ort) { return Modbus_EinAus(ort); };
+        u.einaus_bauen = modul.einaus;
     if (!u.kamera_bauen)
-        u.kamera_bauen = [] { return Kamera_Http(); };
+        u.kamera_bauen = modul.kamera;
     return u;
 }
 

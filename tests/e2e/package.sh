@@ -19,8 +19,8 @@ deb=$(ls "$tmp"/fahrzeugwaage_*_*.deb 2>/dev/null | head -n 1)
 dpkg-deb -c "$deb" | awk '{print $NF}' | sed 's|^\./|/|' >"$tmp/liste"
 for f in /usr/bin/fahrzeugwaage /usr/share/applications/fahrzeugwaage.desktop \
     /usr/share/icons/hicolor/scalable/apps/fahrzeugwaage.svg /usr/share/icons/hicolor/48x48/apps/fahrzeugwaage.png \
-    /usr/share/doc/fahrzeugwaage/README.md /usr/share/doc/fahrzeugwaage/copyright \
-    /usr/share/doc/fahrzeugwaage/changelog.Debian.gz; do
+    /usr/share/doc/fahrzeugwaage/README.md /usr/share/doc/fahrzeugwaage/EINRICHTUNG.md /usr/share/doc/fahrzeugwaage/copyright \
+    /usr/share/doc/fahrzeugwaage/changelog.Debian.gz /usr/lib/fahrzeugwaage/waage-geraete.so; do
     grep -qx "$f" "$tmp/liste" && ok "enthält $f" || fail "fehlt: $f"
 done
 if [ -x "$build/waage-terminal" ]; then
@@ -36,11 +36,13 @@ if [ $buero = 1 ]; then
     done
 fi
 grep -v -e '^/usr/bin/' -e '^/usr/share/' -e '^/usr/lib/systemd/system/' -e '^/usr/lib/systemd/$' -e '^/usr/lib/$' \
+    -e '^/usr/lib/fahrzeugwaage/' \
     -e '^/usr/$' -e '^/$' -e '^/etc/$' -e '^/etc/waage-buero\.conf$' "$tmp/liste" | grep . \
     && fail "Dateien außerhalb von /usr"
 
 abh=$(dpkg-deb -f "$deb" Depends)
-for p in libqt6widgets6 libsodium23 qt6-qpa-plugins fonts-liberation; do
+# libmodbus and QtNetwork only through the device module.
+for p in libqt6widgets6 libsodium23 qt6-qpa-plugins fonts-liberation libmodbus5 libqt6network6; do
     grep -q "$p" <<<"$abh" && ok "hängt ab von $p" || fail "Depends ohne $p: $abh"
 done
 betreuer=$(dpkg-deb -f "$deb" Maintainer)
@@ -112,6 +114,14 @@ fi
 
 "$tmp/inhalt/usr/bin/fahrzeugwaage" --version | grep -q "^fahrzeugwaage " && ok "Programm aus dem Paket läuft" \
     || fail "Programm aus dem Paket"
+# The gate's devices come from their module, loaded only for a station that has them.
+if readelf -d "$tmp/inhalt/usr/bin/fahrzeugwaage" | grep -E 'NEEDED.*(libQt6Network|libmodbus)'; then
+    fail "fahrzeugwaage lädt QtNetwork oder libmodbus bei jedem Start"
+else
+    ok "fahrzeugwaage ohne QtNetwork und libmodbus"
+fi
+readelf --dyn-syms -W "$tmp/inhalt/usr/lib/fahrzeugwaage/waage-geraete.so" 2>/dev/null | grep -qE ' FUNC +GLOBAL +DEFAULT +[0-9]+ waage_geraete$' \
+    && ok "Gerätemodul mit Einstieg waage_geraete" || fail "Gerätemodul ohne Einstieg waage_geraete"
 
 if command -v lintian >/dev/null; then
     # Errors fail; warnings are shown for the reader.

@@ -1,11 +1,17 @@
 // The gate's devices against real peers: the Modbus adapter against a
 // pymodbus server playing the I/O module, the camera against a local HTTP
 // server (a good JPEG, one behind a password, one that hangs, one of 50 MB,
-// one that is no JPEG). Both peers are started here on free ports.
+// one that is no JPEG). Both peers are started here on free ports. At the
+// end both come out of the device module as the program loads it.
+#include "platform/geraete_laden.h"
 #include "platform/kamera_http.h"
 #include "platform/modbus_einaus.h"
 
+#include <QDir>
+#include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -336,6 +342,87 @@ TEST(Einausmodul, SimulatorSpieltDasModul)
     sim.schreiben("stumm an\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == false; }, 10000));
     EXPECT_EQ(b.grund, "keine Antwort");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- the device module
+
+namespace {
+
+TEST(Geraetemodul, GeladenSchaltetDasModulUndHoltDasBild)
+{
+    Simulator sim;
+    ASSERT_NE(sim.port, 0);
+    EXPECT_EQ(sim.zeile(), "Spulen 00000000");
+    Kameraserver server;
+    ASSERT_NE(server.port, 0);
+    // The first place that exists is taken.
+    const Geraete_Bauer bauer =
+        Geraete_aus_Modul({QDir::tempPath() + QStringLiteral("/gibt-es-nicht/waage-geraete.so"),
+                           QStringLiteral(WAAGE_GERAETEMODUL)});
+    auto modul = bauer.einaus(ort_auf(sim.port));
+    Beobachter b;
+    b.an(*modul);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == true; }, 10000)) << b.grund;
+    EXPECT_TRUE(sim.warte_auf("Spulen 10100000")) << "safe state first";
+    modul->setzen({{0, false}, {1, true}});
+    EXPECT_TRUE(sim.warte_auf("Spulen 01100000"));
+
+    auto kamera = bauer.kamera();
+    Kamera_Auftrag a;
+    a.url = server.url("/bild.jpg");
+    const Bild bild = holen(*kamera, a);
+    EXPECT_EQ(bild.fehler, "");
+    EXPECT_EQ(bild.jpeg.substr(0, 2), "\xFF\xD8");
+}
+
+TEST(Geraetemodul, OhnePassendesModulMeldenDieGeraeteEineStoerung)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString kaputt = dir.filePath(QStringLiteral("kaputt.so"));
+    {
+        QFile f(kaputt);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("kein Programmcode");
+    }
+    // A module lying in the working folder, named without a path.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(WAAGE_GERAETEMODUL), dir.filePath(QStringLiteral("waage-geraete.so"))));
+    struct Zurueck {
+        QString ordner = QDir::currentPath();
+        ~Zurueck() { QDir::setCurrent(ordner); }
+    } zurueck;
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    struct Fall {
+        QStringList orte;
+        std::string grund;
+    };
+    const Fall faelle[] = {
+        {{dir.filePath(QStringLiteral("fehlt/waage-geraete.so"))}, "Gerätemodul waage-geraete.so fehlt"},
+        {{QStringLiteral("waage-geraete.so")}, "Gerätemodul waage-geraete.so fehlt"},
+        {{kaputt}, "Gerätemodul waage-geraete.so nicht ladbar"},
+        {{QLibraryInfo::path(QLibraryInfo::LibrariesPath) + QStringLiteral("/libQt6Core.so.6")},
+         "Gerätemodul waage-geraete.so passt nicht zu diesem Programm"},
+    };
+    for (const Fall& f : faelle) {
+        const Geraete_Bauer bauer = Geraete_aus_Modul(f.orte);
+        auto modul = bauer.einaus(ort_auf(502));
+        Beobachter b;
+        b.an(*modul);
+        EXPECT_FALSE(b.erreichbar.has_value()) << "told through the event loop, not at once";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar.has_value(); }, 5000)) << f.grund;
+        EXPECT_FALSE(*b.erreichbar);
+        EXPECT_EQ(b.grund, f.grund);
+        modul->setzen({{0, true}}); // goes nowhere, never waits
+
+        auto kamera = bauer.kamera();
+        Kamera_Auftrag a;
+        a.url = "http://127.0.0.1:1/bild.jpg";
+        const Bild bild = holen(*kamera, a);
+        EXPECT_EQ(bild.fehler, f.grund);
+        EXPECT_TRUE(bild.jpeg.empty());
+    }
 }
 
 } // namespace

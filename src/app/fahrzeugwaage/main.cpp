@@ -46,6 +46,10 @@ int pdf_schreiben(const Aufruf& aufruf, int argc, char** argv)
             std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     });
     QGuiApplication app(argc, argv);
+    // With the platform loaded the page needs no further plugin. Qt's PDF
+    // engine would load every image format plugin to ask for JPEG, which the
+    // logo, drawn lossless, never uses.
+    QCoreApplication::setLibraryPaths({});
     const std::string* bediener = aufruf.wert("--bediener");
     const std::string name =
         bediener ? u32_nach_cp1252(QString::fromLocal8Bit(bediener->c_str()).toStdU32String()) : std::string("?");
