@@ -173,7 +173,7 @@ def main():
         umgebung.pop("WAAGE_BUERO_PASSWORT")
         server = subprocess.Popen([a.server] + ziel + ["--port", str(port)], env=umgebung)
         try:
-            for _ in range(100):
+            for _ in range(300):
                 try:
                     urllib.request.urlopen(basis + "/anmelden", timeout=1)
                     break
@@ -269,10 +269,14 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
                or "20220" in seite.replace(" ", ""), "Wiegeschein-Seite unvollständig")
         bild("wiegeschein")
         b.find_element(By.ID, "pdf").click()
+        # Chromium puts an empty file of the final name there first and renames
+        # the finished download over it: done is when no part file is left.
         pdf = None
-        for _ in range(100):
-            fertig = [f for f in os.listdir(downloads) if f.endswith(".pdf")]
-            if fertig:
+        for _ in range(300):
+            namen = os.listdir(downloads)
+            fertig = [f for f in namen if f.endswith(".pdf")]
+            if fertig and not any(f.endswith(".crdownload") for f in namen) \
+                    and os.path.getsize(os.path.join(downloads, fertig[0])) > 0:
                 pdf = os.path.join(downloads, fertig[0])
                 break
             time.sleep(0.1)
