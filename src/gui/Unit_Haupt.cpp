@@ -55,7 +55,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     // the store's status up to the window's margin.
     constexpr int kAbstand = 4;
     ui.Label_ComFehlerA->platz_setzen(ui.Button_Null_B->x() - kAbstand - ui.Label_ComFehlerA->x(),
-                                      QString::fromLocal8Bit(station.umgebung().schnittstelle.c_str()));
+                                      QString::fromLocal8Bit(programm.umgebung.schnittstelle.c_str()));
     ui.Label_ComFehlerB->platz_setzen(ui.Image_LogoKunde->x() - kAbstand - ui.Label_ComFehlerB->x());
     Label_Zentrale->platz_setzen(width() - 2 * Label_Zentrale->x());
     Label_EinAus->platz_setzen(width() - 2 * Label_EinAus->x());

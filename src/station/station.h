@@ -52,8 +52,6 @@ public:
     // Ends the delivery (bounded), then the flush of what is left.
     ~Station() override;
 
-    const Stationsumgebung& umgebung() const { return u_; }
-
     // The start values of the window's creation and the settings.
     void einrichten();
     // The start, before the window takes input: `einrichten` unless done, a
