@@ -118,7 +118,6 @@ std::optional<Kennzeichenpruefung> Verwiegung::Kennzeichen_pruefen()
             k_.dialogs().bestaetigung(QStringLiteral("Datei \"Daten\\Kennzeichen.txt\" nicht vorhanden!"));
     }
     vorgang_.Wiegen_angeboten = true;
-    emit geaendert();
     p.erstwaegung = fremd ? std::optional(fremd_->erst_zeile) : Erstwaegung_in_Hofliste(k_.basis, p.kennzeichen);
     // A first-weighing line of another vehicle must not stay behind for this one.
     vorgang_.Erstwaegung_Zeile = p.erstwaegung ? *p.erstwaegung : std::string();

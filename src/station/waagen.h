@@ -81,8 +81,6 @@ public:
     void Simziel_setzen(double spanne);
     // "Neustart": the error under scale A goes.
     void Fehler_quittieren();
-    // One reply of the terminal (tests feed it directly).
-    void Antwort_verarbeiten(const std::string& nutzlast);
 
     const Waagenanzeige& anzeige(char waage) const { return waage == 'A' ? anzeige_a_ : anzeige_b_; }
     // The standstill copy of the active scale's weight: what "wiegen" weighs in simulation.
@@ -119,6 +117,8 @@ private:
     void Stillstandskopie(char code);
     void Nullknopf_Regel(char code, bool unter_50);
     void Live_Abfrage();
+    // One reply of the terminal.
+    void Antwort_verarbeiten(const std::string& nutzlast);
     void Gewichte_ungueltig();
     // "Schnittstelle <device>: <reason>" after a failed open, else empty.
     QString Oeffnungsfehler(const std::string& grund) const;

@@ -23,7 +23,6 @@ public:
 
     // Delivers to `ort` from now on; the lines journalled so far go first.
     void zentrale_starten(const Zentrale_Ort& ort);
-    bool liefert() const { return anbindung_ != nullptr; }
 
 private:
     Ereignisbuch& buch_;
