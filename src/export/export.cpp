@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstring>
 #include <dirent.h>
+#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -158,12 +159,13 @@ Exporttabelle::Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausg
 }
 
 std::optional<std::string> Exporttabelle::schein(std::string_view name, Zeilen zeilen, bool besuch_abgeschlossen,
-                                                bool storniert)
+                                                bool storniert, bool doppelt)
 {
-    return schein(Wiegeschein_aus_Zeilen(name, std::move(zeilen)), besuch_abgeschlossen, storniert);
+    return schein(Wiegeschein_aus_Zeilen(name, std::move(zeilen)), besuch_abgeschlossen, storniert, doppelt);
 }
 
-std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besuch_abgeschlossen, bool storniert)
+std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besuch_abgeschlossen, bool storniert,
+                                                bool doppelt)
 {
     if (!s.gueltig())
         return s.fehler;
@@ -178,6 +180,13 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
     if (art_ == Exportart::Tagessummen) {
         if (!s.zweit)
             return std::nullopt;
+        if (doppelt) {
+            Summe& d = doppelt_[tag];
+            d.datum = s.zweit->datum;
+            ++d.anzahl;
+            d.netto += s.netto_kg();
+            return std::nullopt;
+        }
         if (unter) {
             Summe& u = unter_mindestlast_[tag];
             u.datum = s.zweit->datum;
@@ -200,7 +209,9 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
     const Waegung& z = s.zweit ? *s.zweit : leer;
     // A stored tare is told by "PT" before its scale and number; the kind names a one-pass visit.
     std::string artname = !s.zweit ? "nur Erstwägung" : s.einmalwaegung() ? "Einmalwägung" : "Zweitwägung";
-    if (unter)
+    if (doppelt && s.zweit)
+        artname += std::string(" (") + kDoppelabschlussText + ")";
+    else if (unter)
         artname += " (unter Mindestlast)";
     const auto nummer = [](const Waegung& w) { return (w.gespeicherte_tara ? "PT " : "") + w.waage_nummer(); };
     std::vector<std::string> zeile{artname, e.datum, e.zeit, z.datum, z.zeit,
@@ -219,45 +230,57 @@ void Exporttabelle::abschliessen()
 {
     if (art_ != Exportart::Tagessummen)
         return;
-    long long anzahl = 0, netto = 0, unter_anzahl = 0, unter_netto = 0;
+    // Day by day: the billable rows and their total (also when none was
+    // billable that day), then what lay below the minimum load and the closes
+    // another gate made first, each apart.
+    std::set<Tag> tage;
+    for (const auto& [schluessel, z] : summen_)
+        tage.insert(std::get<0>(schluessel));
+    for (const auto* apart : {&unter_mindestlast_, &doppelt_})
+        for (const auto& [tag, z] : *apart)
+            tage.insert(tag);
+    Summe gesamt, unter_gesamt, doppelt_gesamt;
     auto it = summen_.begin();
-    auto unter = unter_mindestlast_.begin();
-    // Day by day: the billable rows and their total, then what lay below the
-    // minimum load that day, apart.
-    while (it != summen_.end() || unter != unter_mindestlast_.end()) {
-        const Tag tag = unter == unter_mindestlast_.end()
-                            ? std::get<0>(it->first)
-                            : it == summen_.end() ? unter->first : std::min(std::get<0>(it->first), unter->first);
+    for (const Tag tag : tage) {
         std::string text;
-        long long tag_anzahl = 0, tag_netto = 0;
-        std::string datum;
+        Summe tag_summe;
         for (; it != summen_.end() && std::get<0>(it->first) == tag; ++it) {
             const Summe& z = it->second;
             text += Csv_Zeile({z.datum, Csv_Text(z.kunde), Csv_Text(z.material), std::to_string(z.anzahl),
                                std::to_string(z.netto)});
-            tag_anzahl += z.anzahl;
-            tag_netto += z.netto;
-            datum = z.datum;
+            tag_summe.anzahl += z.anzahl;
+            tag_summe.netto += z.netto;
+            tag_summe.datum = z.datum;
         }
-        if (!datum.empty())
-            text += Csv_Zeile({datum, "Summe des Tages", "", std::to_string(tag_anzahl), std::to_string(tag_netto)});
-        anzahl += tag_anzahl;
-        netto += tag_netto;
-        if (unter != unter_mindestlast_.end() && unter->first == tag) {
-            text += Csv_Zeile({unter->second.datum, "unter Mindestlast – nicht zur Abrechnung", "",
-                               std::to_string(unter->second.anzahl), std::to_string(unter->second.netto)});
-            unter_anzahl += unter->second.anzahl;
-            unter_netto += unter->second.netto;
-            ++unter;
-        }
+        const auto unter = unter_mindestlast_.find(tag);
+        const auto doppelt = doppelt_.find(tag);
+        if (tag_summe.datum.empty())
+            tag_summe.datum = unter != unter_mindestlast_.end() ? unter->second.datum : doppelt->second.datum;
+        text += Csv_Zeile({tag_summe.datum, "Summe des Tages", "", std::to_string(tag_summe.anzahl),
+                           std::to_string(tag_summe.netto)});
+        gesamt.anzahl += tag_summe.anzahl;
+        gesamt.netto += tag_summe.netto;
+        const auto apart = [&text](const Summe& z, const char* was, Summe& summe) {
+            text += Csv_Zeile({z.datum, was, "", std::to_string(z.anzahl), std::to_string(z.netto)});
+            summe.anzahl += z.anzahl;
+            summe.netto += z.netto;
+        };
+        if (unter != unter_mindestlast_.end())
+            apart(unter->second, "unter Mindestlast – nicht zur Abrechnung", unter_gesamt);
+        if (doppelt != doppelt_.end())
+            apart(doppelt->second, kDoppelabschlussText, doppelt_gesamt);
         ausgabe_(text);
     }
-    ausgabe_(Csv_Zeile({"Gesamtsumme", "", "", std::to_string(anzahl), std::to_string(netto)}));
-    if (unter_anzahl > 0)
-        ausgabe_(Csv_Zeile({"Gesamt unter Mindestlast", "nicht zur Abrechnung", "", std::to_string(unter_anzahl),
-                            std::to_string(unter_netto)}));
+    ausgabe_(Csv_Zeile({"Gesamtsumme", "", "", std::to_string(gesamt.anzahl), std::to_string(gesamt.netto)}));
+    if (unter_gesamt.anzahl > 0)
+        ausgabe_(Csv_Zeile({"Gesamt unter Mindestlast", "nicht zur Abrechnung", "", std::to_string(unter_gesamt.anzahl),
+                            std::to_string(unter_gesamt.netto)}));
+    if (doppelt_gesamt.anzahl > 0)
+        ausgabe_(Csv_Zeile({"Gesamt Doppelter Abschluss", "nicht zur Abrechnung", "",
+                            std::to_string(doppelt_gesamt.anzahl), std::to_string(doppelt_gesamt.netto)}));
     summen_.clear();
     unter_mindestlast_.clear();
+    doppelt_.clear();
 }
 
 Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis, Exportart art,
@@ -395,9 +418,10 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
                 continue;
             }
             const bool zu = s.gueltig() && !s.zweit && enthalten(abgeschlossen, streuwert(Besuch(s)));
-            const bool storniert = !stornos.eintraege().empty() &&
-                                   stornos.storniert(utf8_nach_cp1252(std::string(name)));
-            if (const auto fehler = tabelle.schein(s, zu, storniert))
+            const std::string name_1252 = stornos.leer() ? std::string() : utf8_nach_cp1252(std::string(name));
+            const bool storniert = !stornos.leer() && stornos.storniert(name_1252);
+            const bool doppelt = !stornos.leer() && stornos.doppelt(name_1252);
+            if (const auto fehler = tabelle.schein(s, zu, storniert, doppelt))
                 ueberspringen(name, *fehler);
         }
     }

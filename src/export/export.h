@@ -58,9 +58,12 @@ public:
     // nullopt.
     // A first-weighing ticket whose visit a voided second-weighing ticket
     // closed gives no row either: the visit is void. `storniert`: the ticket is void.
-    std::optional<std::string> schein(const Wiegeschein& schein, bool besuch_abgeschlossen, bool storniert = false);
+    // `doppelt`: a close that lost to another gate's close of the same visit;
+    // its row is marked and it counts in no billable sum (shown apart).
+    std::optional<std::string> schein(const Wiegeschein& schein, bool besuch_abgeschlossen, bool storniert = false,
+                                      bool doppelt = false);
     std::optional<std::string> schein(std::string_view name, Zeilen zeilen, bool besuch_abgeschlossen,
-                                      bool storniert = false);
+                                      bool storniert = false, bool doppelt = false);
 
     // Ends the table: for --tagessummen the rows per day with a total line
     // per day and the grand total; nothing more for --export.
@@ -81,6 +84,7 @@ private:
     Mindestlasten mindestlast_;
     std::map<Schluessel, Summe> summen_;
     std::map<Tag, Summe> unter_mindestlast_; // per day, not billable
+    std::map<Tag, Summe> doppelt_;           // per day, not billable
 };
 
 struct Exportergebnis {

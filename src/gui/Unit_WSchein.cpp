@@ -245,6 +245,9 @@ void TForm_WSchein::Button_aktuallClick()
 {
     Eintraege.setzen({});
     ui.Panel_WSchein->setVisible(false);
+    // Nothing shown, nothing to print: never the ticket shown before.
+    ui.Button_drucken->setEnabled(false);
+    gezeigter_schein_.clear();
     verbergen({Label_Storno});
     Stornoknoepfe_setzen();
     Wiegescheinnamen namen = Wiegescheine_namen(p_.datei(pfad::Wiegescheine));
@@ -416,6 +419,8 @@ void TForm_WSchein::ListBox_WScheineNamenClick()
         vermerk << QStringLiteral("STORNIERT ") + aus_cp1252(Stornovermerk_Text(v));
     if (!v.ersatz_fuer.empty())
         vermerk << aus_cp1252(Ersatzvermerk_Text(v));
+    if (v.doppelt)
+        vermerk << aus_cp1252(Doppelvermerk_Text(v));
     if (!vermerk.isEmpty()) {
         beschriften(Label_Storno, vermerk.join(QStringLiteral(" \u2013 ")));
         Label_Storno->setVisible(true);
@@ -463,9 +468,11 @@ void TForm_WSchein::Bild_zeigen(const fs::path& schein)
 
 void TForm_WSchein::Button_druckenClick()
 {
-    // The ticket last shown, read afresh from its file: the page is what the file holds.
-    if (gezeigter_schein_.empty())
+    // The ticket shown, read afresh from its file with the marks the void file
+    // holds now: the page is what the file holds.
+    if (gezeigter_schein_.empty() || !ui.Panel_WSchein->isVisibleTo(this) || !ui.Button_drucken->isEnabled())
         return;
+    stornos_ = Stornos_lesen(p_.umgebung.basis);
     p_.Form_Haupt->Wiegeschein_drucken(Wiegeschein_lesen(gezeigter_schein_), false,
-                                       Kopievermerke(stornos_, gewaehlter_schein()));
+                                       Kopievermerke(stornos_, utf8_nach_cp1252(gezeigter_schein_.filename().string())));
 }

@@ -19,6 +19,7 @@ struct Gelesen {
     std::string station; // UTF-8
     std::string inhalt;  // Windows-1252, as the file holds it; read again when walked, which keeps a long period small
     bool storniert = false;
+    bool doppelt = false;
 };
 
 std::string warnung(const Gelesen& g, const std::string& grund)
@@ -50,7 +51,7 @@ void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
         const auto tag = Tag_aus_Dateiname(name);
         if (tag && (*tag < von || *tag > bis))
             return;
-        scheine.push_back({tag.value_or(INT_MAX), g.datei, g.station, std::move(inhalt), g.storniert});
+        scheine.push_back({tag.value_or(INT_MAX), g.datei, g.station, std::move(inhalt), g.storniert, g.doppelt});
     });
     std::sort(scheine.begin(), scheine.end(), [](const Gelesen& a, const Gelesen& b) {
         return std::tie(a.tag_im_namen, a.datei, a.station) < std::tie(b.tag_im_namen, b.datei, b.station);
@@ -72,7 +73,8 @@ void scheine_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
         const auto tag = Tag_aus_Dateiname(name);
         if (tag && (*tag < von || *tag > bis))
             return;
-        Gelesen gelesen{tag.value_or(INT_MAX), g.datei, g.station, utf8_nach_cp1252(g.inhalt), g.storniert};
+        Gelesen gelesen{tag.value_or(INT_MAX), g.datei, g.station, utf8_nach_cp1252(g.inhalt), g.storniert,
+                        g.doppelt};
         je(gelesen, Wiegeschein_aus_Text(name, gelesen.inhalt));
     });
 }
@@ -85,7 +87,7 @@ Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bi
     Ausfuhr r;
     Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; }, mit_stornierten, mindestlast);
     besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
-        if (const auto fehler = tabelle.schein(s, abgeschlossen, g.storniert))
+        if (const auto fehler = tabelle.schein(s, abgeschlossen, g.storniert, g.doppelt))
             r.warnungen.push_back(warnung(g, *fehler));
     });
     tabelle.abschliessen();
@@ -106,11 +108,11 @@ void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, cons
     }, mit_stornierten, mindestlast);
     if (art == Exportart::Tagessummen)
         scheine_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s) {
-            (void)tabelle.schein(s, false, g.storniert);
+            (void)tabelle.schein(s, false, g.storniert, g.doppelt);
         });
     else
         besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
-            (void)tabelle.schein(s, abgeschlossen, g.storniert);
+            (void)tabelle.schein(s, abgeschlossen, g.storniert, g.doppelt);
         });
     tabelle.abschliessen();
     if (!stueck.empty())
@@ -119,7 +121,7 @@ void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, cons
 
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast)
 {
-    std::map<Tag, Tagessumme> unter;
+    std::map<Tag, Tagessumme> unter, doppelt;
     // The key of --tagessummen: day, then customer and material in the
     // order of the master lists. Only completed weighings count.
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
@@ -137,8 +139,8 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, cons
         }
         if (!s.zweit || s.zweit->tag < von || s.zweit->tag > bis)
             return;
-        if (Unter_Mindestlast(s, mindestlast)) {
-            Tagessumme& u = unter[s.zweit->tag];
+        if (g.doppelt || Unter_Mindestlast(s, mindestlast)) {
+            Tagessumme& u = (g.doppelt ? doppelt : unter)[s.zweit->tag];
             u.tag = s.zweit->tag;
             u.datum = s.zweit->datum;
             ++u.anzahl;
@@ -160,5 +162,7 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, cons
     std::sort(r.warnungen.begin(), r.warnungen.end()); // the store's order is none
     for (auto& [tag, u] : unter)
         r.unter_mindestlast.push_back(std::move(u));
+    for (auto& [tag, d] : doppelt)
+        r.doppelt.push_back(std::move(d));
     return r;
 }

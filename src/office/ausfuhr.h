@@ -39,5 +39,7 @@ struct Tagessummen {
     std::map<Tag, long long> stornos_je_tag; // voided tickets by the day of their last weighing
     // Per day, the completed visits below the minimum load: apart, not billable (no customer, no material).
     std::vector<Tagessumme> unter_mindestlast;
+    // Per day, the closes that lost to another station's close of their visit: apart, not billable.
+    std::vector<Tagessumme> doppelt;
 };
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast = {0, 0});

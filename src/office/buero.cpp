@@ -512,7 +512,7 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
                                einstellungen_.mindestlast);
         const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis, einstellungen_.mindestlast);
         return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag,
-                                                  t.unter_mindestlast));
+                                                  t.unter_mindestlast, t.doppelt));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -66,6 +66,8 @@ std::string scheintabelle(const std::vector<Scheinkopf>& scheine)
         // and a link to its replacement; it counts in no sum.
         const auto feld = [&s](const std::string& t) { return s.storno ? "<del>" + t + "</del>" : t; };
         std::string vermerk;
+        if (s.doppelt)
+            vermerk = " <span class=\"storno\">Doppelter Abschluss – nicht zur Abrechnung</span>";
         if (s.storno) {
             vermerk = " <span class=\"storno\">storniert: " + html(s.storno->grund) + "</span>";
             if (s.ersatz_id)
@@ -315,6 +317,7 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
         vermerke.storno_zeit = utf8_nach_cp1252(k.storno->zeit);
         vermerke.storno_bediener = utf8_nach_cp1252(k.storno->bediener);
         vermerke.storno_grund = utf8_nach_cp1252(k.storno->grund);
+        vermerke.ersetzt_durch = utf8_nach_cp1252(k.storno->ersatz);
         r += "<p class=\"storno\" id=\"storno\">Storniert am " + html(Zeit_anzeigen(k.storno->zeit)) + " von "
              + html(k.storno->bediener) + ": " + html(k.storno->grund);
         if (k.ersatz_id)
@@ -323,6 +326,13 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
         else if (!k.storno->ersatz.empty())
             r += " · Ersatz: " + html(k.storno->ersatz);
         r += "</p>";
+    }
+    if (k.doppelt) {
+        vermerke.doppelt = true;
+        vermerke.sieger_station = utf8_nach_cp1252(k.sieger_station);
+        vermerke.sieger_schein = utf8_nach_cp1252(k.sieger_datei);
+        r += "<p class=\"storno\" id=\"doppelt\">Doppelter Abschluss – nicht zur Abrechnung: den Besuch hat Station "
+             + html(k.sieger_station) + " zuerst abgeschlossen, mit Wiegeschein " + html(k.sieger_datei) + "</p>";
     }
     if (!k.ersatz_fuer.empty()) {
         vermerke.ersatz_fuer = utf8_nach_cp1252(k.ersatz_fuer);
@@ -383,7 +393,8 @@ std::string Balkendiagramm(const std::vector<std::pair<std::string, long long>>&
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
                              const std::vector<std::string>& warnungen, const std::string& benutzer,
                              const std::map<Tag, long long>& stornos_je_tag,
-                             const std::vector<Tagessumme>& unter_mindestlast)
+                             const std::vector<Tagessumme>& unter_mindestlast,
+                             const std::vector<Tagessumme>& doppelt)
 {
     std::string r = "<form method=\"get\" action=\"/tagessummen\" class=\"filter\">" + datum_feld("von", "von", von)
                     + datum_feld("bis", "bis", bis) + "<button type=\"submit\">Anzeigen</button></form>";
@@ -462,20 +473,25 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
         }
         r += "</tbody></table>";
     }
-    if (!unter_mindestlast.empty()) {
-        long long u_anzahl = 0, u_netto = 0;
-        r += "<h2 id=\"unter-mindestlast\">Unter Mindestlast – nicht zur Abrechnung</h2><table class=\"liste\">"
+    // What may not be billed, apart: below the minimum load, and closes that lost.
+    const auto apart = [&r](const std::vector<Tagessumme>& liste, const char* id, const char* titel, const char* was) {
+        if (liste.empty())
+            return;
+        long long anzahl = 0, netto = 0;
+        r += std::string("<h2 id=\"") + id + "\">" + titel + " – nicht zur Abrechnung</h2><table class=\"liste\">"
              "<thead><tr><th>Datum</th><th class=\"zahl\">Anzahl Wägungen</th><th class=\"zahl\">Netto kg</th></tr>"
              "</thead><tbody>";
-        for (const auto& u : unter_mindestlast) {
+        for (const auto& u : liste) {
             r += "<tr><td>" + html(u.datum) + "</td><td class=\"zahl\">" + zahl(u.anzahl) + "</td><td class=\"zahl\">"
                  + zahl(u.netto) + "</td></tr>";
-            u_anzahl += u.anzahl;
-            u_netto += u.netto;
+            anzahl += u.anzahl;
+            netto += u.netto;
         }
-        r += "</tbody></table><p class=\"summe\">Unter Mindestlast: <strong id=\"anzahl-unter\">" + zahl(u_anzahl)
-             + "</strong> · Netto: <strong id=\"netto-unter\">" + zahl(u_netto) + " kg</strong></p>";
-    }
+        r += std::string("</tbody></table><p class=\"summe\">") + titel + ": <strong id=\"anzahl-" + was + "\">"
+             + zahl(anzahl) + "</strong> · Netto: <strong id=\"netto-" + was + "\">" + zahl(netto) + " kg</strong></p>";
+    };
+    apart(unter_mindestlast, "unter-mindestlast", "Unter Mindestlast", "unter");
+    apart(doppelt, "doppelter-abschluss", "Doppelter Abschluss", "doppelt");
     r += "<p>Herunterladen: <a id=\"csv\" href=\"/tagessummen.csv?" + zeitraum_abfrage(von, bis)
          + "\">Tagessummen (CSV)</a></p>";
     return Seite("Tagessummen", r, benutzer);

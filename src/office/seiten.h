@@ -38,11 +38,13 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
                         bool mit_logo = false, const Mindestlasten& mindestlast = {0, 0});
 // `stornos_je_tag`: how many voided tickets each day of the period has (by
 // the day of their last weighing). `unter_mindestlast`: per day, what may not
-// be billed; shown apart and left out of the totals.
+// be billed; shown apart and left out of the totals. `doppelt`: the same
+// for closes that lost to another station's close of their visit.
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
                              const std::vector<std::string>& warnungen, const std::string& benutzer,
                              const std::map<Tag, long long>& stornos_je_tag = {},
-                             const std::vector<Tagessumme>& unter_mindestlast = {});
+                             const std::vector<Tagessumme>& unter_mindestlast = {},
+                             const std::vector<Tagessumme>& doppelt = {});
 std::string Journalseite(Tag von, Tag bis, const std::string& station, long long seite, const Journalauszug& auszug,
                          const std::vector<std::string>& stationen, const std::string& benutzer);
 

@@ -4,10 +4,15 @@
 #include "base/data_paths.h"
 #include "base/text_lines.h"
 #include "journal/journal.h"
+#include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "station/stationskontext.h"
+#include "station/station_text.h"
+#include "tickets/storno.h"
 #include "tickets/ticket_file.h"
 #include "weighing/yard_list.h"
+
+#include <QStringList>
 
 Torverbund::Torverbund(const Stationskontext& k, std::string station) : k_(k), station_(std::move(station)) {}
 
@@ -85,9 +90,30 @@ void Torverbund::Fremdabschluesse_uebernehmen(const std::vector<Fremdabschluss>&
 
 void Torverbund::Konflikte_melden(const std::vector<Abschlusskonflikt>& liste)
 {
-    for (const Abschlusskonflikt& k : liste)
+    // The first close claimed in the store counts; this gate's close is kept,
+    // marked beside the tickets, and billed nowhere. The operator is told.
+    QStringList hinweise;
+    for (const Abschlusskonflikt& k : liste) {
+        const std::string schein = utf8_nach_cp1252(k.zweit_datei);
+        const std::string sieger = utf8_nach_cp1252(k.sieger_datei);
+        bool neu = false;
+        k_.geschuetzt([&] {
+            neu = Doppelabschluss_vermerken(
+                k_.basis, {schein, k_.uhr->jetzt().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString(),
+                           k.sieger_station, sieger});
+        });
         k_.ereignis(ereignis::Abschlusskonflikt,
-                 "Wiegeschein \"" + utf8_nach_cp1252(k.zweit_datei) + "\" schlie\xDF" "t den Besuch \""
+                 "Wiegeschein \"" + schein + "\" schlie\xDF" "t den Besuch \""
                      + utf8_nach_cp1252(k.erst_datei) + "\", den die Station \"" + k.sieger_station
-                     + "\" bereits mit Wiegeschein \"" + utf8_nach_cp1252(k.sieger_datei) + "\" abgeschlossen hat");
+                     + "\" bereits mit Wiegeschein \"" + sieger + "\" abgeschlossen hat; "
+                     + utf8_nach_cp1252(kDoppelabschlussText));
+        if (neu)
+            hinweise << QStringLiteral("Wiegeschein %1: Die Station \"%2\" hat diesen Besuch bereits mit Wiegeschein "
+                                       "%3 abgeschlossen. Dieser Wiegeschein ist als \u201EDoppelter Abschluss \u2013 "
+                                       "nicht zur Abrechnung\u201C vermerkt.")
+                            .arg(aus_cp1252(Scheinname_anzeige(schein)), aus_cp1252(k.sieger_station),
+                                 aus_cp1252(Scheinname_anzeige(sieger)));
+    }
+    if (!hinweise.isEmpty())
+        k_.dialogs().hinweis_ohne_warten(hinweise.join(QStringLiteral("\n\n")));
 }

@@ -27,6 +27,10 @@ struct Scheinkopf {
     std::string ersatz_fuer;              // the file of the voided ticket this one replaces
     std::optional<long long> ersatz_id;   // the replacement of a voided ticket, when the store has it
     std::string eingang;                  // several gates: the station the visit came in at, when another
+    // Several gates: a close made offline that lost to another station's
+    // close of the same visit; billed nowhere.
+    bool doppelt = false;
+    std::string sieger_station, sieger_datei;
 };
 
 struct Hofeintrag {
@@ -70,6 +74,7 @@ struct Schein {
 struct Gespeicherter_Schein {
     std::string station, datei, inhalt;
     bool storniert = false;
+    bool doppelt = false; // a close that lost to another station's close of its visit
 };
 
 struct Ereignis {

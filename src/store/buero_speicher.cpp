@@ -161,11 +161,17 @@ Scheinkopf kopf_lesen(const QSqlQuery& q)
     if (!q.value(18).isNull())
         k.ersatz_id = q.value(18).toLongLong();
     k.eingang = text(q.value(19));
+    if (!q.value(20).isNull()) {
+        k.doppelt = true;
+        k.sieger_station = text(q.value(20));
+        k.sieger_datei = text(q.value(21));
+    }
     return k;
 }
 
 // A ticket's void, the ticket it replaces and the id of its replacement, beside its columns.
 // Named apart from the ticket's own columns, which ORDER BY refers to.
+#define KONFLIKT_VON(spalte) "(SELECT k." spalte " FROM abschluss_konflikte k WHERE k.zweit_station = wiegescheine.station AND k.zweit_datei = wiegescheine.datei) AS doppelt_" spalte
 #define STORNO_VON(spalte) "(SELECT s." spalte " FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS storno_" spalte
 const QString kKopfspalten = QStringLiteral(
     "id, station, datei, kennzeichen, halter, kunde, material, erst_zeit, zweit_zeit, erst_gewicht, zweit_gewicht, "
@@ -177,12 +183,20 @@ const QString kKopfspalten = QStringLiteral(
     "WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) AS ersatz_id, "
     // Where the visit came in when that was another station.
     "(SELECT a.erst_station FROM abschluesse a WHERE a.zweit_station = wiegescheine.station "
-    "AND a.zweit_datei = wiegescheine.datei AND a.erst_station <> a.zweit_station) AS eingang");
+    "AND a.zweit_datei = wiegescheine.datei AND a.erst_station <> a.zweit_station) AS eingang, "
+    // A close that lost to another station's close of the same visit.
+    KONFLIKT_VON("sieger_station") ", " KONFLIKT_VON("sieger_datei"));
 #undef STORNO_VON
-constexpr int kKopfanzahl = 20;
-// A ticket that counts: no void of it.
+#undef KONFLIKT_VON
+constexpr int kKopfanzahl = 22;
+// A close that lost: the visit was closed first at another station.
+const QString kDoppelt = QStringLiteral(
+    "EXISTS (SELECT 1 FROM abschluss_konflikte k WHERE k.zweit_station = wiegescheine.station "
+    "AND k.zweit_datei = wiegescheine.datei)");
+// A ticket that counts: no void of it, and not a close that lost.
 const QString kGilt = QStringLiteral(
-    "NOT EXISTS (SELECT 1 FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei)");
+    "NOT EXISTS (SELECT 1 FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) "
+    "AND NOT ") + kDoppelt;
 
 } // namespace
 
@@ -472,7 +486,7 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
         r.anzahl = 0;
         r.netto = 0;
         for (const Scheinkopf& k : r.scheine)
-            if (!k.storno) {
+            if (!k.storno && !k.doppelt) {
                 ++r.anzahl;
                 r.netto += k.netto.value_or(0);
             }
@@ -537,8 +551,11 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
     // every ticket with either weighing in the period, two index ranges.
     const QString name = verbindung();
     const bool pg = ist_pg(name);
-    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, datei, inhalt, CASE WHEN ") + kGilt
-                                        + QStringLiteral(" THEN 0 ELSE 1 END FROM wiegescheine WHERE (erst_zeit >= :a1 "
+    const QString storniert = QStringLiteral(
+        "EXISTS (SELECT 1 FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei)");
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, datei, inhalt, CASE WHEN ") + storniert
+                                        + QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") + kDoppelt
+                                        + QStringLiteral(" THEN 1 ELSE 0 END FROM wiegescheine WHERE (erst_zeit >= :a1 "
                                                          "AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
     for (const char* a : {":a1", ":a2"})
         q.bindValue(QString::fromLatin1(a), tag_anfang(von));
@@ -546,7 +563,7 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
         q.bindValue(QString::fromLatin1(b), tag_danach(bis, pg));
     ausfuehren(q);
     while (q.next())
-        je({text(q.value(0)), text(q.value(1)), text(q.value(2)), q.value(3).toInt() != 0});
+        je({text(q.value(0)), text(q.value(1)), text(q.value(2)), q.value(3).toInt() != 0, q.value(4).toInt() != 0});
 }
 
 Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station, long long seite)

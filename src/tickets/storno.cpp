@@ -69,6 +69,35 @@ std::string Stornoliste::ersetzt(const std::string& ersatz) const
     return it == nach_ersatz_.end() ? std::string() : eintraege_[it->second].schein;
 }
 
+const Doppelabschluss* Stornoliste::doppelt(const std::string& schein) const
+{
+    const auto it = doppelte_.find(schein);
+    return it == doppelte_.end() ? nullptr : &it->second;
+}
+
+void Stornoliste::hinzufuegen(Doppelabschluss d)
+{
+    doppelte_.emplace(d.schein, std::move(d));
+}
+
+std::string Doppelabschlusszeile(const Doppelabschluss& d)
+{
+    return Stornofeld(d.schein) + kTrenner + Stornofeld(d.zeit) + kTrenner + Stornofeld(d.sieger_station) + kTrenner +
+           Stornofeld(d.sieger_schein);
+}
+
+std::optional<Doppelabschluss> Doppelabschlusszeile_lesen(const std::string& zeile)
+{
+    std::vector<std::string> f;
+    std::size_t anfang = 0;
+    for (std::size_t tab; (tab = zeile.find(kTrenner, anfang)) != std::string::npos; anfang = tab + 1)
+        f.push_back(zeile.substr(anfang, tab - anfang));
+    f.push_back(zeile.substr(anfang));
+    if (f.size() != 4 || !endet_auf_txt(f[0]) || !Stornozeit_gueltig(f[1]))
+        return std::nullopt;
+    return Doppelabschluss{f[0], f[1], f[2], f[3]};
+}
+
 void Stornoliste::hinzufuegen(Storno s)
 {
     nach_schein_.emplace(s.schein, eintraege_.size());
@@ -98,9 +127,28 @@ Stornoliste Stornos_aus_Zeilen(const Zeilen& zeilen)
 Stornoliste Stornos_lesen(const std::filesystem::path& basis)
 {
     const auto datei = basis / kStornoDatei;
-    if (!datei_existiert(datei))
-        return {};
-    return Stornos_aus_Zeilen(zeilen_lesen(datei));
+    Stornoliste l = datei_existiert(datei) ? Stornos_aus_Zeilen(zeilen_lesen(datei)) : Stornoliste{};
+    const auto doppelt = basis / kDoppelabschlussDatei;
+    if (!datei_existiert(doppelt))
+        return l;
+    const Zeilen zeilen = zeilen_lesen(doppelt);
+    for (std::size_t i = 0; i < zeilen.size(); ++i) {
+        if (zeilen[i].empty())
+            continue;
+        if (auto d = Doppelabschlusszeile_lesen(zeilen[i]))
+            l.hinzufuegen(std::move(*d));
+        else
+            l.warnen("Daten\\Doppelabschluss.txt: Zeile " + std::to_string(i + 1) + " ist beschädigt und wird übergangen.");
+    }
+    return l;
+}
+
+bool Doppelabschluss_vermerken(const std::filesystem::path& basis, const Doppelabschluss& d)
+{
+    if (Stornos_lesen(basis).doppelt(d.schein))
+        return false;
+    zeilen_anhaengen(basis / kDoppelabschlussDatei, {Doppelabschlusszeile(d)});
+    return true;
 }
 
 Seitenvermerke Kopievermerke(const Stornoliste& stornos, const std::string& schein)
@@ -114,5 +162,12 @@ Seitenvermerke Kopievermerke(const Stornoliste& stornos, const std::string& sche
         v.storno_grund = s->grund;
     }
     v.ersatz_fuer = stornos.ersetzt(schein);
+    if (const Storno* s = stornos.storno(schein))
+        v.ersetzt_durch = s->ersatz;
+    if (const Doppelabschluss* d = stornos.doppelt(schein)) {
+        v.doppelt = true;
+        v.sieger_station = d->sieger_station;
+        v.sieger_schein = d->sieger_schein;
+    }
     return v;
 }

@@ -115,17 +115,37 @@ Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& d, const std
     return s;
 }
 
+std::string Scheinname_anzeige(std::string datei)
+{
+    if (datei.size() > 4 && datei.compare(datei.size() - 4, 4, ".txt") == 0)
+        datei.resize(datei.size() - 4);
+    return datei;
+}
+
 std::string Stornovermerk_Text(const Seitenvermerke& v)
 {
-    return "am " + v.storno_zeit + " von " + v.storno_bediener + ": " + v.storno_grund;
+    // "yyyy-mm-dd hh:mm:ss" as the ticket's own dates read: "dd.mm.yyyy hh:mm:ss".
+    std::string zeit = v.storno_zeit;
+    if (zeit.size() == 19 && zeit[4] == '-' && zeit[7] == '-')
+        zeit = zeit.substr(8, 2) + '.' + zeit.substr(5, 2) + '.' + zeit.substr(0, 4) + zeit.substr(10);
+    std::string r = "am " + zeit + " von " + v.storno_bediener + ": " + v.storno_grund;
+    if (!v.ersetzt_durch.empty())
+        r += " \x96 ersetzt durch Wiegeschein " + Scheinname_anzeige(v.ersetzt_durch);
+    return r;
 }
 
 std::string Ersatzvermerk_Text(const Seitenvermerke& v)
 {
-    std::string name = v.ersatz_fuer;
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0)
-        name.resize(name.size() - 4);
-    return "Ersatz f\xFCr Wiegeschein " + name;
+    return "Ersatz f\xFCr Wiegeschein " + Scheinname_anzeige(v.ersatz_fuer);
+}
+
+std::string Doppelvermerk_Text(const Seitenvermerke& v)
+{
+    std::string r = "Doppelter Abschluss \x96 nicht zur Abrechnung";
+    if (!v.sieger_station.empty())
+        r += " (abgeschlossen an Station \"" + v.sieger_station + "\" mit Wiegeschein "
+             + Scheinname_anzeige(v.sieger_schein) + ")";
+    return r;
 }
 
 void Vermerke_anbringen(Wiegeschein_Seite& s, const Seitenvermerke& v, int rechter_rand)
@@ -140,6 +160,11 @@ void Vermerke_anbringen(Wiegeschein_Seite& s, const Seitenvermerke& v, int recht
     if (!v.ersatz_fuer.empty()) {
         const Eingepasst e = Text_einpassen(Ersatzvermerk_Text(v), 10, rechter_rand - 700);
         text(e.groesse, 700, 1370, e.text);
+    }
+    if (v.doppelt) {
+        // Between "Duplikat" and the title, where the page is empty.
+        const Eingepasst e = Text_einpassen(Doppelvermerk_Text(v), 12, rechter_rand - 700);
+        text(e.groesse, 700, 650, e.text);
     }
     if (v.storniert) {
         // Rising at 30 degrees from the lower left, over the weighing rows;

@@ -91,11 +91,18 @@ struct Seitenvermerke {
     bool storniert = false;
     std::string storno_zeit, storno_bediener, storno_grund;  // Windows-1252
     std::string ersatz_fuer;  // file name of the voided ticket, Windows-1252
+    std::string ersetzt_durch;  // file name of the replacement of this voided ticket
+    bool doppelt = false;       // a close that lost to another gate's close of the visit
+    std::string sieger_station, sieger_schein;
 };
 
-// "STORNIERT am <time> von <operator>: <reason>" and the like, in Windows-1252.
+// "am <dd.mm.yyyy hh:mm:ss> von <operator>: <reason>" (after "STORNIERT"),
+// naming the replacement when there is one; and the like, in Windows-1252.
 std::string Stornovermerk_Text(const Seitenvermerke& v);
 std::string Ersatzvermerk_Text(const Seitenvermerke& v);
+std::string Doppelvermerk_Text(const Seitenvermerke& v);
+// A ticket's file name as the archive lists it: without ".txt".
+std::string Scheinname_anzeige(std::string datei);
 
 // Adds the marks to a page built by Wiegeschein_Seite_bilden, into room the
 // page leaves free: "Duplikat" above the title, the replacement note between

@@ -262,17 +262,17 @@ TEST_F(Archiv, ReprintGivesTheSamePageAsTheMainWindowAndAnswersItsQuestion)
     EXPECT_FALSE(zu_sehen("Button_nein"));
     EXPECT_TRUE(zu_sehen("Button_Ja"));
 
-    // After "aktualisieren" the panel is hidden and the last ticket is still printed.
+    // After "aktualisieren" the panel is hidden and nothing is printed until a ticket is shown again.
     klick(&archiv(), "Button_aktuall");
-    klick(&archiv(), "Button_drucken");
-    ASSERT_EQ(drucker.seiten.size(), 3u);
-    EXPECT_EQ(drucker.seiten[2].elemente, kopie.elemente);
+    EXPECT_FALSE(in(&archiv(), "Button_drucken")->isEnabled());
+    in<QAbstractButton>(&archiv(), "Button_drucken")->click();
+    ASSERT_EQ(drucker.seiten.size(), 2u);
 
     // A first-weighing ticket prints without the second-weighing rows.
     waehlen("2026.12.14 14-05 (1) XY 9");
     klick(&archiv(), "Button_drucken");
-    ASSERT_EQ(drucker.seiten.size(), 4u);
-    EXPECT_EQ(drucker.seiten[3].elemente.size(), drucker.seiten[0].elemente.size() - 4 + 1);
+    ASSERT_EQ(drucker.seiten.size(), 3u);
+    EXPECT_EQ(drucker.seiten[2].elemente.size(), drucker.seiten[0].elemente.size() - 4 + 1);
 }
 
 TEST_F(Archiv, DruckenIsUnavailableUntilATicketIsChosen)

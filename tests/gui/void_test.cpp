@@ -66,7 +66,7 @@ TEST_F(Storno, FirstWeighingInsideIsVoidedLeavesTheYardAndIsMarked)
 
     // Shown marked, not voidable again; the reason beside it and as the list's tip.
     EXPECT_TRUE(a_zu_sehen("Label_Storno"));
-    EXPECT_EQ(a_text("Label_Storno"), QStringLiteral("STORNIERT am 2026-12-14 13:05:42 von Admin: doppelt gewogen"));
+    EXPECT_EQ(a_text("Label_Storno"), QStringLiteral("STORNIERT am 14.12.2026 13:05:42 von Admin: doppelt gewogen"));
     EXPECT_FALSE(knopf("Button_stornieren")->isEnabled());
     EXPECT_FALSE(knopf("Button_ersetzen")->isEnabled());
     const QModelIndex zeile = liste()->currentIndex();
@@ -84,7 +84,17 @@ TEST_F(Storno, FirstWeighingInsideIsVoidedLeavesTheYardAndIsMarked)
         texte << QString::fromLatin1(e.text.c_str());
     EXPECT_TRUE(texte.contains(QStringLiteral("Duplikat")));
     EXPECT_TRUE(texte.contains(QStringLiteral("STORNIERT")));
-    EXPECT_TRUE(texte.contains(QStringLiteral("am 2026-12-14 13:05:42 von Admin: doppelt gewogen")));
+    EXPECT_TRUE(texte.contains(QStringLiteral("am 14.12.2026 13:05:42 von Admin: doppelt gewogen")));
+
+    // Refreshed, nothing is shown and nothing is printed; shown again, the marks come with it.
+    klick(&archiv(), "Button_aktuall");
+    EXPECT_FALSE(knopf("Button_drucken")->isEnabled());
+    knopf("Button_drucken")->click();
+    EXPECT_EQ(drucker.seiten.size(), 1u) << "never the ticket shown before, and never without its mark";
+    waehlen(kErst);
+    klick(&archiv(), "Button_drucken");
+    ASSERT_EQ(drucker.seiten.size(), 2u);
+    EXPECT_EQ(drucker.seiten[1].elemente, drucker.seiten[0].elemente);
 
     // Hidden on request.
     in<QCheckBox>(&archiv(), "CheckBox_Stornierte")->setChecked(true);

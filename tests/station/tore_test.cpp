@@ -4,7 +4,12 @@
 
 #include "../store/pg_test_ort.h"
 #include "base/cp1252.h"
+#include "export/export.h"
+#include "office/ausfuhr.h"
+#include "office/kette.h"
 #include "station/tore.h"
+#include "store/buero_speicher.h"
+#include "tickets/storno.h"
 #include "store/zentrale_lieferung.h"
 #include "tickets/ticket_file.h"
 
@@ -300,4 +305,78 @@ TEST_F(Tore_test, EinAnspruchOhneSchein_WirdFreigegeben)
     ASSERT_EQ(j.size(), 1u);
     EXPECT_NE(j[0].text.find("2026.12.14 13-05 (2) AB-C 1.txt"), std::string::npos) << j[0].text;
     EXPECT_NE(nord->hofliste().find("AB-C 1"), std::string::npos);
+}
+
+// One visit closed twice: Süd closes it from the store's list while Nord, cut
+// off, closes it from its own. The close claimed first in the store counts;
+// Nord's is marked and billed nowhere, at the gate and in the office.
+TEST_F(Tore_test, EinDoppelterAbschlussWirdVermerktUndNirgendsAbgerechnet)
+{
+    nord->erstwiegen("AB-C 1", 12340);
+    nord->liefern(ort);
+    const auto b = besuch_bei(*sued, "AB-C 1");
+    ASSERT_TRUE(b);
+    Zentrale_Ort weg = ort;
+    weg.url = "postgresql://waage@127.0.0.1:1/waage";
+    nord->bauen(weg);
+    ASSERT_TRUE(warten_bis([&] { return nord->st->torverbund().offline(); }));
+
+    sued->zweit_bis_wiegen("AB-C 1", 30000, b);
+    sued->st->verwiegung().wiegen();
+    ASSERT_TRUE(warten_bis([&] { return !sued->st->verwiegung().Wartet_auf_Zentrale(); }));
+    ASSERT_EQ(sued->scheine('2').size(), 1u);
+    sued->liefern(ort);
+    nord->uhr.zeit = nord->uhr.zeit.addSecs(120);
+    nord->zweit_bis_wiegen("AB-C 1", 31000, std::nullopt);
+    nord->st->verwiegung().wiegen();
+    ASSERT_TRUE(warten_bis([&] { return !nord->st->verwiegung().Wartet_auf_Zentrale(); }));
+    ASSERT_EQ(nord->scheine('2').size(), 1u);
+    const std::string verloren = nord->scheine('2')[0].filename().string();
+
+    // Back: Nord learns that its close lost, with a notice, not only in the journal.
+    nord->boxen.texte.clear();
+    nord->liefern(ort);
+    nord->bauen(ort);
+    ASSERT_TRUE(warten_bis([&] { return !nord->journal(ereignis::Abschlusskonflikt).empty(); }));
+    const Stornoliste marken = Stornos_lesen(nord->dir.pfad());
+    ASSERT_NE(marken.doppelt(verloren), nullptr);
+    EXPECT_EQ(marken.doppelt(verloren)->sieger_station, utf8_nach_cp1252("Tor Süd"));
+    ASSERT_EQ(nord->boxen.texte.size(), 1u);
+    EXPECT_NE(nord->boxen.texte[0].find("Doppelter Abschluss"), std::string::npos) << nord->boxen.texte[0];
+    // Learnt again later (another start), the mark and the notice are not repeated.
+    nord->liefern(ort);
+    nord->bauen(ort);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(zeilen_lesen(nord->dir.pfad() / kDoppelabschlussDatei).size(), 1u);
+
+    // Every sum: each gate's own day totals, the office's list, CSV and day totals.
+    const Tag tag = 20261214;
+    const auto tagessummen = [&](Gate& g) {
+        return Export_Text(g.dir.pfad() / pfad::Wiegescheine, tag, tag, Exportart::Tagessummen);
+    };
+    EXPECT_NE(tagessummen(*nord).find("14.12.2026;Summe des Tages;;0;0\r\n"), std::string::npos) << tagessummen(*nord);
+    EXPECT_NE(tagessummen(*nord).find("Doppelter Abschluss – nicht zur Abrechnung;;1;18660"), std::string::npos)
+        << tagessummen(*nord);
+    EXPECT_NE(tagessummen(*sued).find("14.12.2026;Summe des Tages;;1;17660\r\n"), std::string::npos) << tagessummen(*sued);
+    const std::string nord_csv = Export_Text(nord->dir.pfad() / pfad::Wiegescheine, tag, tag, Exportart::Export);
+    EXPECT_NE(nord_csv.find("Zweitwägung (Doppelter Abschluss – nicht zur Abrechnung)"), std::string::npos) << nord_csv;
+
+    Speicherquelle buero(ort, Journalkette_fortsetzen);
+    Suche suche;
+    suche.von = suche.bis = tag;
+    const Suchergebnis r = buero.suchen(suche);
+    EXPECT_EQ(r.anzahl, 2) << "the first weighing and one close";
+    EXPECT_EQ(r.netto, 17660);
+    int markiert = 0;
+    for (const auto& k : r.scheine)
+        markiert += k.doppelt;
+    EXPECT_EQ(markiert, 1);
+    const Tagessummen t = Tagessummen_aus_Speicher(buero, tag, tag);
+    ASSERT_EQ(t.summen.size(), 1u);
+    EXPECT_EQ(t.summen[0].anzahl, 1);
+    EXPECT_EQ(t.summen[0].netto, 17660);
+    ASSERT_EQ(t.doppelt.size(), 1u);
+    EXPECT_EQ(t.doppelt[0].netto, 18660);
+    const std::string csv = Ausfuhr_aus_Speicher(buero, Exportart::Tagessummen, tag, tag).text;
+    EXPECT_NE(csv.find("Gesamtsumme;;;1;17660"), std::string::npos) << csv;
 }
