@@ -57,6 +57,10 @@ inline constexpr const char* Bilder_geloescht = "Bilder gel\xF6" "scht";
 // yard list; a close made offline found its visit closed elsewhere.
 inline constexpr const char* Abgang = "Abgang an anderer Station";
 inline constexpr const char* Abschlusskonflikt = "Abschlusskonflikt";
+// A live store command cut off by the program's end; the terminal's answer
+// to no store command of this screen (it may have stored a weighing).
+inline constexpr const char* Wiegeauftrag_unterbrochen = "Wiegeauftrag unterbrochen";
+inline constexpr const char* Waegung_ohne_Auftrag = "W\xE4gung ohne Auftrag";
 // A claim whose ticket was never written (cut off by a crash) was given back.
 inline constexpr const char* Abschluss_freigegeben = "Abschluss freigegeben";
 } // namespace ereignis

@@ -86,6 +86,7 @@ void Station::starten()
     geschuetzt([this] {
         if (buch_ && Unterbrochenes_nachholen(u_.basis, *buch_, dialogs()))
             emit Hofliste_geaendert();
+        verwiegung_->Unterbrochenen_Auftrag_melden();
     });
     if (!zustellung_ || !u_.zentrale_liefern)
         return;

@@ -12,6 +12,8 @@
 #include "station/tor.h"
 #include "station/torverbund.h"
 #include "station/waagen.h"
+#include "tickets/ticket_file.h"
+#include "weighing/open_recording.h"
 
 #include <cmath>
 #include <utility>
@@ -264,8 +266,44 @@ void Verwiegung::ausloesen(bool tara)
             speichern(daten);
         return;
     }
+    // Noted before it goes out: a crash before the answer leaves the vehicle's name.
+    zeilen_schreiben(k_.datei(pfad::Wiegeauftrag_offen),
+                     {Journalfeld(Kennzeichen_text()) + '\t' + vorgang_.Waegestempel + '\t'
+                      + std::string(1, waagen_.Stand.AktiveWaage) + '\t'
+                      + (tara ? "Tara" : vorgang_.Erstwaegung_aktiv() ? "Erstw\xE4gung" : "Zweitw\xE4gung")});
     waagen_.Verbindung.Kommando = "ABS" + vorgang_.Waegestempel;
     vorgang_.Auftrag_erteilen(Kennzeichen_text(), vorgang_.Waegestempel, tara);
+}
+
+void Verwiegung::Auftrag_erledigt()
+{
+    // Never in the way of the answer: a note left behind only names a vehicle at the next start.
+    try {
+        datei_entfernen(k_.datei(pfad::Wiegeauftrag_offen));
+    } catch (const DateiFehler&) {
+    }
+}
+
+void Verwiegung::Unterbrochenen_Auftrag_melden()
+{
+    const auto datei = k_.datei(pfad::Wiegeauftrag_offen);
+    if (!datei_existiert(datei))
+        return;
+    const Zeilen z = zeilen_lesen(datei);
+    std::vector<std::string> f;
+    if (!z.empty()) {
+        std::size_t anfang = 0;
+        for (std::size_t tab; (tab = z[0].find('\t', anfang)) != std::string::npos; anfang = tab + 1)
+            f.push_back(z[0].substr(anfang, tab - anfang));
+        f.push_back(z[0].substr(anfang));
+    }
+    f.resize(4);
+    if (!f[0].empty())
+        vorgang_.Auftrag_zuletzt = f[0];
+    k_.ereignis(ereignis::Wiegeauftrag_unterbrochen,
+                "Kennzeichen \"" + f[0] + "\", " + f[3] + ", Waage " + f[2] + ", Auftrag vom " + f[1]
+                    + ": die Waage hat die W\xE4gung vielleicht gespeichert, hier wurde nichts gespeichert");
+    datei_entfernen(datei);
 }
 
 // ---------------------------------------------------------------- the terminal's answer
@@ -273,8 +311,14 @@ void Verwiegung::ausloesen(bool tara)
 void Verwiegung::Speicherantwort(const std::string& daten)
 {
     const Waegevorgang::Zuordnung z = vorgang_.Speicherantwort_zuordnen(feldtext(Kennzeichen));
+    Auftrag_erledigt();
     if (!z.passt) {
         const QString nummer = aus_cp1252(daten.size() > 10 ? daten.substr(10) : std::string()).trimmed();
+        // The terminal may hold this weighing in its memory: the journal says so.
+        k_.ereignis(ereignis::Waegung_ohne_Auftrag,
+                    "Kennzeichen \"" + (z.kennzeichen.empty() ? std::string("-") : z.kennzeichen) + "\", Gewicht "
+                        + Trim_beide(daten.substr(0, 10)) + ", Nummer "
+                        + (nummer.isEmpty() ? std::string("-") : nach_cp1252(nummer)) + ", nichts gespeichert");
         k_.dialogs().hinweis(
             QStringLiteral("Die Waage meldet eine gespeicherte Wägung, die zu keinem offenen Wiegeauftrag passt "
                            "(Kennzeichen \"%1\", Gewicht %2, Nr. %3).\nEs wurde nichts gespeichert.")
@@ -291,6 +335,7 @@ void Verwiegung::Speicherantwort(const std::string& daten)
 
 void Verwiegung::abgelehnt()
 {
+    Auftrag_erledigt();
     // Not stored: the exit stays shut.
     if (tor_)
         tor_->Waegung_abgebrochen();
@@ -329,6 +374,13 @@ bool Verwiegung::Vor_dem_Speichern(const std::string& daten, const QString& was)
         mangel = QString::fromUtf8(tor_->freigabe().grund.c_str());
     else if (const auto m = Waegedaten_pruefen(daten, !waagen_.Stand.Simulation); m != Waegedatenfehler::keiner)
         mangel = Waegedaten_Mangeltext(m, daten);
+    else if (const double brutto = Gewicht_aus_Waegezeile(Waegezeile(vorgang_.Waegestempel, daten, waagen_.Stand.AktiveWaage));
+             vorgang_.Erstwaegung_aktiv() && einmal_tara_ && brutto < einmal_tara_->waegung.gewicht_kg)
+        // An empty vehicle cannot weigh less than its tare: the tare is old, or the wrong vehicle.
+        mangel = QStringLiteral("Bruttogewicht unter der gespeicherten Tara (%1 kg < %2 kg). Bitte die Tara neu "
+                                "wiegen oder mit Erst- und Zweitwägung wiegen.")
+                     .arg(static_cast<long long>(std::llround(brutto)))
+                     .arg(static_cast<long long>(std::llround(einmal_tara_->waegung.gewicht_kg)));
     if (mangel.isEmpty())
         return true;
     k_.dialogs().hinweis(was + QStringLiteral(" nicht gespeichert: %1\nBitte erneut wiegen.").arg(mangel));

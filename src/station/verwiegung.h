@@ -93,6 +93,9 @@ public:
 
     // The terminal stored a weighing ("AS") or refused to ("AU").
     void Speicherantwort(const std::string& daten);
+    // At start: a live store command the last run left unanswered is journalled
+    // with its vehicle, and an answer that still comes names it.
+    void Unterbrochenen_Auftrag_melden();
     void abgelehnt();
     // Records the weighing data of "wiegen" (the terminal's or the simulation's).
     void speichern(const std::string& daten);
@@ -132,6 +135,8 @@ signals:
     void Hofliste_geaendert();
 
 private:
+    // The live store command is answered or refused: its note goes.
+    void Auftrag_erledigt();
     // What a second weighing closes beyond the yard list.
     struct Abschlussangaben {
         std::string fremd_station, fremd_schein; // another station's visit

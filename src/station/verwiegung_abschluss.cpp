@@ -94,7 +94,12 @@ bool Verwiegung::Abschluss_klaeren(const std::string& daten)
                 }
             }
             k_.dialogs().hinweis(grund + QStringLiteral("\nEs wurde nichts gewogen und nichts gespeichert."));
-            Wiegen_wieder_anbieten();
+            // The store said no: that vehicle cannot leave here, back to the start.
+            // Unreached, the same weighing may go through once it answers.
+            if (erreicht)
+                Grundstellung();
+            else
+                Wiegen_wieder_anbieten();
             tore_.abfragen();
         });
     });

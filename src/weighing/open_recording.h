@@ -13,6 +13,10 @@
 
 namespace pfad {
 inline constexpr const char* Waegung_offen = "Daten/Waegung_offen.txt";
+// The live store command that has gone to the terminal and is not answered
+// yet: plate, stamp, scale and kind, one line separated by tabs. A start that
+// finds it knows which vehicle a crash cut off.
+inline constexpr const char* Wiegeauftrag_offen = "Daten/Wiegeauftrag_offen.txt";
 }
 
 struct Offene_Waegung {

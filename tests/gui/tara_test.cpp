@@ -61,6 +61,20 @@ TEST_F(Taratest, DecliningTheQuestionWeighsAnOrdinaryFirstWeighing)
     EXPECT_TRUE(zu_sehen("Button_nein"));
 }
 
+TEST_F(Taratest, OnePassLighterThanItsStoredTareIsRefused)
+{
+    zeilen_schreiben(dir / "Daten/Tara.txt",
+                     {Tara_Dateizeile("AB-CD 123", "14.12.2026 07:00     12000 kg (A)", "Admin")});
+    dialogs.boxen.clear();
+    erstwaegung(QStringLiteral("AB-CD 123"), 11000);
+    ASSERT_FALSE(boxtexte("hinweis").empty());
+    EXPECT_TRUE(boxtexte("hinweis").back().contains(QStringLiteral("Bruttogewicht unter der gespeicherten Tara (11000 kg < 12000 kg)")))
+        << boxtexte("hinweis").back().toStdString();
+    EXPECT_FALSE(std::filesystem::exists(dir / "Wiegescheine/2026.12.14 13-05 (2) AB-CD 123.txt"));
+    EXPECT_EQ(datei("Daten/Hofliste.txt"), "");
+    EXPECT_TRUE(zu_sehen("Button_wiegen")) << "offered again";
+}
+
 TEST_F(Taratest, BelowTheMinimumLoadThePageSaysSo)
 {
     erstwaegung(QStringLiteral("AB-CD 123"), 8300);

@@ -2,6 +2,7 @@
 // and the journal are read back from the station and the files.
 #include "station_fixture.h"
 #include "tickets/ticket_file.h"
+#include "weighing/open_recording.h"
 #include "weighing/tara.h"
 
 #include <deque>
@@ -329,3 +330,36 @@ TEST_F(Tarastation, BadSettingsNameTheKeyAndKeepTheDefault)
 }
 
 } // namespace
+
+// A crash while the terminal holds a live store command: the next start names
+// the vehicle in the journal, and the answer that still comes names it too.
+TEST_F(Stationstest, AStoreCommandCutOffByACrashIsNamedAndJournalled)
+{
+    starten("/dev/ttyUSB0");
+    tick(11);
+    st->waagen().Stand.SimZiel = 12340;
+    st->verwiegung().Grundstellung();
+    st->verwiegung().Erstwaegung_waehlen();
+    st->verwiegung().Feld_setzen(Verwiegung::Kennzeichen, QStringLiteral("AB-CD 123"));
+    st->verwiegung().Kennzeichen_pruefen();
+    ASSERT_EQ(st->verwiegung().wiegen(), Waegeausgang::wartet_auf_waage);
+    ASSERT_TRUE(datei_existiert(basis / pfad::Wiegeauftrag_offen));
+
+    st.reset(); // the program ends here, as in a crash
+    bauen("/dev/ttyUSB0");
+    const auto unterbrochen = journal(ereignis::Wiegeauftrag_unterbrochen);
+    ASSERT_EQ(unterbrochen.size(), 1u);
+    EXPECT_NE(unterbrochen[0].text.find("Kennzeichen \"AB-CD 123\", Erstw\xE4gung, Waage A, Auftrag vom 14.12.2026 13:05"),
+              std::string::npos)
+        << unterbrochen[0].text;
+    EXPECT_FALSE(datei_existiert(basis / pfad::Wiegeauftrag_offen));
+
+    tick(11);
+    boxen.texte.clear();
+    antwort("AS  12340 kg00042");
+    ASSERT_EQ(boxen.texte.size(), 1u);
+    EXPECT_NE(boxen.texte[0].find("Kennzeichen \"AB-CD 123\""), std::string::npos) << boxen.texte[0];
+    const auto ohne = journal(ereignis::Waegung_ohne_Auftrag);
+    ASSERT_EQ(ohne.size(), 1u);
+    EXPECT_EQ(ohne[0].text, "Kennzeichen \"AB-CD 123\", Gewicht 12340 kg, Nummer 00042, nichts gespeichert");
+}

@@ -221,6 +221,10 @@ TEST_F(Tore_test, BeideSchliessenDenselbenBesuchGleichzeitigGenauEinerGewinnt)
         << verlierer.boxen.texte[0];
     EXPECT_TRUE(verlierer.journal(ereignis::Zweitwiegung).empty());
     EXPECT_EQ(sieger.journal(ereignis::Zweitwiegung).size(), 1u);
+    // The store said no: the loser's screen is back at the start, "wiegen" not offered for that vehicle.
+    const Waegevorgang& v = verlierer.st->verwiegung().Vorgang();
+    EXPECT_FALSE(v.Wiegen_angeboten);
+    EXPECT_TRUE(v.Erstw_gezeigt && v.Zweitw_gezeigt);
 }
 
 TEST_F(Tore_test, OhneZentraleNurEigeneFahrzeugeUndDerAbschlussWirdSpaeterBeansprucht)
