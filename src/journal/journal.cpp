@@ -283,7 +283,8 @@ std::string Betriebsart_aus_Ereignis(const std::string& text)
 
 bool Scheinereignis(const std::string& art)
 {
-    return art == ereignis::Erstwiegung || art == ereignis::Zweitwiegung || art == ereignis::Nachgetragen;
+    return art == ereignis::Erstwiegung || art == ereignis::Zweitwiegung || art == ereignis::Nachgetragen
+           || art == ereignis::Erstwiegung_frueher || art == ereignis::Zweitwiegung_frueher;
 }
 
 std::set<std::string> Scheine_im_Journal(const std::filesystem::path& journal, std::set<std::string>* stornos)

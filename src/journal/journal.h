@@ -26,8 +26,11 @@ inline constexpr const char* Programmende = "Programmende";
 inline constexpr const char* Anmeldung = "Anmeldung";
 inline constexpr const char* Abmeldung = "Abmeldung";
 inline constexpr const char* Anmeldung_fehlgeschlagen = "Anmeldung fehlgeschlagen";
-inline constexpr const char* Erstwiegung = "Erstwiegung";
-inline constexpr const char* Zweitwiegung = "Zweitwiegung";
+inline constexpr const char* Erstwiegung = "Erstw\xE4gung";
+inline constexpr const char* Zweitwiegung = "Zweitw\xE4gung";
+// The same kinds as journals written before the screen's words were taken.
+inline constexpr const char* Erstwiegung_frueher = "Erstwiegung";
+inline constexpr const char* Zweitwiegung_frueher = "Zweitwiegung";
 inline constexpr const char* Druck = "Druck";
 inline constexpr const char* Nachdruck = "Nachdruck";
 inline constexpr const char* Nullstellung = "Nullstellung";

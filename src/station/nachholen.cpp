@@ -83,7 +83,7 @@ bool Unterbrochenes_nachholen(const std::filesystem::path& basis, Ereignisbuch& 
             } else {
                 gemeldet = buch.melden_fuer(
                     w->bediener, ereignis::Verworfen,
-                    utf8_nach_cp1252(w->erstwaegung ? "Erstwiegung" : "Zweitwiegung") + " von \"" + w->kennzeichen
+                    utf8_nach_cp1252(w->erstwaegung ? "Erstwägung" : "Zweitwägung") + " von \"" + w->kennzeichen
                         + "\" vom " + w->stempel + ", Waage " + std::string(1, w->waage) + ", Gewicht "
                         + std::to_string(std::llround(Gewicht_aus_Waegezeile(Waegezeile(w->stempel, w->daten, w->waage))))
                         + utf8_nach_cp1252(" kg: unterbrochen, bevor der Wiegeschein gespeichert war"));

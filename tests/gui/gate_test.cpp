@@ -79,12 +79,12 @@ TEST_F(Torfenster, UnbekannteLichtschrankenFragenVorDemWiegen)
     const auto fragen = boxtexte(QStringLiteral("frage"));
     ASSERT_EQ(fragen.size(), 1u);
     EXPECT_TRUE(fragen[0].endsWith(QStringLiteral("Steht das Fahrzeug ganz auf der Waage?"))) << fragen[0].toStdString();
-    EXPECT_EQ(datei("Daten/Journal.txt").find("Erstwiegung"), std::string::npos) << "Nein: nothing weighed";
+    EXPECT_EQ(datei("Daten/Journal.txt").find(std::string(ereignis::Erstwiegung)), std::string::npos) << "Nein: nothing weighed";
     EXPECT_TRUE(c("Button_wiegen")->isEnabled());
     klick("Button_wiegen"); // Ja
     const std::string journal = datei("Daten/Journal.txt");
     EXPECT_NE(journal.find(std::string(ereignis::Stellung_bestaetigt)), std::string::npos);
-    EXPECT_NE(journal.find("Erstwiegung"), std::string::npos);
+    EXPECT_NE(journal.find(std::string(ereignis::Erstwiegung)), std::string::npos);
 }
 
 } // namespace
