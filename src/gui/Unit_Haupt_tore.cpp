@@ -17,11 +17,12 @@ void TForm_Haupt::Tore_verbinden()
 {
     Label_Tore = new QLabel(QStringLiteral("Zentrale nicht erreichbar: nur Fahrzeuge dieses Tores"), this);
     Label_Tore->setObjectName(QStringLiteral("Label_Tore"));
-    // Beside the plate box, past "prüfen" (which stands there in the other
-    // mode), up to the window's right edge.
-    const QRect kombi = ui.ComboBox_KennZ->geometry();
-    const int links = std::max(kombi.right(), ui.Button_KennzP->geometry().right()) + 6;
-    Label_Tore->setGeometry(links, kombi.y() - 8, width() - links - 8, kombi.height() + 16);
+    // In the title row after the mode's name, up to the window's right edge:
+    // beside the plate box stands the live weight once a vehicle is chosen.
+    const QRect titel = ui.Label_Unterprogramm->geometry();
+    const int links = titel.x() + 130;
+    const int oben = titel.y() - 8;
+    Label_Tore->setGeometry(links, oben, width() - links - 8, std::min(36, ui.Label_AktWP->y() - 2 - oben));
     Label_Tore->setStyleSheet(QStringLiteral("color: yellow;"));
     Label_Tore->setWordWrap(true);
     Label_Tore->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

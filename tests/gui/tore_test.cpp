@@ -55,8 +55,14 @@ TEST_F(Torefenster, OhneZentraleStehtDerHinweisNebenDemKennzeichenUndNurDieEigen
     ASSERT_TRUE(warten_bis([&] { return station().torverbund().offline() && zu_sehen("Label_Tore"); }));
     EXPECT_EQ(text("Label_Tore"), "Zentrale nicht erreichbar: nur Fahrzeuge dieses Tores");
     EXPECT_LE(c("Label_Tore")->geometry().right(), haupt().width()) << "whole inside the window";
-    EXPECT_GE(c("Label_Tore")->geometry().left(), c("ComboBox_KennZ")->geometry().right()) << "beside the box";
     EXPECT_EQ(eintraege(), QStringList{"AB 1"});
+    // Chosen, the live weight stands beside the plate box: the notice covers nothing.
+    c<QComboBox>("ComboBox_KennZ")->setEditText(QStringLiteral("AB 1"));
+    ASSERT_TRUE(zu_sehen("Label_IstGew"));
+    ASSERT_TRUE(zu_sehen("Label_Tore"));
+    for (QWidget* w : haupt().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (w != c("Label_Tore") && w->isVisibleTo(&haupt()))
+            EXPECT_FALSE(w->geometry().intersects(c("Label_Tore")->geometry())) << w->objectName().toStdString();
     zurueck();
     EXPECT_FALSE(zu_sehen("Label_Tore")) << "only beside the plate box";
     klick("Button_Zweitw");
