@@ -57,6 +57,9 @@ inline constexpr const char* Bilder_geloescht = "Bilder gel\xF6" "scht";
 // yard list; a close made offline found its visit closed elsewhere.
 inline constexpr const char* Abgang = "Abgang an anderer Station";
 inline constexpr const char* Abschlusskonflikt = "Abschlusskonflikt";
+// The central store out of reach or refusing, with its whole reason, and back.
+inline constexpr const char* Zentrale_gestoert = "Zentrale gest\xF6" "rt";
+inline constexpr const char* Zentrale_zurueck = "Zentrale zur\xFC" "ck";
 // A claim whose ticket was never written (cut off by a crash) was given back.
 inline constexpr const char* Abschluss_freigegeben = "Abschluss freigegeben";
 } // namespace ereignis
