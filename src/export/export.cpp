@@ -239,8 +239,11 @@ void Exporttabelle::abschliessen()
             tag_netto += z.netto;
             datum = z.datum;
         }
-        if (!datum.empty())
-            text += Csv_Zeile({datum, "Summe des Tages", "", std::to_string(tag_anzahl), std::to_string(tag_netto)});
+        // A day whose every visit lay below the minimum load still has its
+        // total, of nothing billable.
+        if (datum.empty() && unter != unter_mindestlast_.end() && unter->first == tag)
+            datum = unter->second.datum;
+        text += Csv_Zeile({datum, "Summe des Tages", "", std::to_string(tag_anzahl), std::to_string(tag_netto)});
         anzahl += tag_anzahl;
         netto += tag_netto;
         if (unter != unter_mindestlast_.end() && unter->first == tag) {
