@@ -11,7 +11,9 @@ inline constexpr int pdf_nicht_geschrieben = 1;  // --pdf could not write its fi
 inline constexpr int aufruf = 2;                 // wrong command line
 inline constexpr int datei = 3;                  // folder or output file not usable
 inline constexpr int laeuft_schon = 4;           // the program already runs in this folder
-inline constexpr int zentrale_fehlt = 5;         // --abgleich could not deliver everything
+inline constexpr int zentrale_fehlt = 5;         // --abgleich: the store out of reach
+inline constexpr int zentrale_fehler = 6;        // --abgleich: the store refused or failed a statement
+inline constexpr int einstellung = 7;            // a minimum load in Daten/Einstellungen.ini not usable
 
 namespace buero {
 inline constexpr int ok = 0;

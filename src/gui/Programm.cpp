@@ -47,7 +47,7 @@ Programm::Programm(Umgebung u)
     if (Ereignisbuch* buch = station->ereignisbuch()) {
         QObject::connect(buch, &Ereignisbuch::status, Form_Haupt, &TForm_Haupt::Zentrale_zeigen);
         if (!buch->statustext().isEmpty())
-            Form_Haupt->Zentrale_zeigen(buch->statustext());
+            Form_Haupt->Zentrale_zeigen(buch->statustext(), buch->statusganz());
     }
     // The station has taken back what a crash left unfinished before the
     // yard list window reads its file.

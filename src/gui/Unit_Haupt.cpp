@@ -146,9 +146,12 @@ void TForm_Haupt::Daten_anlegen()
             .arg(name, pw));
 }
 
-void TForm_Haupt::Zentrale_zeigen(const QString& text)
+void TForm_Haupt::Zentrale_zeigen(const QString& text, const QString& ganz)
 {
     beschriften(Label_Zentrale, text);
+    // The short German reason on the line, the store's whole words behind it.
+    if (!ganz.isEmpty())
+        Label_Zentrale->setToolTip(ganz);
     Label_Zentrale->setVisible(true);
 }
 

@@ -131,7 +131,7 @@ public:
     // The combo's text names another station's visit: it is taken.
     bool Fremden_Besuch_nehmen(const QString& text);
     static QString Fremder_Eintrag(const Offener_Besuch& b);
-    void Zentrale_zeigen(const QString& text);
+    void Zentrale_zeigen(const QString& text, const QString& ganz = {});
 
 signals:
     // The operator confirmed closing: the program ends.

@@ -64,6 +64,9 @@ inline constexpr const char* Abschlusskonflikt = "Abschlusskonflikt";
 // to no store command of this screen (it may have stored a weighing).
 inline constexpr const char* Wiegeauftrag_unterbrochen = "Wiegeauftrag unterbrochen";
 inline constexpr const char* Waegung_ohne_Auftrag = "W\xE4gung ohne Auftrag";
+// The central store out of reach or refusing, with its whole reason, and back.
+inline constexpr const char* Zentrale_gestoert = "Zentrale gest\xF6" "rt";
+inline constexpr const char* Zentrale_zurueck = "Zentrale zur\xFC" "ck";
 // A claim whose ticket was never written (cut off by a crash) was given back.
 inline constexpr const char* Abschluss_freigegeben = "Abschluss freigegeben";
 } // namespace ereignis

@@ -11,26 +11,32 @@
 class QObject;
 
 using Spulen = std::vector<std::pair<int, bool>>; // address, value
+// Requests in order; each one's coils lie together (ascending addresses) and
+// are written at once (write multiple coils), so the module passes through no
+// state between them.
+using Spulenfolge = std::vector<Spulen>;
 
 struct EinAus_Ort {
     std::string adresse;
     int port = 502;
     int einheit = 1;
     std::vector<int> eingaenge; // the inputs read, reported in this order
-    Spulen sicher;              // written first whenever the module (re)appears
+    Spulenfolge sicher;         // written first whenever the module (re)appears
 };
 
 class EinAusModul {
 public:
     virtual ~EinAusModul() = default;
-    // The coils as they should stand; written as soon as the module answers.
-    virtual void setzen(const Spulen& spulen) = 0;
+    // The requests that bring the coils to where they should stand, written
+    // in order as soon as the module answers. A module that comes back is
+    // put to the safe state instead, and what was still to write is dropped.
+    virtual void setzen(const Spulenfolge& folge) = 0;
 
     // Reachable or not, with the reason in German (UTF-8) when not.
     std::function<void(bool erreichbar, const std::string& grund)> bei_zustand;
     // The inputs, in the order of EinAus_Ort::eingaenge, after each change.
     std::function<void(const std::vector<bool>& werte)> bei_eingaengen;
-    // Coils the module has confirmed.
+    // Coils the module has confirmed, one request each.
     std::function<void(const Spulen& spulen)> bei_geschrieben;
 };
 

@@ -85,7 +85,7 @@ public:
                 bei_zustand(false, grund);
         });
     }
-    void setzen(const Spulen&) override {}
+    void setzen(const Spulenfolge&) override {}
 
 private:
     QObject kontext_;

@@ -9,7 +9,7 @@
 
 #include <memory>
 
-inline constexpr int kGeraetemodul_Version = 1;
+inline constexpr int kGeraetemodul_Version = 2;
 inline constexpr const char* kGeraetemodul_Einstieg = "waage_geraete";
 
 struct Geraetemodul_Eintrag {

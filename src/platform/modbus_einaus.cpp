@@ -10,7 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
-#include <map>
+#include <deque>
+#include <vector>
 #include <mutex>
 #include <thread>
 
@@ -35,12 +36,11 @@ public:
         delete kontext_;
     }
 
-    void setzen(const Spulen& spulen) override
+    void setzen(const Spulenfolge& folge) override
     {
         {
             const std::lock_guard lock(mutex_);
-            for (const auto& [adresse, wert] : spulen)
-                soll_[adresse] = wert;
+            offen_.insert(offen_.end(), folge.begin(), folge.end());
         }
         wecker_.notify_all();
     }
@@ -57,7 +57,7 @@ private:
     bool warten(std::chrono::milliseconds dauer, bool auf_schreiben)
     {
         std::unique_lock lock(mutex_);
-        wecker_.wait_for(lock, dauer, [&] { return ende_ || (auf_schreiben && soll_ != ist_); });
+        wecker_.wait_for(lock, dauer, [&] { return ende_ || (auf_schreiben && !offen_.empty()); });
         return ende_;
     }
 
@@ -83,11 +83,20 @@ private:
         return modbus_strerror(e);
     }
 
-    bool schreiben(modbus_t* ctx, const Spulen& spulen)
+    // One request per run of adjacent addresses: a whole step at once where
+    // its coils lie together, as they should.
+    static bool schreiben(modbus_t* ctx, const Spulen& spulen)
     {
-        for (const auto& [adresse, wert] : spulen)
-            if (modbus_write_bit(ctx, adresse, wert ? 1 : 0) != 1)
+        for (std::size_t i = 0; i < spulen.size();) {
+            std::vector<uint8_t> werte{uint8_t(spulen[i].second)};
+            std::size_t j = i + 1;
+            while (j < spulen.size() && spulen[j].first == spulen[j - 1].first + 1)
+                werte.push_back(uint8_t(spulen[j++].second));
+            const int n = static_cast<int>(werte.size());
+            if (modbus_write_bits(ctx, spulen[i].first, n, werte.data()) != n)
                 return false;
+            i = j;
+        }
         return true;
     }
 
@@ -144,44 +153,40 @@ private:
     std::string verbunden(modbus_t* ctx)
     {
         // Safe state first, before anything else the station wants.
-        if (!schreiben(ctx, ort_.sicher))
-            return grund();
+        for (const Spulen& s : ort_.sicher)
+            if (!schreiben(ctx, s))
+                return grund();
         {
             // What the station wanted before the loss no longer holds: it
             // decides again from the safe state.
             const std::lock_guard lock(mutex_);
-            ist_.clear();
-            for (const auto& [adresse, wert] : ort_.sicher)
-                ist_[adresse] = soll_[adresse] = wert;
+            offen_.clear();
         }
         zustand(true, {});
-        melden([this, s = ort_.sicher] {
-            if (bei_geschrieben)
-                bei_geschrieben(s);
-        });
+        for (const Spulen& s : ort_.sicher)
+            melden([this, s] {
+                if (bei_geschrieben)
+                    bei_geschrieben(s);
+            });
         std::vector<bool> letzte;
         bool gelesen = false;
         for (;;) {
-            Spulen offen;
-            {
-                const std::lock_guard lock(mutex_);
-                if (ende_)
-                    return {};
-                for (const auto& [adresse, wert] : soll_)
-                    if (auto it = ist_.find(adresse); it == ist_.end() || it->second != wert)
-                        offen.emplace_back(adresse, wert);
-            }
-            if (!offen.empty()) {
-                if (!schreiben(ctx, offen))
-                    return grund();
+            for (;;) {
+                Spulen schritt;
                 {
                     const std::lock_guard lock(mutex_);
-                    for (const auto& [adresse, wert] : offen)
-                        ist_[adresse] = wert;
+                    if (ende_)
+                        return {};
+                    if (offen_.empty())
+                        break;
+                    schritt = std::move(offen_.front());
+                    offen_.pop_front();
                 }
-                melden([this, offen] {
+                if (!schreiben(ctx, schritt))
+                    return grund();
+                melden([this, schritt] {
                     if (bei_geschrieben)
-                        bei_geschrieben(offen);
+                        bei_geschrieben(schritt);
                 });
             }
             std::vector<bool> werte;
@@ -210,7 +215,7 @@ private:
     std::mutex mutex_;
     std::condition_variable wecker_;
     bool ende_ = false;
-    std::map<int, bool> soll_, ist_;
+    std::deque<Spulen> offen_; // requests still to write, in order
     // The thread's own.
     bool erreichbar_ = false;
     std::string letzter_grund_ = "?";

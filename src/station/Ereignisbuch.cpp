@@ -5,6 +5,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "journal/journal.h"
+#include "store/zentrale_lieferer.h"
 
 #include <QDateTime>
 #include <stdexcept>
@@ -98,7 +99,7 @@ std::optional<Zentrale_Ort> Ereignisbuch::zentrale_ort(const std::string& zentra
     try {
         ort = Zentrale_Ort_bestimmen(zentrale, basis_.empty() ? "." : basis_);
     } catch (const std::invalid_argument& e) {
-        status_setzen(QStringLiteral("Zentrale: nicht erreichbar (%1)").arg(QString::fromUtf8(e.what())));
+        status_setzen(QStringLiteral("Zentrale: Adresse ungültig"), QString::fromUtf8(e.what()));
         return std::nullopt;
     }
     if (!ort.postgres)
@@ -111,8 +112,19 @@ long long Ereignisbuch::letzte_nr() const
     return journal_->letzte_nr();
 }
 
-void Ereignisbuch::status_setzen(const QString& text)
+void Ereignisbuch::status_setzen(const QString& text, const QString& ganz)
 {
     statustext_ = text;
-    emit status(text);
+    statusganz_ = ganz.isEmpty() ? text : ganz;
+    if (!ganz.isEmpty() && text != gestoert_) {
+        gestoert_ = text;
+        melden(ereignis::Zentrale_gestoert,
+               utf8_nach_cp1252((text.mid(text.indexOf(QLatin1Char(':')) + 1).trimmed() + QStringLiteral(": ")
+                                 + ganz.simplified())
+                                    .toStdString()));
+    } else if (ganz.isEmpty() && !gestoert_.isEmpty() && text == Zentrale_status_verbunden()) {
+        gestoert_.clear();
+        melden(ereignis::Zentrale_zurueck);
+    }
+    emit status(text, statusganz_);
 }

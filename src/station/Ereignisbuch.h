@@ -58,14 +58,17 @@ public:
     long long letzte_nr() const;
     const std::filesystem::path& basis() const { return basis_; }
 
-    // The status of the delivery, as on the main window; empty before the first.
+    // The status of the delivery, as on the main window; empty before the
+    // first. `ganz`: the whole reason behind a short one, for a tooltip; a
+    // disturbance is journalled with it once, and its end.
     QString statustext() const { return statustext_; }
-    void status_setzen(const QString& text);
+    QString statusganz() const { return statusganz_; }
+    void status_setzen(const QString& text, const QString& ganz = {});
 
 signals:
     // A line up to `nr` is written and waits for its flush.
     void geschrieben(long long nr);
-    void status(const QString& text);
+    void status(const QString& text, const QString& ganz);
 
 private:
     std::filesystem::path basis_;
@@ -74,5 +77,6 @@ private:
     std::function<std::string()> bediener_;
     std::optional<bool> leitung_da_;
     std::unique_ptr<Journal> journal_;
-    QString statustext_;
+    QString statustext_, statusganz_;
+    QString gestoert_; // the status of the disturbance last journalled
 };

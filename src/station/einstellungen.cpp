@@ -110,13 +110,15 @@ Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis)
     if (ini.status() != QSettings::NoError) {
         r.fehler << QStringLiteral("\"Daten\\Einstellungen.ini\" kann nicht gelesen werden. Es gelten die "
                                    "Voreinstellungen.");
+        r.fehler_mindestlast = r.fehler;
         return r;
     }
     long long tage = r.werte.tara_gueltig_tage;
     ganzzahl(ini, "Tara/GueltigTage", 1, 3650, tage, r.fehler);
     r.werte.tara_gueltig_tage = static_cast<int>(tage);
-    ganzzahl(ini, "Mindestlast/A", 0, 1000000, r.werte.mindestlast.a, r.fehler);
-    ganzzahl(ini, "Mindestlast/B", 0, 1000000, r.werte.mindestlast.b, r.fehler);
+    ganzzahl(ini, "Mindestlast/A", 0, 1000000, r.werte.mindestlast.a, r.fehler_mindestlast);
+    ganzzahl(ini, "Mindestlast/B", 0, 1000000, r.werte.mindestlast.b, r.fehler_mindestlast);
+    r.fehler << r.fehler_mindestlast;
     einaus_lesen(ini, r.werte.einaus, r.fehler);
     kamera_lesen(ini, r.werte.kamera, r.fehler);
     return r;

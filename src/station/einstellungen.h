@@ -40,6 +40,9 @@ struct Stationseinstellungen {
 struct Einstellungslesung {
     Stationseinstellungen werte;
     QStringList fehler; // one German message per bad value; empty when all are good
+    // Those of them about the minimum loads (or a file that cannot be read):
+    // what decides what may be billed, so the tables and --pdf stop on them.
+    QStringList fehler_mindestlast;
 };
 
 Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis);

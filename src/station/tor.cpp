@@ -30,14 +30,7 @@ Tor::Tor(const Stationseinstellungen& e, Anschluss a) : e_(e), a_(std::move(a))
         for (int n : {m.a_vorne_frei, m.a_hinten_frei, m.b_vorne_frei, m.b_hinten_frei})
             if (n >= 0)
                 ort.eingaenge.push_back(n);
-        const std::pair<int, bool> sicher[] = {{m.einfahrt_rot, true},
-                                               {m.einfahrt_gruen, false},
-                                               {m.ausfahrt_rot, true},
-                                               {m.ausfahrt_gruen, false},
-                                               {m.schranke, false}};
-        for (const auto& s : sicher)
-            if (s.first >= 0)
-                ort.sicher.push_back(s);
+        ort.sicher = Torausgaenge_schritte(spulen(), std::nullopt, kTor_sicher);
         status_ = QStringLiteral("Ein-/Ausgänge: Verbindung wird aufgebaut");
         modul_ = a_.einaus_bauen(ort);
         modul_->bei_zustand = [this, &m](bool da, const std::string& grund) {
@@ -64,6 +57,12 @@ Tor::Tor(const Stationseinstellungen& e, Anschluss a) : e_(e), a_(std::move(a))
 }
 
 Tor::~Tor() = default;
+
+Torspulen Tor::spulen() const
+{
+    const EinAus_Einstellungen& m = e_.einaus;
+    return {m.einfahrt_rot, m.einfahrt_gruen, m.ausfahrt_rot, m.ausfahrt_gruen, m.schranke};
+}
 
 std::filesystem::path Tor::Bilddatei(const std::filesystem::path& schein)
 {
@@ -141,17 +140,8 @@ void Tor::schalten()
     if (gemeldet_ && *gemeldet_ == neu)
         return;
     soll_ = neu;
-    const EinAus_Einstellungen& m = e_.einaus;
-    Spulen s;
-    const std::pair<int, bool> spulen[] = {{m.einfahrt_rot, !neu.einfahrt_gruen},
-                                           {m.einfahrt_gruen, neu.einfahrt_gruen},
-                                           {m.ausfahrt_rot, !neu.ausfahrt_gruen},
-                                           {m.ausfahrt_gruen, neu.ausfahrt_gruen},
-                                           {m.schranke, neu.schranke_offen}};
-    for (const auto& sp : spulen)
-        if (sp.first >= 0)
-            s.push_back(sp);
-    modul_->setzen(s);
+    // The module stands at what was last set, or safe since it came back.
+    modul_->setzen(Torausgaenge_schritte(spulen(), gemeldet_, neu));
     gemeldet_ = neu;
     a_.journal(ereignis::Tor_geschaltet, cp(Torausgaenge_text(neu)));
     if (a_.geaendert)

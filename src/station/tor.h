@@ -58,6 +58,7 @@ public:
     static std::filesystem::path Bilddatei(const std::filesystem::path& schein);
 
 private:
+    Torspulen spulen() const;
     void schalten();
     void eingaenge(const std::vector<bool>& werte);
     void bild_ablegen(const std::filesystem::path& schein, const std::string& jpeg, const std::string& fehler);

@@ -39,7 +39,11 @@ Abgleichausgang Abgleich_ausfuehren(const std::filesystem::path& ordner, const Z
         std::fprintf(aus, "Alles geliefert.\n");
         return Abgleichausgang::geliefert;
     } catch (const ZentraleFehler& e) {
-        std::fprintf(fehler, "fahrzeugwaage: Zentrale nicht erreichbar: %s\n", e.what());
-        return Abgleichausgang::nicht_erreichbar;
+        const bool weg = e.art() == ZentraleFehler::Art::nicht_erreichbar;
+        std::string kopf = weg ? "Zentrale nicht erreichbar" : "Die Zentrale lehnt ab";
+        if (!e.kurz().empty())
+            kopf += " (" + e.kurz() + ")";
+        std::fprintf(fehler, "fahrzeugwaage: %s: %s\n", kopf.c_str(), e.what());
+        return weg ? Abgleichausgang::nicht_erreichbar : Abgleichausgang::zentrale_fehler;
     }
 }

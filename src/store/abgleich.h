@@ -10,7 +10,8 @@
 enum class Abgleichausgang {
     geliefert,
     kein_datenordner,  // the working folder has no "Daten" (told on `fehler`)
-    nicht_erreichbar,  // the store is out of reach or refused (told on `fehler`)
+    nicht_erreichbar,  // the store is out of reach (told on `fehler`)
+    zentrale_fehler,   // the store refused or a statement failed (told on `fehler`)
 };
 
 // `station` is UTF-8. Reports progress on `aus`.

@@ -83,8 +83,8 @@ public:
 private:
     [[noreturn]] void scheitern()
     {
-        throw ZentraleFehler("Abfrage der Abschlüsse fehlgeschlagen: " +
-                             Zentrale_fehlertext(q_.lastError().text(), ort_).toStdString());
+        throw Zentralefehler_aus(QStringLiteral("Abfrage der Abschlüsse fehlgeschlagen"), q_.lastError(),
+                                 Zentrale_fehlertext(q_.lastError().text(), ort_));
     }
     QSqlQuery q_;
     const Zentrale_Ort& ort_;

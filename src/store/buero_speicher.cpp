@@ -83,7 +83,8 @@ bool falten_anmelden(QSqlDatabase& db)
 [[noreturn]] void fehler(const QSqlQuery& q)
 {
     // The driver's text names tables and columns, never the URL.
-    throw ZentraleFehler("Abfrage der zentralen Datenbank fehlgeschlagen: " + q.lastError().text().toStdString());
+    throw Zentralefehler_aus(QStringLiteral("Abfrage der zentralen Datenbank fehlgeschlagen"), q.lastError(),
+                             q.lastError().text());
 }
 
 void ausfuehren(QSqlQuery& q)

@@ -47,7 +47,8 @@ QSqlDatabase Zentrale_oeffnen(const Zentrale_Ort& ort, const QString& verbindung
     const QString treiber = ort.postgres ? QStringLiteral("QPSQL") : QStringLiteral("QSQLITE");
     if (!QSqlDatabase::isDriverAvailable(treiber))
         throw ZentraleFehler(ort.postgres ? "Der PostgreSQL-Treiber von Qt fehlt (Paket libqt6sql6-psql)."
-                                          : "Der SQLite-Treiber von Qt fehlt (Paket libqt6sql6-sqlite).");
+                                          : "Der SQLite-Treiber von Qt fehlt (Paket libqt6sql6-sqlite).",
+                             ZentraleFehler::Art::fehler, "Treiber fehlt");
     if (QSqlDatabase::contains(verbindungsname))
         QSqlDatabase::removeDatabase(verbindungsname);
     QSqlDatabase db = QSqlDatabase::addDatabase(treiber, verbindungsname);
@@ -56,7 +57,7 @@ QSqlDatabase Zentrale_oeffnen(const Zentrale_Ort& ort, const QString& verbindung
         try {
             v = Pg_Url_zerlegen(ort.url);
         } catch (const std::invalid_argument& e) {
-            throw ZentraleFehler(e.what());
+            throw ZentraleFehler(e.what(), ZentraleFehler::Art::fehler, "Adresse ungültig");
         }
         db.setHostName(qs(v.host));
         db.setDatabaseName(qs(v.datenbank));
@@ -92,10 +93,14 @@ QSqlDatabase Zentrale_oeffnen(const Zentrale_Ort& ort, const QString& verbindung
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
     }
     if (!db.open()) {
-        const QString grund = Zentrale_fehlertext(db.lastError().text(), ort);
+        const QSqlError fehler = db.lastError();
+        const QString grund = Zentrale_fehlertext(fehler.text(), ort);
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(verbindungsname);
-        throw ZentraleFehler("Die Zentrale kann nicht geöffnet werden: " + grund.toStdString());
+        // Whatever the driver says, nothing was reached that could refuse a statement.
+        const Zentralegrund g = Zentralegrund_bestimmen(true, fehler.nativeErrorCode(), fehler.text());
+        throw ZentraleFehler("Die Zentrale kann nicht geöffnet werden: " + grund.toStdString(),
+                             ZentraleFehler::Art::nicht_erreichbar, g.kurz);
     }
     if (!ort.postgres) {
         QSqlQuery q(db);

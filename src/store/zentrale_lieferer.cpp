@@ -4,6 +4,7 @@
 
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 
@@ -36,7 +37,20 @@ QString Zentrale_status_offen(long long offen, const QString& grund)
 
 QString Zentrale_status_nicht_erreichbar(const QString& grund)
 {
+    if (grund.isEmpty())
+        return QStringLiteral("Zentrale: nicht erreichbar");
     return QStringLiteral("Zentrale: nicht erreichbar (%1)").arg(kurz(grund));
+}
+
+QString Zentrale_status_fehler(const ZentraleFehler& e, bool erreichbar, long long offen)
+{
+    const QString grund = QString::fromStdString(e.kurz());
+    if (e.art() == ZentraleFehler::Art::nicht_erreichbar)
+        return Zentrale_status_nicht_erreichbar(grund);
+    // A refusal that the store is gone since: the refusal's reason no longer holds.
+    if (!erreichbar)
+        return Zentrale_status_nicht_erreichbar({});
+    return Zentrale_status_offen(std::max(1LL, offen), grund.isEmpty() ? QStringLiteral("Fehler der Zentrale") : grund);
 }
 
 Zentrale_Lieferer::Zentrale_Lieferer(Zentrale_Ort ort, std::filesystem::path arbeitsordner, std::string station,
@@ -76,12 +90,12 @@ void Zentrale_Lieferer::beenden()
     QThread::currentThread()->quit();
 }
 
-void Zentrale_Lieferer::melden(const QString& text)
+void Zentrale_Lieferer::melden(const QString& text, const QString& ganz)
 {
     if (text == gemeldet_)
         return;
     gemeldet_ = text;
-    emit status(text);
+    emit status(text, ganz);
 }
 
 void Zentrale_Lieferer::versuchen()
@@ -99,13 +113,10 @@ void Zentrale_Lieferer::versuchen()
         timer_->start(kNachschauMs);
         return;
     } catch (const ZentraleFehler& e) {
-        const QString grund = QString::fromUtf8(e.what());
-        if (lieferung_->erreichbar())
-            melden(Zentrale_status_offen(std::max(1LL, lieferung_->offen()), grund));
-        else
-            melden(Zentrale_status_nicht_erreichbar(grund));
+        const bool erreichbar = e.art() != ZentraleFehler::Art::nicht_erreichbar && lieferung_->erreichbar();
+        melden(Zentrale_status_fehler(e, erreichbar, erreichbar ? lieferung_->offen() : 0), QString::fromUtf8(e.what()));
     } catch (const std::exception& e) {
-        melden(Zentrale_status_nicht_erreichbar(QString::fromUtf8(e.what())));
+        melden(Zentrale_status_nicht_erreichbar({}), QString::fromUtf8(e.what()));
     }
     lieferung_->trennen();
     warte_ms_ = warte_ms_ == 0 ? kErsteWarteMs : std::min(2 * warte_ms_, kLaengsteWarteMs);
@@ -122,9 +133,10 @@ Zentrale_Anbindung::Zentrale_Anbindung(const Zentrale_Ort& ort, const std::files
     lieferer_->moveToThread(thread_);
     connect(thread_, &QThread::started, lieferer_, &Zentrale_Lieferer::starten);
     connect(thread_, &QThread::finished, lieferer_, &QObject::deleteLater);
-    connect(lieferer_, &Zentrale_Lieferer::status, this, [this](const QString& text) {
+    connect(lieferer_, &Zentrale_Lieferer::status, this, [this](const QString& text, const QString& ganz) {
         statustext_ = text;
-        emit status(text);
+        statusganz_ = ganz;
+        emit status(text, ganz);
     }, Qt::QueuedConnection);
     thread_->start();
 }

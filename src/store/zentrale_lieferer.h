@@ -3,6 +3,7 @@
 // starts it, nudges it after each journal line and hears its status text
 // through a queued signal; the thread owns its connection and shares nothing
 // else with the GUI thread.
+#include "store/zentrale_fehler.h"
 #include "store/zentrale_ort.h"
 
 #include <QObject>
@@ -36,11 +37,13 @@ public slots:
     void beenden();
 
 signals:
-    void status(const QString& text);
+    // The short line for the window, and the whole reason behind it (the
+    // driver's own words, without passwords), empty when there is none.
+    void status(const QString& text, const QString& ganz);
 
 private:
     void versuchen();
-    void melden(const QString& text);
+    void melden(const QString& text, const QString& ganz = {});
 
     Zentrale_Ort ort_;
     std::filesystem::path arbeitsordner_;
@@ -65,19 +68,23 @@ public:
 
     void anstossen(long long bis);
     const QString& statustext() const { return statustext_; }
+    const QString& statusganz() const { return statusganz_; }
 
     static constexpr int kEndeWarteMs = 3000;
 
 signals:
-    void status(const QString& text);
+    void status(const QString& text, const QString& ganz);
 
 private:
     QThread* thread_ = nullptr;
     Zentrale_Lieferer* lieferer_ = nullptr;
-    QString statustext_;
+    QString statustext_, statusganz_;
 };
 
-// The status texts.
+// The status texts; `grund` a few German words ("Verbindung abgelehnt").
 QString Zentrale_status_verbunden();
 QString Zentrale_status_offen(long long offen, const QString& grund = {});
 QString Zentrale_status_nicht_erreichbar(const QString& grund);
+// The status after a failed delivery: "nicht erreichbar (…)" or, when the
+// store answered and refused, "N offen (…)".
+QString Zentrale_status_fehler(const ZentraleFehler& e, bool erreichbar, long long offen);

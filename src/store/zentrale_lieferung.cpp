@@ -61,7 +61,7 @@ struct Tabelle {
 
 [[noreturn]] void scheitern(const QString& was, const QSqlError& fehler, const Zentrale_Ort& ort)
 {
-    throw ZentraleFehler((was + QStringLiteral(": ") + Zentrale_fehlertext(fehler.text(), ort)).toStdString());
+    throw Zentralefehler_aus(was, fehler, Zentrale_fehlertext(fehler.text(), ort));
 }
 
 // One value as an element of a PostgreSQL array literal.

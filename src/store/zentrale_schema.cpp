@@ -29,10 +29,21 @@ QString grund(const QSqlError& e)
     throw ZentraleFehler(text.toStdString());
 }
 
+// The same with what the driver's error means.
+[[noreturn]] void scheitern(const QString& text, const QSqlError& e)
+{
+    const Zentralegrund g = Zentralegrund_bestimmen(e);
+    throw ZentraleFehler((text + grund(e)).toStdString(), g.art, g.kurz);
+}
+
 // A statement of a step the store refused, with the server's reason code.
 class Schrittfehler : public ZentraleFehler {
 public:
-    explicit Schrittfehler(const QSqlError& e) : ZentraleFehler(grund(e).toStdString()), code(e.nativeErrorCode()) {}
+    explicit Schrittfehler(const QSqlError& e)
+        : ZentraleFehler(grund(e).toStdString(), Zentralegrund_bestimmen(e).art, Zentralegrund_bestimmen(e).kurz),
+          code(e.nativeErrorCode())
+    {
+    }
     // The role lacks a right, or its transactions are read-only.
     bool rechte() const { return code == QLatin1String("42501") || code == QLatin1String("25006"); }
     QString code;
@@ -49,7 +60,7 @@ bool objekt_vorhanden(QSqlDatabase& db, bool pg, const QString& name)
                  : QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = ?"));
     q.addBindValue(name);
     if (!q.exec() || !q.next())
-        scheitern(QStringLiteral("Das Schema der Zentrale ist nicht lesbar: ") + grund(q.lastError()));
+        scheitern(QStringLiteral("Das Schema der Zentrale ist nicht lesbar: "), q.lastError());
     return q.value(0).toLongLong() > 0;
 }
 
@@ -59,7 +70,7 @@ int version_lesen(QSqlDatabase& db, bool pg)
         return 0;
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT COALESCE(MAX(version), 0) FROM schema_version")) || !q.next())
-        scheitern(QStringLiteral("Die Schemaversion der Zentrale ist nicht lesbar: ") + grund(q.lastError()));
+        scheitern(QStringLiteral("Die Schemaversion der Zentrale ist nicht lesbar: "), q.lastError());
     return q.value(0).toInt();
 }
 
@@ -104,7 +115,7 @@ public:
     {
         QSqlQuery q(db_);
         if (!q.exec(QStringLiteral("COMMIT")))
-            scheitern(QStringLiteral("Die Umstellung des Schemas wurde nicht bestätigt: ") + grund(q.lastError()));
+            scheitern(QStringLiteral("Die Umstellung des Schemas wurde nicht bestätigt: "), q.lastError());
         offen_ = false;
     }
 
@@ -116,8 +127,8 @@ private:
             QSqlQuery(db_).exec(QStringLiteral("ROLLBACK"));
         offen_ = false;
         scheitern(QStringLiteral("Die Zentrale lässt sich für die Umstellung des Schemas nicht sperren "
-                                 "(stellt ein anderes Programm sie gerade um?): ") +
-                  grund(fehler));
+                                 "(stellt ein anderes Programm sie gerade um?): "),
+                  fehler);
     }
 
     QSqlDatabase& db_;
@@ -390,7 +401,7 @@ Schemastand Schema_anheben(QSqlDatabase& db, std::span<const Schemaschritt> schr
             text += QStringLiteral(" Ein Verwalter verbindet ein Programm dieser Version einmal mit einer Rolle, die "
                                    "Tabellen anlegen darf (etwa der Eigentümerin der Datenbank); danach genügen die "
                                    "Rechte zum Lesen und Einfügen.");
-        scheitern(text);
+        throw ZentraleFehler(text.toStdString(), e.art(), e.kurz());
     }
     stand.nachher = ziel;
     return stand;

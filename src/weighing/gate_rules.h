@@ -5,6 +5,8 @@
 // station feeds it and drives the module with what comes out.
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 struct Torlage {
     bool modul_erreichbar = false;
@@ -77,3 +79,20 @@ private:
 
 // The outputs in words for the journal: "Einfahrt grün, Ausfahrt rot, Schranke zu" (UTF-8).
 std::string Torausgaenge_text(const Torausgaenge& a);
+
+// The coils of lights and barrier, Modbus addresses from 0; -1 where none is named.
+struct Torspulen {
+    int einfahrt_rot = -1, einfahrt_gruen = -1, ausfahrt_rot = -1, ausfahrt_gruen = -1, schranke = -1;
+};
+
+// One request to the module: coils of contiguous addresses, ascending, written at once.
+using Spulenschritt = std::vector<std::pair<int, bool>>;
+
+// How the module goes from `von` (unknown: nullopt) to `nach` in as few
+// requests as the addresses allow: one where the coils that change lie
+// together. Otherwise every state on the way is at least as safe as one of
+// the two ends, coil by coil: first the changes towards safe (reds on, then
+// greens off, then the barrier closes), then the others (the barrier opens,
+// greens on, then reds off), so no light is ever dark.
+std::vector<Spulenschritt> Torausgaenge_schritte(const Torspulen& spulen, const std::optional<Torausgaenge>& von,
+                                                 const Torausgaenge& nach);

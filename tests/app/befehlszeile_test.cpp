@@ -60,6 +60,11 @@ TEST(Befehlszeile, EachFunctionTakesTheWholeCommandLine)
         {{"--tagessummen", "1.1.2026", "2.1.2026", "--ausgabe=x.csv"}, Funktion::Tagessummen, ""},
         {{"--tagessummen", "1.1.2026", "2.1.2026", "--zentrale", "x"}, Funktion::Tagessummen,
          "Option \"--zentrale\" passt nicht zu \"--tagessummen\""},
+        {{"--tagessummen", "1.1.2026", "2.1.2026", "--mit-stornierten"}, Funktion::Tagessummen,
+         "Option \"--mit-stornierten\" passt nicht zu \"--tagessummen\""},
+        {{"--mit-stornierten", "--tagessummen", "1.1.2026", "2.1.2026"}, Funktion::Tagessummen,
+         "Option \"--mit-stornierten\" passt nicht zu \"--tagessummen\""},
+        {{"--export", "1.1.2026", "2.1.2026", "--mit-stornierten"}, Funktion::Export, ""},
         {{"--export", "1.1.2026", "2.1.2026", "--pdf", "a", "b"}, Funktion::Export, "Option \"--pdf\" passt nicht"},
         {{"--export", "1.1.2026", "2.1.2026", "--ausgabe="}, Funktion::Export, "braucht einen Dateinamen"},
         {{"--ausgabe", "--export"}, Funktion::Export, "\"\" ist kein Datum"},
@@ -203,7 +208,9 @@ TEST_F(ExportOrdner, OutputReplacesAFileWholeAndWritesThroughALink)
 
 namespace {
 
-// The minimum loads come from the folder's settings; a bad one writes no table.
+// The minimum loads come from the folder's settings; a bad one writes no
+// table and has its own exit code, a bad setting the tables do not need is
+// only a warning.
 TEST_F(ExportOrdner, TotalsTakeTheMinimumLoadOfTheFolderAndRefuseABadOne)
 {
     schein("A 1", "Kunde", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
@@ -233,9 +240,16 @@ TEST_F(ExportOrdner, TotalsTakeTheMinimumLoadOfTheFolderAndRefuseABadOne)
     EXPECT_EQ(csv.find("Mindestlast"), std::string::npos) << csv;
     zeilen_schreiben(tmp_ / "Daten/Einstellungen.ini", {"[Mindestlast]", "B=viel"});
     std::tie(rc, csv) = lauf(&fehler);
-    EXPECT_EQ(rc, 3);
+    EXPECT_EQ(rc, 7);
     EXPECT_EQ(csv, "-");
     EXPECT_NE(fehler.find("\"Mindestlast/B\""), std::string::npos) << fehler;
+    for (const char* schlecht : {"GueltigTage=0", "GueltigTage=viele"}) {
+        zeilen_schreiben(tmp_ / "Daten/Einstellungen.ini", {"[Tara]", schlecht, "[EinAus]", "Port=x"});
+        std::tie(rc, csv) = lauf(&fehler);
+        EXPECT_EQ(rc, 0) << schlecht << ": " << fehler;
+        EXPECT_NE(csv.find("Summe des Tages"), std::string::npos) << csv;
+        EXPECT_NE(fehler.find("Warnung: Einstellung \"Tara/GueltigTage\""), std::string::npos) << fehler;
+    }
 }
 
 } // namespace

@@ -49,4 +49,13 @@ pruefe hilfe 0 "--pdf TICKETDATEI ZIELDATEI" "$prog" --help
 [ -e x.pdf ] && { echo "FAIL a refused call wrote x.pdf"; fehler=1; }
 [ -e Daten ] || [ -e Wiegescheine ] && { echo "FAIL the data folders were touched"; fehler=1; }
 ls -A | grep -q teil && { echo "FAIL a part file was left"; fehler=1; }
+# The settings of the station in the current folder: only the minimum loads count.
+mkdir -p einst/Daten && cp schein.txt einst/ && cd einst
+printf '[Tara]\r\nGueltigTage=0\r\n' >Daten/Einstellungen.ini
+pruefe tara_nur_warnung 0 'Warnung: Einstellung "Tara/GueltigTage"' ohne_anzeige "$prog" --pdf schein.txt t.pdf
+[ -s t.pdf ] || { echo "FAIL no PDF beside a bad tare setting"; fehler=1; }
+printf '[Mindestlast]\r\nA=viel\r\n' >Daten/Einstellungen.ini
+pruefe mindestlast 7 'Einstellung "Mindestlast/A"' ohne_anzeige "$prog" --pdf schein.txt m.pdf
+[ -e m.pdf ] && { echo "FAIL a bad minimum load wrote m.pdf"; fehler=1; }
+cd ..
 exit $fehler

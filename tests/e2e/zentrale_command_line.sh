@@ -56,13 +56,56 @@ pruefe "entfernte Zeile" 1 $? "$arbeit/aus" "Journal gebrochen in Zeile 3"
 "$waage" --abgleich --zentrale "mysql://tor:geheim@h/db" --arbeitsordner "$tor" >"$arbeit/aus" 2>&1
 pruefe "fremde Datenbank" 2 $? "$arbeit/aus" "keine PostgreSQL-Adresse" "geheim"
 "$waage" --abgleich --zentrale "postgresql://tor:geheim@127.0.0.1:1/waage" --arbeitsordner "$tor" >"$arbeit/aus" 2>&1
-pruefe "Zentrale nicht erreichbar" 5 $? "$arbeit/aus" "Zentrale nicht erreichbar" "geheim"
+pruefe "Zentrale nicht erreichbar" 5 $? "$arbeit/aus" "Zentrale nicht erreichbar (Verbindung abgelehnt)" "geheim"
 WAAGE_ZENTRALE="postgresql://tor:geheim@127.0.0.1:1/waage" "$waage" --abgleich --arbeitsordner "$tor" >"$arbeit/aus" 2>&1
 pruefe "Zentrale aus der Umgebung" 5 $? "$arbeit/aus" "postgresql://tor:***@127.0.0.1:1/waage" "geheim"
+# A store that answers but refuses is no store out of reach.
+kaputt="$arbeit/kaputt"
+cp -r "$tor" "$kaputt"
+echo "keine Datenbank, nur Text, lang genug für einen Kopf von SQLite; keine Datenbank" >"$kaputt/Daten/Zentrale.sqlite"
+"$waage" --abgleich --arbeitsordner "$kaputt" >"$arbeit/aus" 2>&1
+pruefe "Zentrale lehnt ab" 6 $? "$arbeit/aus" "Die Zentrale lehnt ab" "nicht erreichbar"
 "$waage" --abgleich --station >"$arbeit/aus" 2>&1
 pruefe "Station ohne Namen" 2 $? "$arbeit/aus" "braucht einen Wert"
 "$waage" --abgleich --arbeitsordner "$arbeit/gibtsnicht" >"$arbeit/aus" 2>&1
 pruefe "fehlender Arbeitsordner" 3 $? "$arbeit/aus" "gibt es nicht"
 "$waage" --help >"$arbeit/aus" 2>&1
 pruefe "Hilfe" 0 $? "$arbeit/aus" "--abgleich [--zentrale URL]"
+
+# Two gates starting at once on an empty PostgreSQL store, and two --abgleich
+# at once (of two gates, and twice of the same folder): every one delivers.
+if [ -n "${WAAGE_TEST_PG:-}" ]; then
+    for runde in 1 2 3 4 5; do
+        schema="zcl_$$_$runde"
+        "$fahrer" schema anlegen "$schema" || { echo "FAIL: Schema $schema"; fehler=1; break; }
+        export WAAGE_ZENTRALE="$WAAGE_TEST_PG?options=-c%20search_path%3D$schema"
+        for t in a b c d; do
+            rm -rf "$arbeit/$t"
+            WAAGE_STATION="Tor $t" "$fahrer" wiegen "$arbeit/$t" 3 || exit 1
+        done
+        WAAGE_STATION="Tor a" "$fahrer" erststart "$arbeit/a" >"$arbeit/a.aus" 2>&1 &
+        pa=$!
+        WAAGE_STATION="Tor b" "$fahrer" erststart "$arbeit/b" >"$arbeit/b.aus" 2>&1 &
+        pb=$!
+        wait $pa; pruefe "erster Start A, Runde $runde" 0 $? "$arbeit/a.aus" "" "nicht erreichbar"
+        wait $pb; pruefe "erster Start B, Runde $runde" 0 $? "$arbeit/b.aus" "" "nicht erreichbar"
+        "$fahrer" schema entfernen "$schema" >/dev/null 2>&1
+        "$fahrer" schema anlegen "$schema" || exit 1
+        WAAGE_STATION="Tor c" "$waage" --abgleich --arbeitsordner "$arbeit/c" >"$arbeit/c.aus" 2>&1 &
+        pc=$!
+        WAAGE_STATION="Tor d" "$waage" --abgleich --arbeitsordner "$arbeit/d" >"$arbeit/d.aus" 2>&1 &
+        pd=$!
+        WAAGE_STATION="Tor d" "$waage" --abgleich --arbeitsordner "$arbeit/d" >"$arbeit/d2.aus" 2>&1 &
+        pd2=$!
+        wait $pc; pruefe "Abgleich C, Runde $runde" 0 $? "$arbeit/c.aus" "Alles geliefert."
+        wait $pd; pruefe "Abgleich D, Runde $runde" 0 $? "$arbeit/d.aus" "Alles geliefert."
+        wait $pd2; pruefe "Abgleich D zugleich, Runde $runde" 0 $? "$arbeit/d2.aus" "Alles geliefert."
+        for t in c d; do
+            WAAGE_STATION="Tor $t" "$fahrer" zaehlen "$arbeit/$t" >"$arbeit/aus" 2>&1
+            pruefe "Zentrale vollständig $t, Runde $runde" 0 $? "$arbeit/aus" "ereignisse=3 verschieden=3"
+        done
+        "$fahrer" schema entfernen "$schema" >/dev/null 2>&1
+        unset WAAGE_ZENTRALE
+    done
+fi
 exit $fehler

@@ -4,6 +4,8 @@
 //   zentrale_driver laufen ORDNER          weigh and deliver until killed
 //   zentrale_driver wiegen ORDNER N        weigh N vehicles, deliver nothing
 //   zentrale_driver zaehlen ORDNER         compare the store with the folder
+//   zentrale_driver erststart ORDNER       deliver once as a gate's start does,
+//                                          printing each status; 0 once delivered
 //   zentrale_driver schema anlegen|entfernen NAME   a schema in WAAGE_TEST_PG
 //   zentrale_driver ausfall ORDNER CLUSTER N  stop the server, weigh N
 //                                          vehicles, start it, wait for them
@@ -136,6 +138,22 @@ bool warten_bis(const std::function<bool()>& bedingung, int ms)
     return bedingung();
 }
 
+// The delivery of a gate's start: its thread, its status line, its retries.
+int erststart(const fs::path& ordner)
+{
+    Journal journal(ordner / kJournalDatei, station());
+    Zentrale_Anbindung anbindung(ort_von(ordner), ordner, station(), journal.letzte_nr());
+    QObject::connect(&anbindung, &Zentrale_Anbindung::status, [&](const QString& s, const QString& ganz) {
+        std::printf("Status: %s\n", s.toUtf8().constData());
+        if (!ganz.isEmpty())
+            std::printf("Grund: %s\n", ganz.toUtf8().constData());
+        std::fflush(stdout);
+    });
+    if (!warten_bis([&] { return anbindung.statustext() == Zentrale_status_verbunden(); }, 30000))
+        return 1;
+    return zaehlen(ordner);
+}
+
 int ausfall(const fs::path& ordner, const std::string& cluster, int n)
 {
     Journal journal(ordner / kJournalDatei, station(), Sicherung::spaeter);
@@ -218,6 +236,8 @@ int main(int argc, char** argv)
         }
         if (was == "zaehlen")
             return zaehlen(ordner);
+        if (was == "erststart")
+            return erststart(ordner);
         if (was == "ausfall" && argc == 5)
             return ausfall(ordner, argv[3], std::atoi(argv[4]));
     } catch (const std::exception& e) {

@@ -348,6 +348,7 @@ TEST_F(ExportOrdner, BelowTheMinimumLoadMarkedAndSummedApart)
               "14.12.2026;Kunde B;Sand;1;12000\r\n"
               "14.12.2026;Summe des Tages;;1;12000\r\n"
               "14.12.2026;unter Mindestlast – nicht zur Abrechnung;;1;300\r\n"
+              // A day of nothing but light loads still has its total.
               "15.12.2026;Summe des Tages;;0;0\r\n"
               "15.12.2026;unter Mindestlast – nicht zur Abrechnung;;1;100\r\n"
               "Gesamtsumme;;;1;12000\r\n"

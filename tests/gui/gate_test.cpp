@@ -14,7 +14,7 @@ namespace {
 class FakeModul : public EinAusModul {
 public:
     std::vector<Spulen> gesetzt;
-    void setzen(const Spulen& s) override { gesetzt.push_back(s); }
+    void setzen(const Spulenfolge& f) override { gesetzt.insert(gesetzt.end(), f.begin(), f.end()); }
 };
 
 class Torfenster : public Waegetest {

@@ -7,6 +7,8 @@
 #include "platform/kamera_http.h"
 #include "platform/modbus_einaus.h"
 
+#include "modulserver.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLibraryInfo>
@@ -19,60 +21,6 @@
 #include <optional>
 
 namespace {
-
-const char* kPython = "/usr/bin/python3";
-
-bool pymodbus_da()
-{
-    QProcess p;
-    p.start(QString::fromLatin1(kPython), {QStringLiteral("-c"), QStringLiteral("import pymodbus")});
-    return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-quint16 freier_port()
-{
-    QTcpServer s;
-    s.listen(QHostAddress::LocalHost, 0);
-    return s.serverPort();
-}
-
-// The pymodbus module: started, asked, stopped.
-class Modulserver {
-public:
-    explicit Modulserver(quint16 port) : port_(port) { starten(); }
-    ~Modulserver() { stoppen(); }
-    void starten()
-    {
-        p_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        p_.start(QString::fromLatin1(kPython),
-                 {QStringLiteral(WAAGE_TESTDATEN "/einaus_modul.py"), QString::number(port_)});
-        EXPECT_TRUE(zeile(15000) == "bereit");
-    }
-    void stoppen()
-    {
-        if (p_.state() != QProcess::NotRunning) {
-            p_.kill();
-            p_.waitForFinished(5000);
-        }
-    }
-    std::string befehl(const std::string& b)
-    {
-        p_.write((b + "\n").c_str());
-        return zeile(5000);
-    }
-    std::string spulen() { return befehl("co"); }
-
-private:
-    std::string zeile(int ms)
-    {
-        QDeadlineTimer frist(ms);
-        while (!p_.canReadLine() && !frist.hasExpired())
-            p_.waitForReadyRead(100);
-        return p_.readLine().trimmed().toStdString();
-    }
-    quint16 port_;
-    QProcess p_;
-};
 
 struct Beobachter {
     std::optional<bool> erreichbar;
@@ -96,7 +44,7 @@ EinAus_Ort ort_auf(quint16 port)
     o.adresse = "127.0.0.1";
     o.port = port;
     o.eingaenge = {0, 1};
-    o.sicher = {{0, true}, {1, false}, {2, true}, {3, false}, {4, false}};
+    o.sicher = {Spulen{{0, true}, {1, false}, {2, true}, {3, false}, {4, false}}};
     return o;
 }
 
@@ -119,12 +67,12 @@ TEST(Modbusmodul, SchaltetLiestUndKommtSicherZurueck)
     Beobachter b;
     b.an(*modul);
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == true; }, 10000));
-    EXPECT_EQ(server->spulen(), "co 10100000") << "safe state first";
+    EXPECT_EQ(server->spulen(), "co 1010000000000000") << "safe state first";
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.eingaenge.size() == 2; }, 5000));
     EXPECT_EQ(b.eingaenge, (std::vector<bool>{true, true}));
 
-    modul->setzen({{0, false}, {1, true}});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return server->spulen() == "co 01100000"; }, 5000));
+    modul->setzen({Spulen{{0, false}, {1, true}}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return server->spulen() == "co 0110000000000000"; }, 5000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return b.geschrieben >= 2; }, 5000)) << "the write is reported";
 
     EXPECT_EQ(server->befehl("di 1 0"), "ok");
@@ -136,10 +84,10 @@ TEST(Modbusmodul, SchaltetLiestUndKommtSicherZurueck)
     EXPECT_FALSE(b.grund.empty());
     server->starten();
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == true; }, 10000));
-    EXPECT_EQ(server->spulen(), "co 10100000");
+    EXPECT_EQ(server->spulen(), "co 1010000000000000");
     // Nothing wanted before the loss comes back on its own.
     QTest::qWait(400);
-    EXPECT_EQ(server->spulen(), "co 10100000");
+    EXPECT_EQ(server->spulen(), "co 1010000000000000");
 }
 
 TEST(Modbusmodul, AusnahmeDesModulsIstEinFehler)
@@ -167,7 +115,7 @@ TEST(Modbusmodul, NiemandDaGibtGrundUndWartet)
     EXPECT_FALSE(*b.erreichbar);
     EXPECT_EQ(b.grund, "Verbindung abgelehnt");
     // Setting while it is gone never waits and is not lost.
-    modul->setzen({{4, true}});
+    modul->setzen({Spulen{{4, true}}});
 }
 
 // ---------------------------------------------------------------- camera
@@ -329,7 +277,7 @@ TEST(Einausmodul, SimulatorSpieltDasModul)
     b.an(*modul);
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == true; }, 10000));
     EXPECT_TRUE(sim.warte_auf("Spulen 10100000")) << "safe state first";
-    modul->setzen({{0, false}, {1, true}});
+    modul->setzen({Spulen{{0, false}, {1, true}}});
     EXPECT_TRUE(sim.warte_auf("Spulen 01100000"));
     sim.schreiben("e 0 0\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.eingaenge == std::vector<bool>{false, true}; }, 5000));
@@ -366,7 +314,7 @@ TEST(Geraetemodul, GeladenSchaltetDasModulUndHoltDasBild)
     b.an(*modul);
     ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar == true; }, 10000)) << b.grund;
     EXPECT_TRUE(sim.warte_auf("Spulen 10100000")) << "safe state first";
-    modul->setzen({{0, false}, {1, true}});
+    modul->setzen({Spulen{{0, false}, {1, true}}});
     EXPECT_TRUE(sim.warte_auf("Spulen 01100000"));
 
     auto kamera = bauer.kamera();
@@ -414,7 +362,7 @@ TEST(Geraetemodul, OhnePassendesModulMeldenDieGeraeteEineStoerung)
         ASSERT_TRUE(QTest::qWaitFor([&] { return b.erreichbar.has_value(); }, 5000)) << f.grund;
         EXPECT_FALSE(*b.erreichbar);
         EXPECT_EQ(b.grund, f.grund);
-        modul->setzen({{0, true}}); // goes nowhere, never waits
+        modul->setzen({Spulen{{0, true}}}); // goes nowhere, never waits
 
         auto kamera = bauer.kamera();
         Kamera_Auftrag a;

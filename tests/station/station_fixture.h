@@ -18,6 +18,7 @@
 #include "station/waagen.h"
 #include "journal/journal.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <gtest/gtest.h>
 #include <memory>
@@ -44,6 +45,18 @@ public:
     QDateTime jetzt() const override { return zeit; }
 };
 
+// Tests that wait for threads need an application object for their events;
+// one for the whole run.
+inline void Kernanwendung_sichern()
+{
+    if (!QCoreApplication::instance()) {
+        static int argc = 1;
+        static char name[] = "station_tests";
+        static char* argv[] = {name, nullptr};
+        new QCoreApplication(argc, argv); // lives to the end of the process
+    }
+}
+
 class Stationstest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -62,8 +75,8 @@ protected:
         bauen(schnittstelle);
         st->anmelden("Admin", "11111111");
     }
-    // A station on the folder as it is, as after a restart: nobody logged in.
-    void bauen(const std::string& schnittstelle)
+    // The fakes of this fixture, as a station gets them.
+    Stationsumgebung umgebung()
     {
         Stationsumgebung u;
         u.basis = basis;
@@ -71,8 +84,14 @@ protected:
         u.uhr = &uhr;
         u.zufall = &zufall;
         u.leitung = &leitung;
-        u.schnittstelle = schnittstelle;
         u.journal_sichern = false; // the tests count the file layer's steps
+        return u;
+    }
+    // A station on the folder as it is, as after a restart: nobody logged in.
+    void bauen(const std::string& schnittstelle)
+    {
+        Stationsumgebung u = umgebung();
+        u.schnittstelle = schnittstelle;
         st = std::make_unique<Station>(u);
         QObject::connect(&st->waagen(), &Waagen::Anzeige_geaendert, [this](char w, unsigned) { anzeige_gemeldet.insert(w); });
         QObject::connect(st.get(), &Station::Tor_geaendert, [this] { ++tor_gemeldet; });

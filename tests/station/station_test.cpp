@@ -1,6 +1,7 @@
 // The station without a window: fields come in as plain values, the display
 // and the journal are read back from the station and the files.
 #include "station_fixture.h"
+#include "base/cp1252.h"
 #include "tickets/ticket_file.h"
 #include "weighing/open_recording.h"
 #include "weighing/tara.h"
@@ -362,4 +363,33 @@ TEST_F(Stationstest, AStoreCommandCutOffByACrashIsNamedAndJournalled)
     const auto ohne = journal(ereignis::Waegung_ohne_Auftrag);
     ASSERT_EQ(ohne.size(), 1u);
     EXPECT_EQ(ohne[0].text, "Kennzeichen \"AB-CD 123\", Gewicht 12340 kg, Nummer 00042, nichts gespeichert");
+}
+
+// The store's status: the short German line for the window, the driver's whole
+// words behind it for the tooltip, and each disturbance journalled once with
+// them, and its end.
+TEST_F(Stationstest, StoreDisturbanceIsJournalledOnceWithItsWholeReason)
+{
+    starten("");
+    Ereignisbuch& buch = *st->ereignisbuch();
+    QStringList gezeigt, ganz;
+    QObject::connect(&buch, &Ereignisbuch::status, [&](const QString& t, const QString& g) {
+        gezeigt << t;
+        ganz << g;
+    });
+    const QString treiber = QStringLiteral("Die Zentrale kann nicht geöffnet werden: connection to server at "
+                                           "\"127.0.0.1\", port 55434 failed: Connection refused Is the server running?");
+    buch.status_setzen(QStringLiteral("Zentrale: nicht erreichbar (Verbindung abgelehnt)"), treiber);
+    buch.status_setzen(QStringLiteral("Zentrale: nicht erreichbar (Verbindung abgelehnt)"), treiber); // a retry
+    buch.status_setzen(QStringLiteral("Zentrale: 2 offen"));
+    buch.status_setzen(QStringLiteral("Zentrale: verbunden"));
+    buch.status_setzen(QStringLiteral("Zentrale: verbunden"));
+    EXPECT_EQ(gezeigt.front(), QStringLiteral("Zentrale: nicht erreichbar (Verbindung abgelehnt)"));
+    EXPECT_EQ(ganz.front(), treiber) << "the tooltip";
+    EXPECT_EQ(ganz.back(), QStringLiteral("Zentrale: verbunden")) << "nothing behind a plain status";
+    EXPECT_EQ(buch.statusganz(), QStringLiteral("Zentrale: verbunden"));
+    const auto gestoert = journal(ereignis::Zentrale_gestoert);
+    ASSERT_EQ(gestoert.size(), 1u);
+    EXPECT_EQ(gestoert[0].text, utf8_nach_cp1252("nicht erreichbar (Verbindung abgelehnt): " + treiber.toStdString()));
+    EXPECT_EQ(journal(ereignis::Zentrale_zurueck).size(), 1u);
 }

@@ -13,7 +13,7 @@ namespace {
 class FakeModul : public EinAusModul {
 public:
     std::vector<Spulen> gesetzt;
-    void setzen(const Spulen& s) override { gesetzt.push_back(s); }
+    void setzen(const Spulenfolge& f) override { gesetzt.insert(gesetzt.end(), f.begin(), f.end()); }
     // What the coils stand at after everything set so far.
     bool spule(int adresse) const
     {
@@ -56,12 +56,7 @@ protected:
     {
         Daten_anlegen(basis, {"Admin", "Start-123"}, zufall);
         einstellungen(ini);
-        Stationsumgebung u;
-        u.basis = basis;
-        u.dialogs = &boxen;
-        u.uhr = &uhr;
-        u.zufall = &zufall;
-        u.leitung = &leitung;
+        Stationsumgebung u = umgebung();
         u.einaus_bauen = [this](const EinAus_Ort& o) {
             ort = o;
             auto m = std::make_unique<FakeModul>();
@@ -73,7 +68,6 @@ protected:
             kamera = k.get();
             return k;
         };
-        u.journal_sichern = false;
         st = std::make_unique<Station>(u);
         QObject::connect(st.get(), &Station::Tor_geaendert, [this] { ++tor_gemeldet; });
         st->starten();
@@ -130,7 +124,7 @@ TEST_F(Tortest, EinstellungenNennenModulUndSichererZustand)
     EXPECT_EQ(ort.adresse, "127.0.0.1");
     EXPECT_EQ(ort.port, 1502);
     EXPECT_EQ(ort.eingaenge, (std::vector<int>{0, 1}));
-    EXPECT_EQ(ort.sicher, (Spulen{{0, true}, {1, false}, {2, true}, {3, false}, {4, false}}));
+    EXPECT_EQ(ort.sicher, (Spulenfolge{{{0, true}, {1, false}, {2, true}, {3, false}, {4, false}}})) << "one request";
     EXPECT_TRUE(boxen.texte.empty());
 }
 

@@ -115,15 +115,7 @@ bool warten_bis(P bedingung, int ms = 15000)
 
 class Tore_test : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!QCoreApplication::instance()) {
-            static int argc = 1;
-            static char name[] = "station_tests";
-            static char* argv[] = {name, nullptr};
-            new QCoreApplication(argc, argv); // lives to the end of the process
-        }
-    }
+    static void SetUpTestSuite() { Kernanwendung_sichern(); }
     void SetUp() override
     {
         const auto url = test_pg_url();

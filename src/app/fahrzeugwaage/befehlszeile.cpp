@@ -108,8 +108,9 @@ constexpr const char* kFuss =
     "\n"
     "Umgebung:\n"
     "  WAAGE_ERSTBEDIENER   Name des ersten Bedieners\n"
-    "  WAAGE_ERSTPASSWORT   Passwort des ersten Bedieners; ohne sie wird beim Anlegen\n"
-    "                       der Passwortdatei ein Passwort erzeugt und einmal angezeigt\n"
+    "  WAAGE_ERSTPASSWORT   Passwort des ersten Bedieners, 2 bis 64 Zeichen; ohne sie\n"
+    "                       wird beim Anlegen der Passwortdatei ein Passwort erzeugt\n"
+    "                       und einmal angezeigt\n"
     "  WAAGE_SCHNITTSTELLE  wie --schnittstelle\n"
     "  WAAGE_ZENTRALE       wie --zentrale\n"
     "  WAAGE_STATION        wie --station\n"
@@ -123,11 +124,15 @@ constexpr const char* kFuss =
     "  0  in Ordnung\n"
     "  1  Tabelle geschrieben, aber unlesbare Wiegescheine übersprungen (je eine\n"
     "     Warnung auf der Fehlerausgabe)\n"
-    "  2  falscher Aufruf\n"
+    "  2  falscher Aufruf (auch WAAGE_ERSTBEDIENER oder WAAGE_ERSTPASSWORT zu kurz\n"
+    "     oder zu lang)\n"
     "  3  Arbeitsordner, Ordner \"Wiegescheine\" oder Ausgabedatei nicht nutzbar\n"
     "  4  das Programm läuft in diesem Arbeitsordner schon\n"
     "  1  (--journal-pruefen) das Journal ist gebrochen\n"
-    "  5  (--abgleich) die Zentrale ist nicht erreichbar oder nimmt nichts an\n";
+    "  5  (--abgleich) die Zentrale ist nicht erreichbar\n"
+    "  6  (--abgleich) die Zentrale lehnt ab oder meldet einen Fehler\n"
+    "  7  (--export, --tagessummen, --pdf) eine Mindestlast in\n"
+    "     Daten/Einstellungen.ini ist ungültig; es wurde nichts geschrieben\n";
 
 constexpr std::size_t kSpalte = 23;
 
@@ -218,6 +223,10 @@ Aufruf export_lesen(int argc, char** argv)
             return falsch(a, "unerwartetes Argument \"" + arg + "\"");
         }
     }
+    for (const auto& [name, wert] : a.werte)
+        if (!gilt(option(name), a.funktion))
+            return falsch(a, "Option \"" + name + "\" passt nicht zu \"" +
+                                 (a.funktion == Funktion::Tagessummen ? "--tagessummen" : "--export") + "\"");
     a.argumente.resize(2);
     const auto von = Tag_lesen(a.argumente[0]);
     const auto bis = Tag_lesen(a.argumente[1]);
@@ -328,6 +337,7 @@ int abgleich(const Aufruf& a, const fs::path& ordner, std::FILE* aus, std::FILE*
     switch (Abgleich_ausfuehren(ordner, ort, station, aus, fehler)) {
     case Abgleichausgang::geliefert: return rueckgabe::ok;
     case Abgleichausgang::kein_datenordner: return rueckgabe::datei;
+    case Abgleichausgang::zentrale_fehler: return rueckgabe::zentrale_fehler;
     case Abgleichausgang::nicht_erreichbar: break;
     }
     return rueckgabe::zentrale_fehlt;
@@ -344,13 +354,9 @@ int exportieren(const Aufruf& a, std::FILE* aus, std::FILE* fehler)
     auftrag.mit_stornierten = a.wert("--mit-stornierten") != nullptr;
     const std::string* ordner = a.wert("--arbeitsordner");
     auftrag.arbeitsordner = Ordner_aus_Argument(ordner ? *ordner : ".");
-    // A bad minimum load would bill what may not be billed: no table then.
     const Einstellungslesung einstellungen = Einstellungen_lesen(auftrag.arbeitsordner);
-    if (!einstellungen.fehler.isEmpty()) {
-        std::fprintf(fehler, "fahrzeugwaage: %s\nEs wurde nichts geschrieben.\n",
-                     einstellungen.fehler.join(QLatin1Char('\n')).toUtf8().constData());
-        return rueckgabe::datei;
-    }
+    if (const auto rc = Einstellungen_pruefen(einstellungen, fehler))
+        return *rc;
     auftrag.mindestlast = einstellungen.werte.mindestlast;
     switch (Export_ausfuehren(auftrag, aus, fehler)) {
     case Exportausgang::geschrieben: return rueckgabe::ok;
@@ -361,6 +367,20 @@ int exportieren(const Aufruf& a, std::FILE* aus, std::FILE* fehler)
 }
 
 } // namespace
+
+std::optional<int> Einstellungen_pruefen(const Einstellungslesung& e, std::FILE* fehler)
+{
+    // A bad minimum load would bill what may not be billed: nothing then.
+    if (!e.fehler_mindestlast.isEmpty()) {
+        std::fprintf(fehler, "fahrzeugwaage: %s\nEs wurde nichts geschrieben.\n",
+                     e.fehler_mindestlast.join(QLatin1Char('\n')).toUtf8().constData());
+        return rueckgabe::einstellung;
+    }
+    // The other settings (tare, lights, camera) play no part here.
+    for (const QString& f : e.fehler)
+        std::fprintf(fehler, "fahrzeugwaage: Warnung: %s\n", f.toUtf8().constData());
+    return std::nullopt;
+}
 
 std::string Hilfetext()
 {

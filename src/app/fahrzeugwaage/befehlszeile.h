@@ -42,6 +42,11 @@ Aufruf Aufruf_lesen(int argc, char** argv);
 std::optional<int> Ohne_Fenster_ausfuehren(const Aufruf& aufruf, std::FILE* aus = stdout,
                                            std::FILE* fehler = stderr);
 
+// The settings as the tables and --pdf need them: a bad minimum load stops
+// them (told on `fehler`, the exit code), any other bad value is only a warning.
+struct Einstellungslesung;
+std::optional<int> Einstellungen_pruefen(const Einstellungslesung& e, std::FILE* fehler);
+
 // A wrong call on `fehler`, with the hint where help is; the exit code.
 int Aufruffehler(const Aufruf& aufruf, const std::string& text, std::FILE* fehler = stderr);
 

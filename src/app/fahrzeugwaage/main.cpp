@@ -55,11 +55,8 @@ int pdf_schreiben(const Aufruf& aufruf, int argc, char** argv)
         bediener ? u32_nach_cp1252(QString::fromLocal8Bit(bediener->c_str()).toStdU32String()) : std::string("?");
     // The minimum loads of the station in the current folder, as the program run there prints.
     const Einstellungslesung einstellungen = Einstellungen_lesen(".");
-    if (!einstellungen.fehler.isEmpty()) {
-        std::fprintf(stderr, "fahrzeugwaage: %s\nEs wurde nichts geschrieben.\n",
-                     einstellungen.fehler.join(QLatin1Char('\n')).toUtf8().constData());
-        return rueckgabe::pdf_nicht_geschrieben;
-    }
+    if (const auto rc = Einstellungen_pruefen(einstellungen, stderr))
+        return *rc;
     try {
         Wiegeschein_als_pdf(std::filesystem::path(aufruf.argumente[0]), std::filesystem::path(aufruf.argumente[1]), name,
                             QDateTime::currentDateTime(),
