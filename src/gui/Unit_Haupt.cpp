@@ -40,7 +40,10 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     // The delivery's status below the working area; the journal reports it.
     Label_Zentrale = new Statuslabel(this);
     Label_Zentrale->setObjectName(QStringLiteral("Label_Zentrale"));
-    Label_Zentrale->setGeometry(16, 540, 600, 18);
+    // The weighing line of a stored tare ends in "PT": the panel takes it with a margin.
+    ui.Panel_Waegung->resize(ui.Panel_Waegung->width() + 16, ui.Panel_Waegung->height());
+    // Below the weighing's panel, never touching it.
+    Label_Zentrale->setGeometry(16, ui.Panel_Waegung->geometry().bottom() + 3, 600, 14);
     Label_Zentrale->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
     Label_Zentrale->setVisible(false);
     // Lights and barrier: the module's status and why "wiegen" is locked,
@@ -90,6 +93,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Anmeldung_verbinden();
     Druck_verbinden();
     Tore_verbinden();
+    Hinweise_anlegen();
 }
 
 void TForm_Haupt::geschuetzt(const std::function<void()>& handler)

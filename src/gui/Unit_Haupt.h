@@ -118,6 +118,13 @@ public:
     // The delivery's status below the working area.
     Statuslabel* Label_Zentrale = nullptr;
     Statuslabel* Label_EinAus = nullptr;
+    // Notes where the operator looks (Unit_Haupt_hinweise.cpp).
+    QLabel* Label_Mindestlast = nullptr;
+    QLabel* Label_Tarahinweis = nullptr;
+    QLabel* Label_Sperrgrund = nullptr;
+    class Torbild* Torbild_Tor = nullptr;
+    void Hinweise_anlegen();
+    void Hinweise_darstellen();
     // Several gates (Unit_Haupt_tore.cpp): beside the plate box while the
     // store is away; the other stations' open visits after the local plates.
     QLabel* Label_Tore = nullptr;

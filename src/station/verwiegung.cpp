@@ -55,6 +55,7 @@ bool Verwiegung::wiegen_frei() const
 
 void Verwiegung::Grundstellung()
 {
+    tarahinweis_.clear();
     if (tor_)
         tor_->Waegung_abgebrochen();
     fremd_.reset();
@@ -84,6 +85,7 @@ void Verwiegung::Kennzeichen_neu()
 {
     fremd_.reset();
     einmal_tara_.reset();
+    tarahinweis_.clear();
     vorgang_.Kennzeichen_neu();
     emit geaendert();
 }
@@ -232,11 +234,19 @@ void Verwiegung::vorbereiten()
         zeilen_schreiben(hofliste, {});
     // A vehicle with a valid stored tare may finish its visit in this one pass.
     einmal_tara_.reset();
+    tarahinweis_.clear();
     if (!vorgang_.Erstwaegung_aktiv())
         return;
     const std::string kennzeichen = Kennzeichen_text();
     const int tage = k_.Einstellungen.tara_gueltig_tage;
-    auto tara = Gueltige_Tara(Tararegister_lesen(k_.basis), kennzeichen, k_.heute(), tage);
+    const Zeilen register_ = Tararegister_lesen(k_.basis);
+    auto tara = Gueltige_Tara(register_, kennzeichen, k_.heute(), tage);
+    // One that has lapsed is said beside the plate, not passed over in silence.
+    if (!tara)
+        for (const Tara& t : Taraliste(register_))
+            if (Trim_beide(t.kennzeichen) == Trim_beide(kennzeichen))
+                tarahinweis_ = QStringLiteral("Gespeicherte Tara abgelaufen (gültig bis %1): Erst- und Zweitwägung")
+                                   .arg(aus_cp1252(Tag_Text(Tara_gueltig_bis(t, tage))));
     if (tara
         && k_.dialogs().frage(
             QStringLiteral("Für \"%1\" ist eine Tara gespeichert: %2 kg vom %3 (gültig bis %4).\n"

@@ -96,6 +96,9 @@ public:
     // At start: a live store command the last run left unanswered is journalled
     // with its vehicle, and an answer that still comes names it.
     void Unterbrochenen_Auftrag_melden();
+    // After the plate check of a first weighing: why its stored tare is not
+    // offered (it has lapsed); empty otherwise.
+    const QString& Tarahinweis() const { return tarahinweis_; }
     void abgelehnt();
     // Records the weighing data of "wiegen" (the terminal's or the simulation's).
     void speichern(const std::string& daten);
@@ -159,6 +162,7 @@ private:
     std::array<QString, 5> felder_;
     // The stored tare this first weighing completes its visit with, chosen at "wiegen".
     std::optional<Tara> einmal_tara_;
+    QString tarahinweis_;
     std::optional<Offener_Besuch> fremd_;
     unsigned wartet_ = 0;      // the claim being waited for; 0: none
     unsigned anspruch_nr_ = 0;

@@ -5,6 +5,7 @@
 #include "weighing_fixture.h"
 
 #include "gui/Unit_Haupt.h"
+#include "gui/torbild.h"
 #include "journal/journal.h"
 
 #include <fstream>
@@ -58,10 +59,25 @@ TEST_F(Torfenster, StatusUndSperreStehenUnterDerArbeitsflaeche)
                                               "(Lichtschranke hinten unterbrochen)")),
               -1)
         << status().toStdString();
+    // The reason also right under the button it locks.
+    ASSERT_TRUE(zu_sehen("Label_Sperrgrund"));
+    EXPECT_TRUE(text("Label_Sperrgrund").contains(QStringLiteral("Lichtschranke hinten unterbrochen")));
+    EXPECT_EQ(c("Label_Sperrgrund")->x(), c("Button_wiegen")->x());
+    EXPECT_GT(c("Label_Sperrgrund")->y(), c("Button_wiegen")->geometry().bottom());
+    EXPECT_LT(c("Label_Sperrgrund")->y(), c("Button_wiegen")->geometry().bottom() + 60);
     modul->bei_eingaengen({true, true});
     EXPECT_TRUE(c("Button_wiegen")->isEnabled());
+    EXPECT_FALSE(zu_sehen("Label_Sperrgrund"));
     EXPECT_EQ(status(), QStringLiteral("Ein-/Ausgänge: bereit"));
+    // The lights and the barrier as a picture: red and closed, then the exit opens.
+    ASSERT_TRUE(zu_sehen("Torbild_Tor"));
+    auto* bild = dynamic_cast<Torbild*>(c("Torbild_Tor"));
+    ASSERT_NE(bild, nullptr);
+    EXPECT_FALSE(bild->stand().schranke_offen);
     klick("Button_wiegen");
+    EXPECT_TRUE(bild->stand().ausfahrt_gruen);
+    EXPECT_TRUE(bild->stand().schranke_offen);
+    EXPECT_FALSE(bild->stand().einfahrt_gruen);
     EXPECT_NE(datei("Daten/Journal.txt").find("Ampel/Schranke"), std::string::npos);
     EXPECT_NE(datei("Daten/Journal.txt").find("Einfahrt rot, Ausfahrt gr\xFCn, Schranke offen"), std::string::npos);
 }

@@ -71,7 +71,7 @@ const Steuerelement kLayout[] = {
     {"Edit_Zusatz", "QLineEdit", 360, 352, 273, 30, "", false},
     {"Label_IstGew", "QLabel", 572, 184, 0, 0, nullptr, false},
     {"Button_wiegen", "QPushButton", 408, 432, 121, 33, "wiegen", false},
-    {"Panel_Waegung", "QFrame", 16, 392, 337, 153, nullptr, false},
+    {"Panel_Waegung", "QFrame", 16, 392, 353, 153, nullptr, false},
     {"Label_EW", "QLabel", 16, 8, 0, 0, "Erstwägung:", true},
     {"Label_EW_Dat_Gew", "QLabel", 16, 32, 0, 0, "Erstwägung:", true},
     {"Label_ZW", "QLabel", 16, 64, 0, 0, "Zweitwägung:", false},

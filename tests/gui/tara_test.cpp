@@ -75,13 +75,38 @@ TEST_F(Taratest, OnePassLighterThanItsStoredTareIsRefused)
     EXPECT_TRUE(zu_sehen("Button_wiegen")) << "offered again";
 }
 
+TEST_F(Taratest, ALapsedTareIsSaidOverThePlate)
+{
+    zeilen_schreiben(dir / "Daten/Tara.txt",
+                     {Tara_Dateizeile("AB-CD 123", "14.01.2026 07:00     12000 kg (A)", "Admin")});
+    zurueck();
+    klick("Button_Erstw");
+    tippen("Edit_Kennzeichen", QStringLiteral("AB-CD 123"));
+    klick("Button_KennzP");
+    ASSERT_TRUE(zu_sehen("Label_Tarahinweis"));
+    EXPECT_EQ(text("Label_Tarahinweis"),
+              QStringLiteral("Gespeicherte Tara abgelaufen (gültig bis 12.02.2026): Erst- und Zweitwägung"));
+    EXPECT_FALSE(c("Label_Tarahinweis")->geometry().intersects(c("Edit_Kennzeichen")->geometry()));
+    tippen("Edit_Kennzeichen", QStringLiteral("XY 1"));
+    EXPECT_FALSE(zu_sehen("Label_Tarahinweis")) << "another plate";
+}
+
 TEST_F(Taratest, BelowTheMinimumLoadThePageSaysSo)
 {
     erstwaegung(QStringLiteral("AB-CD 123"), 8300);
     klick("Button_nein");
     zweitwaegung(QStringLiteral("AB-CD 123"), 8000);
+    // Said on the screen at once, above the print question.
+    ASSERT_TRUE(zu_sehen("Label_Mindestlast"));
+    EXPECT_EQ(text("Label_Mindestlast"), QStringLiteral("Netto unter Mindestlast – nicht zur Abrechnung"));
     klick("Button_Ja");
     EXPECT_TRUE(gedruckt("unter Mindestlast \x96 nicht zur Abrechnung"));
+    zurueck();
+    EXPECT_FALSE(zu_sehen("Label_Mindestlast"));
+    erstwaegung(QStringLiteral("CD 9"), 30000);
+    klick("Button_nein");
+    zweitwaegung(QStringLiteral("CD 9"), 8000);
+    EXPECT_FALSE(zu_sehen("Label_Mindestlast"));
 }
 
 TEST_F(Taratest, ListShowsDateAndExpiryAndDeletesAfterTheQuestion)
