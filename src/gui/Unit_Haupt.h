@@ -118,6 +118,7 @@ public:
     // The delivery's status below the working area.
     Statuslabel* Label_Zentrale = nullptr;
     Statuslabel* Label_EinAus = nullptr;
+    QLabel* Label_Sicherung = nullptr;  // red while the last backup failed
     // Several gates (Unit_Haupt_tore.cpp): beside the plate box while the
     // store is away; the other stations' open visits after the local plates.
     QLabel* Label_Tore = nullptr;
