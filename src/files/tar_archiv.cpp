@@ -53,7 +53,7 @@ bool passt_in_ustar(const std::string& name)
 {
     if (name.size() >= 100)
         return false;
-    return std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7f; });
+    return std::all_of(name.begin(), name.end(), [](char c) { return c >= 0x20 && c < 0x7f; });
 }
 
 std::string pax_satz(const std::string& schluessel, const std::string& wert)
@@ -70,16 +70,31 @@ std::string pax_satz(const std::string& schluessel, const std::string& wert)
 
 void Tarschreiber::schreiben(const char* daten, std::size_t laenge)
 {
-    while (laenge > 0) {
-        const ssize_t n = ::write(fd_, daten, laenge);
+    // Tickets are small: one system call per megabyte, not three per file.
+    constexpr std::size_t kPuffer = 1024 * 1024;
+    puffer_.append(daten, laenge);
+    position_ += laenge;
+    if (puffer_.size() >= kPuffer)
+        leeren();
+}
+
+void Tarschreiber::leeren()
+{
+    const char* d = puffer_.data();
+    std::size_t rest = puffer_.size();
+    while (rest > 0) {
+        const ssize_t n = ::write(fd_, d, rest);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0)
-            throw Tarfehler(Fehlergrund(n < 0 ? errno : ENOSPC));
-        daten += n;
-        laenge -= static_cast<std::size_t>(n);
-        position_ += static_cast<std::uint64_t>(n);
+        if (n <= 0) {
+            const int nr = n < 0 ? errno : ENOSPC;
+            puffer_.clear();
+            throw Tarfehler(Fehlergrund(nr));
+        }
+        d += n;
+        rest -= static_cast<std::size_t>(n);
     }
+    puffer_.clear();
 }
 
 void Tarschreiber::kopf(const std::string& name, char typ, std::uint64_t groesse, std::int64_t mtime)
@@ -96,7 +111,7 @@ void Tarschreiber::kopf(const std::string& name, char typ, std::uint64_t groesse
     // The ustar name holds as much as fits; the pax record before it is the real one.
     std::string kurz = name.substr(0, 99);
     for (char& c : kurz)
-        if (c <= 0x20 || c >= 0x7f)
+        if (c < 0x20 || c >= 0x7f)
             c = '_';
     std::memcpy(b, kurz.data(), kurz.size());
     oktal(b + 100, 8, typ == '5' ? 0755 : 0644);
@@ -121,13 +136,14 @@ void Tarschreiber::datei(const std::string& name, std::uint64_t groesse, std::in
                          const std::function<std::size_t(char*, std::size_t)>& lesen)
 {
     kopf(name, '0', groesse, mtime);
-    std::vector<char> puffer(64 * 1024);
+    lesepuffer_.resize(64 * 1024);
     std::uint64_t rest = groesse;
     while (rest > 0) {
-        const std::size_t n = lesen(puffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(rest, puffer.size())));
+        const std::size_t n =
+            lesen(lesepuffer_.data(), static_cast<std::size_t>(std::min<std::uint64_t>(rest, lesepuffer_.size())));
         if (n == 0)
             throw Tarfehler("die Datei wurde beim Lesen kürzer");
-        schreiben(puffer.data(), n);
+        schreiben(lesepuffer_.data(), n);
         rest -= n;
     }
     const std::size_t fuellung = (kBlock - groesse % kBlock) % kBlock;
@@ -150,10 +166,18 @@ void Tarschreiber::abschliessen()
 {
     const char null[2 * kBlock] = {};
     schreiben(null, sizeof null);
+    leeren();
 }
 
 void Tarschreiber::zuruecksetzen(std::uint64_t stelle)
 {
+    const std::uint64_t geschrieben = position_ - puffer_.size();
+    if (stelle >= geschrieben && stelle <= position_) {
+        puffer_.resize(static_cast<std::size_t>(stelle - geschrieben));
+        position_ = stelle;
+        return;
+    }
+    puffer_.clear();
     if (::ftruncate(fd_, static_cast<off_t>(stelle)) != 0 || ::lseek(fd_, static_cast<off_t>(stelle), SEEK_SET) < 0)
         throw Tarfehler(Fehlergrund(errno));
     position_ = stelle;
@@ -161,16 +185,25 @@ void Tarschreiber::zuruecksetzen(std::uint64_t stelle)
 
 bool Tarleser::block(char* b)
 {
+    if (puffer_.empty())
+        puffer_.resize(1024 * 1024);
     std::size_t gelesen = 0;
     while (gelesen < kBlock) {
-        const ssize_t n = ::read(fd_, b + gelesen, kBlock - gelesen);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            throw Tarfehler(std::string("das Archiv kann nicht gelesen werden: ") + Fehlergrund(errno));
-        if (n == 0)
-            return false;
-        gelesen += static_cast<std::size_t>(n);
+        if (anfang_ == ende_) {
+            const ssize_t n = ::read(fd_, puffer_.data(), puffer_.size());
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw Tarfehler(std::string("das Archiv kann nicht gelesen werden: ") + Fehlergrund(errno));
+            if (n == 0)
+                return false;
+            anfang_ = 0;
+            ende_ = static_cast<std::size_t>(n);
+        }
+        const std::size_t n = std::min(kBlock - gelesen, ende_ - anfang_);
+        std::memcpy(b + gelesen, puffer_.data() + anfang_, n);
+        anfang_ += n;
+        gelesen += n;
     }
     return true;
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 class Tarfehler : public std::runtime_error {
 public:
@@ -18,8 +19,9 @@ public:
 
 class Tarschreiber {
 public:
-    // Writes to the open descriptor `fd` (not closed here). Throws Tarfehler
-    // with errno's reason when a write fails.
+    // Writes to the open descriptor `fd` (not closed here), buffered: `leeren`
+    // (and abschliessen) hand everything to the system. Throws Tarfehler with
+    // errno's reason when a write fails.
     explicit Tarschreiber(int fd) : fd_(fd) {}
 
     void ordner(const std::string& name, std::int64_t mtime);
@@ -28,8 +30,9 @@ public:
     void datei(const std::string& name, std::uint64_t groesse, std::int64_t mtime,
                const std::function<std::size_t(char* puffer, std::size_t platz)>& lesen);
     void datei(const std::string& name, const std::string& inhalt, std::int64_t mtime);
-    // The two empty blocks that end the archive.
+    // The two empty blocks that end the archive; everything written out.
     void abschliessen();
+    void leeren();
 
     std::uint64_t position() const { return position_; }
     // Goes back to `stelle` (a position between entries) and cuts off what
@@ -41,7 +44,9 @@ private:
     void schreiben(const char* daten, std::size_t laenge);
 
     int fd_;
-    std::uint64_t position_ = 0;
+    std::uint64_t position_ = 0;  // of the archive, the buffer included
+    std::string puffer_;          // written after position_ - puffer_.size()
+    std::vector<char> lesepuffer_;
 };
 
 struct Tareintrag {
@@ -68,6 +73,8 @@ private:
     void ueberspringen();
 
     int fd_;
+    std::vector<char> puffer_;
+    std::size_t anfang_ = 0, ende_ = 0;  // unread part of puffer_
     std::uint64_t rest_ = 0;     // bytes of the current entry not read
     std::uint64_t fuellung_ = 0; // its padding up to the block
 };

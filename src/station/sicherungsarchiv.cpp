@@ -514,6 +514,8 @@ Sicherungsangaben durchgehen(const fs::path& archiv, const fs::path* ziel)
                                         "\" läge außerhalb von \"Daten\" und \"Wiegescheine\"; nichts davon wird geschrieben");
             if (gelesen.count(e.name))
                 unbrauchbar(archiv, "\"" + e.name + "\" steht zweimal darin");
+            if (e.name == kJournalDatei && e.groesse > kDatenGrenze)
+                unbrauchbar(archiv, "sein Journal ist größer, als das Programm eines liest");
             const fs::path pfad = ziel ? *ziel / pfad_aus(e.name) : fs::path();
             if (e.ordner) {
                 if (ziel) {

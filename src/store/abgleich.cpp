@@ -56,7 +56,9 @@ Rueckholung zurueck(const fs::path& ordner, const Zentrale_Ort& ort, const std::
 
     std::vector<std::pair<fs::path, std::string>> dateien;
     {
-        QSqlQuery q = abfragen(db, ort, QStringLiteral("SELECT datei, inhalt FROM wiegescheine WHERE station = ? ORDER BY datei"),
+        QSqlQuery q = abfragen(db, ort,
+                               holen ? QStringLiteral("SELECT datei, inhalt FROM wiegescheine WHERE station = ? ORDER BY datei")
+                                     : QStringLiteral("SELECT datei FROM wiegescheine WHERE station = ? ORDER BY datei"),
                                station);
         while (q.next()) {
             const std::string name = q.value(0).toString().toStdString();
