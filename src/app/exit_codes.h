@@ -14,12 +14,17 @@ inline constexpr int laeuft_schon = 4;           // the program already runs in 
 inline constexpr int zentrale_fehlt = 5;         // --abgleich: the store out of reach
 inline constexpr int zentrale_fehler = 6;        // --abgleich: the store refused or failed a statement
 inline constexpr int einstellung = 7;            // a minimum load in Daten/Einstellungen.ini not usable
+inline constexpr int sicherung_fehlt = 9;        // --sicherung could not write a complete archive
+inline constexpr int archiv_unbrauchbar = 10;    // --sicherung-pruefen, --wiederherstellen: archive damaged,
+                                                 // incomplete, not matching its list, or another station's
+inline constexpr int journal_weicht_ab = 11;     // --abgleich --zurueckholen: folder and store disagree
 
 namespace buero {
 inline constexpr int ok = 0;
 inline constexpr int aufruf = 2;    // wrong command line
 inline constexpr int speicher = 3;  // the central store not usable
 inline constexpr int netz = 4;      // address or port not usable, TLS files not readable
+inline constexpr int sicherung = 5; // --sicherung could not write the copy of the store
 } // namespace buero
 
 namespace terminal {

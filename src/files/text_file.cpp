@@ -1,4 +1,5 @@
 #include "files/text_file.h"
+#include "files/fehlergrund.h"
 
 #include <algorithm>
 #include <cctype>
@@ -327,6 +328,11 @@ std::string lesen(const fs::path& p, int flags, std::size_t grenze)
 }
 
 } // namespace
+
+std::string Fehlergrund(int fehlernummer)
+{
+    return grund(fehlernummer);
+}
 
 DateiFehler::DateiFehler(const fs::path& datei, const std::string& was, int fehlernummer)
     : DateiFehler(datei, was, grund(fehlernummer))

@@ -1,4 +1,5 @@
 #include "gui/Unit_Haupt.h"
+#include "station/datensicherung.h"
 
 #include "gui/Programm.h"
 #include "station/waagen.h"
@@ -53,6 +54,24 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Label_EinAus->setGeometry(16, 0, 600, 18);
     Label_EinAus->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
     Label_EinAus->setVisible(false);
+    // A failed backup stands in red above the store's status until one succeeds.
+    Label_Sicherung = new QLabel(this);
+    Label_Sicherung->setObjectName(QStringLiteral("Label_Sicherung"));
+    // A line of its own the window gains below everything when a backup fails.
+    Label_Sicherung->setGeometry(16, 0, width() - 32, 18);
+    Label_Sicherung->setStyleSheet(QStringLiteral("font: 11px \"Arial\"; color: red;"));
+    Label_Sicherung->setVisible(false);
+    connect(&station.datensicherung(), &Datensicherung::Zustand_geaendert, this, [this] {
+        const QString grund = station.datensicherung().fehler();
+        Label_Sicherung->setText(QStringLiteral("Sicherung fehlgeschlagen: ") + grund);
+        Label_Sicherung->setToolTip(grund);
+        if (!grund.isEmpty() && Label_Sicherung->y() == 0) {
+            const int unten = height();
+            setFixedSize(width(), unten + Label_Sicherung->height() + 4);
+            Label_Sicherung->move(Label_Sicherung->x(), unten);
+        }
+        Label_Sicherung->setVisible(!grund.isEmpty());
+    });
 
     // Each status text keeps to its place: up to the next control in its row,
     // the store's status up to the window's margin.

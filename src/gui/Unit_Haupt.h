@@ -125,6 +125,7 @@ public:
     class Torbild* Torbild_Tor = nullptr;
     void Hinweise_anlegen();
     void Hinweise_darstellen();
+    QLabel* Label_Sicherung = nullptr;  // red while the last backup failed
     // Several gates (Unit_Haupt_tore.cpp): beside the plate box while the
     // store is away; the other stations' open visits after the local plates.
     QLabel* Label_Tore = nullptr;

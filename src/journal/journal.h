@@ -69,6 +69,10 @@ inline constexpr const char* Zentrale_gestoert = "Zentrale gest\xF6" "rt";
 inline constexpr const char* Zentrale_zurueck = "Zentrale zur\xFC" "ck";
 // A claim whose ticket was never written (cut off by a crash) was given back.
 inline constexpr const char* Abschluss_freigegeben = "Abschluss freigegeben";
+// The daily backup written (its archive) or not (why); tickets and their
+// lines brought back from the store after a restore.
+inline constexpr const char* Sicherung = "Sicherung";
+inline constexpr const char* Sicherung_fehlgeschlagen = "Sicherung fehlgeschlagen";
 } // namespace ereignis
 
 // The kinds whose line names a ticket that goes to the store with it.

@@ -3,6 +3,7 @@
 #include "base/data_paths.h"
 
 #include <QSettings>
+#include <QTime>
 #include <QUrl>
 
 namespace {
@@ -98,6 +99,22 @@ void kamera_lesen(const QSettings& ini, Kamera_Einstellungen& k, QStringList& fe
     ganzzahl(ini, "Kamera/Zeitlimit_ms", 100, 30000, k.zeitlimit_ms, fehler);
 }
 
+void sicherung_lesen(const QSettings& ini, Sicherung_Einstellungen& s, QStringList& fehler)
+{
+    s.ziel = text(ini, "Sicherung/Ziel");
+    const QString uhrzeit = QString::fromStdString(text(ini, "Sicherung/Uhrzeit"));
+    if (!uhrzeit.isEmpty()) {
+        const QTime t = QTime::fromString(uhrzeit, QStringLiteral("H:mm"));
+        if (t.isValid())
+            s.uhrzeit_min = t.hour() * 60 + t.minute();
+        else
+            fehler << QStringLiteral("Einstellung \"Sicherung/Uhrzeit\" in \"Daten\\Einstellungen.ini\": \"%1\" ist "
+                                     "keine Uhrzeit hh:mm (Voreinstellung 02:00).")
+                          .arg(uhrzeit);
+    }
+    ganzzahl(ini, "Sicherung/Aufbewahren", 1, 3650, s.aufbewahren, fehler);
+}
+
 } // namespace
 
 Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis)
@@ -121,5 +138,6 @@ Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis)
     r.fehler << r.fehler_mindestlast;
     einaus_lesen(ini, r.werte.einaus, r.fehler);
     kamera_lesen(ini, r.werte.kamera, r.fehler);
+    sicherung_lesen(ini, r.werte.sicherung, r.fehler);
     return r;
 }

@@ -30,11 +30,19 @@ struct Kamera_Einstellungen {
     int zeitlimit_ms = 4000;
 };
 
+// [Sicherung]: the daily backup of "Daten" and "Wiegescheine".
+struct Sicherung_Einstellungen {
+    std::string ziel;       // folder of the archives; empty: no daily backup
+    int uhrzeit_min = 120;  // Uhrzeit "hh:mm", as minutes after midnight
+    int aufbewahren = 7;    // archives of this station kept in the folder
+};
+
 struct Stationseinstellungen {
     int tara_gueltig_tage = kTaraGueltigTageStandard; // Tara/GueltigTage
     Mindestlasten mindestlast;                        // Mindestlast/A, Mindestlast/B (kg)
     EinAus_Einstellungen einaus;
     Kamera_Einstellungen kamera;
+    Sicherung_Einstellungen sicherung;
 };
 
 struct Einstellungslesung {

@@ -4,6 +4,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "station/Ereignisbuch.h"
+#include "station/datensicherung.h"
 #include "station/nachholen.h"
 #include "station/stornierung.h"
 #include "station/taraverwaltung.h"
@@ -36,6 +37,7 @@ Station::Station(Stationsumgebung umgebung)
     verwiegung_ = std::make_unique<Verwiegung>(k_, *waagen_, tor_, *torverbund_);
     tara_ = std::make_unique<Taraverwaltung>(k_, *waagen_, *verwiegung_, tor_);
     stornierung_ = std::make_unique<Stornierung>(k_);
+    datensicherung_ = std::make_unique<Datensicherung>(k_, u_.station);
 
     // The terminal's answers go to the weighing; the print question holds
     // the standstill copy.
@@ -60,6 +62,7 @@ Station::Station(Stationsumgebung umgebung)
 Station::~Station()
 {
     takt_.stop();
+    datensicherung_.reset();
     // The delivery ends first, then the flush takes what is left.
     zustellung_.reset();
     torverbund_.reset();
@@ -109,6 +112,7 @@ void Station::Journal_oeffnen()
 void Station::takt()
 {
     waagen_->takt();
+    datensicherung_->takt();
     if (!tor_)
         return;
     const char waage = waagen_->Stand.AktiveWaage == 'B' ? 'B' : 'A';

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class Datensicherung;
 class Dialogs;
 class Ereignisbuch;
 class SerialLine;
@@ -73,6 +74,8 @@ public:
     Taraverwaltung& tara() const { return *tara_; }
     Stornierung& stornierung() const { return *stornierung_; }
     Torverbund& torverbund() const { return *torverbund_; }
+    // The daily backup ([Sicherung]).
+    Datensicherung& datensicherung() const { return *datensicherung_; }
     // Lights, barrier, beams and camera; none without their settings.
     Tor* tor() const { return tor_.get(); }
 
@@ -116,5 +119,6 @@ private:
     std::unique_ptr<Verwiegung> verwiegung_;
     std::unique_ptr<Taraverwaltung> tara_;
     std::unique_ptr<Stornierung> stornierung_;
+    std::unique_ptr<Datensicherung> datensicherung_;
     bool eingerichtet_ = false;
 };

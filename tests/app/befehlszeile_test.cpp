@@ -74,6 +74,20 @@ TEST(Befehlszeile, EachFunctionTakesTheWholeCommandLine)
         {{"--pdf", "a", "b", "--pdf", "c", "d"}, Funktion::Pdf, "darf nur einmal stehen"},
         {{"--pdf", "a", "b", "--bediener=x"}, Funktion::Pdf, "unbekannte Option \"bediener=x\" bei --pdf"},
         {{"--pdf=a", "b", "c"}, Funktion::Fenster, "unbekannte Option \"pdf\""},
+        {{"--abgleich", "--zurueckholen", "--station=Tor 2"}, Funktion::Abgleich, ""},
+        {{"--zurueckholen"}, Funktion::Fenster, "unbekannte Option \"zurueckholen\""},
+        {{"--sicherung", "/media/s", "--arbeitsordner=/srv/waage", "--station", "Tor 2"}, Funktion::Sicherung, ""},
+        {{"--sicherung"}, Funktion::Sicherung, "\"--sicherung\" braucht ZIEL"},
+        {{"--sicherung", "--arbeitsordner", "/srv"}, Funktion::Sicherung, "braucht ZIEL"},
+        {{"--sicherung", "a", "--zentrale", "x"}, Funktion::Sicherung, "unbekannte Option \"--zentrale\""},
+        {{"--sicherung-pruefen", "a.tar"}, Funktion::Sicherung_pruefen, ""},
+        {{"--sicherung-pruefen", "a.tar", "--station", "x"}, Funktion::Sicherung_pruefen, "unbekannte Option"},
+        {{"--sicherung-pruefen", "a.tar", "--abgleich"}, Funktion::Sicherung_pruefen, "geht nicht zusammen"},
+        {{"--wiederherstellen", "a.tar", "neu", "--station=Tor 1"}, Funktion::Wiederherstellen, ""},
+        {{"--wiederherstellen", "a.tar"}, Funktion::Wiederherstellen, "braucht ARCHIV ORDNER"},
+        {{"--wiederherstellen", "a.tar", "neu", "--arbeitsordner", "x"}, Funktion::Wiederherstellen,
+         "unbekannte Option \"--arbeitsordner\""},
+        {{"--sicherung", "a", "--help"}, Funktion::Fenster, "unbekannte Option \"sicherung\""},
     };
     for (const auto& f : faelle) {
         const Aufruf a = lesen(f.argumente);
@@ -91,6 +105,7 @@ TEST(Befehlszeile, EachFunctionTakesTheWholeCommandLine)
     EXPECT_EQ(*a.wert("--zentrale"), "") << "an empty value is still given";
     EXPECT_EQ(*a.wert("--station"), "Tor 3") << "the last one counts";
     EXPECT_EQ(lesen({"--pdf", "a.txt", "b.pdf"}).argumente, (std::vector<std::string>{"a.txt", "b.pdf"}));
+    EXPECT_EQ(lesen({"--wiederherstellen", "a.tar", "neu"}).argumente, (std::vector<std::string>{"a.tar", "neu"}));
 }
 
 // The hint under a refusal: --pdf names its own call, the others point to --help.

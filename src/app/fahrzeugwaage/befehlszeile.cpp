@@ -9,8 +9,10 @@
 #include "journal/journal.h"
 #include "store/abgleich.h"
 #include "store/zentrale_ort.h"
+#include "station/sicherungsarchiv.h"
 
 #include <QCommandLineParser>
+#include <QDateTime>
 #include <QStringList>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +38,9 @@ constexpr unsigned operator|(unsigned a, Funktion b)
     return a | bit(b);
 }
 
-constexpr unsigned kOhneFenster = Funktion::Export | Funktion::Tagessummen | Funktion::Journal_pruefen | Funktion::Abgleich;
+constexpr unsigned kSicherungen = Funktion::Sicherung | Funktion::Sicherung_pruefen | Funktion::Wiederherstellen;
+constexpr unsigned kOhneFenster =
+    Funktion::Export | Funktion::Tagessummen | Funktion::Journal_pruefen | Funktion::Abgleich | kSicherungen;
 
 // In the order of --help.
 constexpr Option kOptionen[] = {
@@ -52,7 +56,7 @@ constexpr Option kOptionen[] = {
     {"--arbeitsordner", "ORDNER", 1,
      "Arbeitsordner statt des aktuellen Ordners; \"~/\" ist\n"
      "der Heimatordner. Fehlt er, wird er angelegt.",
-     0, kOhneFenster | Funktion::Fenster},
+     0, (kOhneFenster | Funktion::Fenster) & ~(bit(Funktion::Sicherung_pruefen) | bit(Funktion::Wiederherstellen))},
     {"--export", "VON BIS", 2,
      "alle Wiegescheine, deren letzte Wägung von VON bis BIS\n"
      "(beide eingeschlossen) war, als CSV-Tabelle ausgeben;\n"
@@ -85,15 +89,34 @@ constexpr Option kOptionen[] = {
     {"--station", "NAME", 1,
      "Name dieser Waage in der Zentrale (sonst WAAGE_STATION,\n"
      "sonst der Rechnername)",
-     0, Funktion::Fenster | Funktion::Abgleich},
+     0, Funktion::Fenster | Funktion::Abgleich | Funktion::Sicherung | Funktion::Wiederherstellen},
     {"--journal-pruefen", "[--arbeitsordner ORDNER]", 0,
      "prüft die Kette von Daten/Journal.txt und nennt die erste\n"
      "Zeile, die sie bricht",
      bit(Funktion::Journal_pruefen), bit(Funktion::Journal_pruefen)},
     {"--abgleich", "[--zentrale URL] [--arbeitsordner ORDNER] [--station NAME]", 0,
      "liefert alle noch nicht gelieferten Journaleinträge und\n"
-     "alle Wiegescheine, die der Zentrale fehlen, ohne Fenster",
+     "alle Wiegescheine, die der Zentrale fehlen, ohne Fenster;\n"
+     "nennt die Wiegescheine der Zentrale, die dem Ordner fehlen",
      bit(Funktion::Abgleich), bit(Funktion::Abgleich)},
+    {"--zurueckholen", "", 0,
+     "mit --abgleich: holt diese Wiegescheine, ihre Bilder und\n"
+     "die Journalzeilen nach der letzten des Ordners aus der\n"
+     "Zentrale zurück (nach --wiederherstellen, vor dem Start)",
+     0, bit(Funktion::Abgleich)},
+    {"--sicherung", "ZIEL [--arbeitsordner ORDNER] [--station NAME]", 1,
+     "schreibt ein Archiv von Daten und Wiegescheine (mit\n"
+     "Inhaltsverzeichnis) in den Ordner ZIEL oder als Datei ZIEL,\n"
+     "auch während das Programm in dem Ordner läuft",
+     bit(Funktion::Sicherung), bit(Funktion::Sicherung)},
+    {"--sicherung-pruefen", "ARCHIV", 1,
+     "prüft jede Datei des Archivs, sein Inhaltsverzeichnis und\n"
+     "die Kette seines Journals",
+     bit(Funktion::Sicherung_pruefen), bit(Funktion::Sicherung_pruefen)},
+    {"--wiederherstellen", "ARCHIV ORDNER [--station NAME]", 2,
+     "stellt das geprüfte Archiv in den leeren oder neuen Ordner\n"
+     "ORDNER wieder her; nur ein Archiv dieser Station",
+     bit(Funktion::Wiederherstellen), bit(Funktion::Wiederherstellen)},
 };
 
 constexpr const char* kKopf =
@@ -132,7 +155,14 @@ constexpr const char* kFuss =
     "  5  (--abgleich) die Zentrale ist nicht erreichbar\n"
     "  6  (--abgleich) die Zentrale lehnt ab oder meldet einen Fehler\n"
     "  7  (--export, --tagessummen, --pdf) eine Mindestlast in\n"
-    "     Daten/Einstellungen.ini ist ungültig; es wurde nichts geschrieben\n";
+    "     Daten/Einstellungen.ini ist ungültig; es wurde nichts geschrieben\n"
+    "  9  (--sicherung) kein vollständiges Archiv geschrieben\n"
+    "  10 (--sicherung-pruefen, --wiederherstellen) das Archiv ist beschädigt,\n"
+    "     unvollständig, passt nicht zu seinem Inhaltsverzeichnis oder ist von\n"
+    "     einer anderen Station; nichts wiederhergestellt\n"
+    "  3  (--wiederherstellen) der Zielordner ist nicht leer oder nicht nutzbar\n"
+    "  11 (--abgleich --zurueckholen) das Journal des Ordners weicht von der\n"
+    "     Zentrale ab; nichts zurückgeholt\n";
 
 constexpr std::size_t kSpalte = 23;
 
@@ -174,6 +204,10 @@ Aufruf zentrale_lesen(int argc, char** argv, bool pruefen, bool abgleichen)
             continue;
         const std::string name = arg.substr(0, arg.find('='));
         const Option* o = option(name);
+        if (gilt(o, a.funktion) && o->anzahl == 0 && arg == name) {
+            a.werte[name] = "";
+            continue;
+        }
         if (!gilt(o, a.funktion) || o->anzahl != 1)
             return falsch(a, (arg.rfind("--", 0) == 0 ? "unbekannte Option \"" : "unerwartetes Argument \"") + arg +
                                  "\"");
@@ -183,6 +217,42 @@ Aufruf zentrale_lesen(int argc, char** argv, bool pruefen, bool abgleichen)
             a.werte[name] = argv[++i];
         else
             return falsch(a, "Option \"" + name + "\" braucht einen Wert");
+    }
+    return a;
+}
+
+// --sicherung, --sicherung-pruefen, --wiederherstellen: their values after
+// the name, "--name WERT" or "--name=WERT" for the others.
+Aufruf sicherung_lesen(int argc, char** argv, Funktion f)
+{
+    Aufruf a;
+    a.funktion = f;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string name = arg.substr(0, arg.find('='));
+        const Option* o = option(name);
+        if (o && o->waehlt == bit(f) && arg == name) {
+            if (!a.argumente.empty())
+                return falsch(a, "\"" + arg + "\" darf nur einmal stehen");
+            for (int k = 0; k < o->anzahl; ++k, ++i) {
+                if (i + 1 >= argc || std::strncmp(argv[i + 1], "--", 2) == 0)
+                    return falsch(a, "\"" + arg + "\" braucht " + std::string(o->werte.substr(0, o->werte.find(" ["))));
+                a.argumente.push_back(argv[i + 1]);
+            }
+        } else if (o && o->waehlt) {
+            return falsch(a, "\"" + arg + "\" geht nicht zusammen mit \"" + std::string(option(
+                                 f == Funktion::Sicherung ? "--sicherung" : f == Funktion::Sicherung_pruefen
+                                                                               ? "--sicherung-pruefen" : "--wiederherstellen")->name) + "\"");
+        } else if (gilt(o, f) && o->anzahl == 1) {
+            if (arg.find('=') != std::string::npos)
+                a.werte[name] = arg.substr(name.size() + 1);
+            else if (i + 1 < argc)
+                a.werte[name] = argv[++i];
+            else
+                return falsch(a, "Option \"" + name + "\" braucht einen Wert");
+        } else {
+            return falsch(a, (arg.rfind("--", 0) == 0 ? "unbekannte Option \"" : "unerwartetes Argument \"") + arg + "\"");
+        }
     }
     return a;
 }
@@ -334,13 +404,70 @@ int abgleich(const Aufruf& a, const fs::path& ordner, std::FILE* aus, std::FILE*
     } catch (const std::invalid_argument& e) {
         return Aufruffehler(a, e.what(), fehler);
     }
-    switch (Abgleich_ausfuehren(ordner, ort, station, aus, fehler)) {
+    switch (Abgleich_ausfuehren(ordner, ort, station, aus, fehler, a.wert("--zurueckholen") != nullptr)) {
     case Abgleichausgang::geliefert: return rueckgabe::ok;
     case Abgleichausgang::kein_datenordner: return rueckgabe::datei;
     case Abgleichausgang::zentrale_fehler: return rueckgabe::zentrale_fehler;
+    case Abgleichausgang::weicht_ab: return rueckgabe::journal_weicht_ab;
     case Abgleichausgang::nicht_erreichbar: break;
     }
     return rueckgabe::zentrale_fehlt;
+}
+
+std::string jetzt_text()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
+}
+
+int sicherung_ausfuehren(const Aufruf& a, std::FILE* aus, std::FILE* fehler)
+{
+    const std::string station = Station_bestimmen(a.wert("--station") ? *a.wert("--station") : "");
+    try {
+        switch (a.funktion) {
+        case Funktion::Sicherung: {
+            const std::string* angabe = a.wert("--arbeitsordner");
+            const fs::path ordner = angabe ? Ordner_aus_Argument(*angabe) : fs::current_path();
+            const Sicherungsbericht b =
+                Sicherung_schreiben(ordner, Ordner_aus_Argument(a.argumente[0]), station, WAAGE_VERSION, jetzt_text());
+            for (const std::string& w : b.warnungen)
+                std::fprintf(fehler, "fahrzeugwaage: Warnung: %s\n", w.c_str());
+            std::fprintf(aus, "Sicherung geschrieben: %s\n%lld Dateien, %llu Bytes, Journal bis Nr. %lld, Station \"%s\".\n",
+                         b.archiv.string().c_str(), b.angaben.dateien,
+                         static_cast<unsigned long long>(b.angaben.bytes), b.angaben.journal_nr, station.c_str());
+            return rueckgabe::ok;
+        }
+        case Funktion::Sicherung_pruefen: {
+            const Sicherungsangaben s = Sicherung_pruefen(Ordner_aus_Argument(a.argumente[0]));
+            std::fprintf(aus, "Archiv in Ordnung: Station \"%s\", gesichert %s mit Version %s, %lld Dateien, %llu Bytes, "
+                              "Journal bis Nr. %lld (Prüfwert %s), Kette in Ordnung.\n",
+                         s.station.c_str(), s.zeit.c_str(), s.version.c_str(), s.dateien,
+                         static_cast<unsigned long long>(s.bytes), s.journal_nr, s.journal_pruefwert.c_str());
+            return rueckgabe::ok;
+        }
+        case Funktion::Wiederherstellen: {
+            const fs::path ordner = Ordner_aus_Argument(a.argumente[1]);
+            const Sicherungsangaben s = Sicherung_wiederherstellen(Ordner_aus_Argument(a.argumente[0]), ordner, station);
+            std::fprintf(aus,
+                         "Wiederhergestellt in \"%s\": Daten und Wiegescheine der Station \"%s\" vom %s, %lld Dateien, "
+                         "%llu Bytes, Journal bis Nr. %lld; jede Datei und die Kette geprüft.\n"
+                         "Vor dem ersten Start holt \"fahrzeugwaage --abgleich --zurueckholen --arbeitsordner %s\" "
+                         "die seitdem gewogenen Wiegescheine aus der Zentrale.\n",
+                         ordner.string().c_str(), s.station.c_str(), s.zeit.c_str(), s.dateien,
+                         static_cast<unsigned long long>(s.bytes), s.journal_nr, ordner.string().c_str());
+            return rueckgabe::ok;
+        }
+        default:
+            break;
+        }
+    } catch (const Sicherungsfehler& e) {
+        std::fprintf(fehler, "fahrzeugwaage: %s\n", e.what());
+        switch (e.art()) {
+        case Sicherungsfehler::Art::ziel: return rueckgabe::sicherung_fehlt;
+        case Sicherungsfehler::Art::archiv: return rueckgabe::archiv_unbrauchbar;
+        case Sicherungsfehler::Art::ordner: return rueckgabe::datei;
+        }
+    }
+    return rueckgabe::aufruf;
 }
 
 int exportieren(const Aufruf& a, std::FILE* aus, std::FILE* fehler)
@@ -400,6 +527,11 @@ Aufruf Aufruf_lesen(int argc, char** argv)
         if (const Option* o = option(argv[i]))
             gewaehlt |= o->waehlt;
     const auto ist = [gewaehlt](Funktion f) { return (gewaehlt & bit(f)) != 0; };
+    if ((gewaehlt & kSicherungen) && !irgendwo(argc, argv, {"--help", "--version"})) {
+        for (const Funktion f : {Funktion::Sicherung, Funktion::Sicherung_pruefen, Funktion::Wiederherstellen})
+            if (ist(f))
+                return sicherung_lesen(argc, argv, f);
+    }
     if ((ist(Funktion::Journal_pruefen) || ist(Funktion::Abgleich)) && !irgendwo(argc, argv, {"--help", "--version"}))
         return zentrale_lesen(argc, argv, ist(Funktion::Journal_pruefen), ist(Funktion::Abgleich));
     // -h and -v leave an export to the window start, which refuses them.
@@ -457,6 +589,10 @@ std::optional<int> Ohne_Fenster_ausfuehren(const Aufruf& a, std::FILE* aus, std:
         }
         return a.funktion == Funktion::Journal_pruefen ? journal_pruefen(ordner, aus, fehler) : abgleich(a, ordner, aus, fehler);
     }
+    case Funktion::Sicherung:
+    case Funktion::Sicherung_pruefen:
+    case Funktion::Wiederherstellen:
+        return sicherung_ausfuehren(a, aus, fehler);
     case Funktion::Fenster:
     case Funktion::Pdf:
         break;

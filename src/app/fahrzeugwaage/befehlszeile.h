@@ -17,6 +17,9 @@ enum class Funktion : unsigned {
     Tagessummen = 1u << 5,
     Journal_pruefen = 1u << 6,
     Abgleich = 1u << 7,
+    Sicherung = 1u << 8,
+    Sicherung_pruefen = 1u << 9,
+    Wiederherstellen = 1u << 10,
 };
 
 std::string Hilfetext();
@@ -25,7 +28,7 @@ struct Aufruf {
     Funktion funktion = Funktion::Fenster;
     std::string fehler;                        // a wrong call: why, in German; empty when right
     std::map<std::string, std::string> werte;  // option name -> its value, the last one given
-    std::vector<std::string> argumente;        // the two of --pdf, --export or --tagessummen
+    std::vector<std::string> argumente;        // the values of --pdf, --export, --tagessummen, --sicherung, ...
 
     const std::string* wert(const std::string& name) const;
 };

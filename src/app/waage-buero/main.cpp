@@ -10,6 +10,7 @@
 #include "operators/password_hash.h"
 #include "store/buero_speicher.h"
 #include "store/zentrale_ort.h"
+#include "store/zentrale_sicherung.h"
 
 #include <QGuiApplication>
 
@@ -46,6 +47,10 @@ constexpr Option kOptionen[] = {
      "Büro-Benutzer anlegen oder sein Passwort ändern und enden;\n"
      "das Passwort wird zweimal ohne Anzeige abgefragt oder aus\n"
      "WAAGE_BUERO_PASSWORT gelesen"},
+    {"--sicherung", "ZIEL", 1,
+     "eine Kopie der SQLite-Zentrale in den Ordner ZIEL oder\n"
+     "als Datei ZIEL schreiben (VACUUM INTO) und enden; auch\n"
+     "während Waagen und Büro sie nutzen"},
     {"--help", "", 0, "diese Hilfe", Hilfe},
     {"--version", "", 0, "Version", Version},
 };
@@ -72,7 +77,8 @@ constexpr const char* kFuss =
     "  0  in Ordnung\n"
     "  2  falscher Aufruf\n"
     "  3  zentrale Datenbank nicht nutzbar\n"
-    "  4  Adresse oder Port nicht nutzbar, TLS-Dateien nicht lesbar\n";
+    "  4  Adresse oder Port nicht nutzbar, TLS-Dateien nicht lesbar\n"
+    "  5  (--sicherung) keine Kopie geschrieben\n";
 
 constexpr std::size_t kSpalte = 23;
 
@@ -203,6 +209,16 @@ int main(int argc, char** argv)
 
     if (const auto it = werte.find("--benutzer"); it != werte.end())
         return benutzer_setzen(ort, it->second);
+    if (const auto it = werte.find("--sicherung"); it != werte.end()) {
+        try {
+            const fs::path datei = Zentrale_sichern(ort, fs::path(it->second));
+            std::printf("Kopie der Zentrale geschrieben: %s\n", datei.string().c_str());
+            return rc::ok;
+        } catch (const ZentraleFehler& f) {
+            std::fprintf(stderr, "waage-buero: %s\n", f.what());
+            return rc::sicherung;
+        }
+    }
 
     const std::string hoer_adresse = oder("--adresse", "WAAGE_BUERO_ADRESSE", "127.0.0.1");
     const std::string port_text = oder("--port", "WAAGE_BUERO_PORT", "8080");
