@@ -62,17 +62,17 @@ void TForm_Haupt::Hinweise_darstellen()
     if (v.Druckfrage && v.Zweitwaegung_gezeigt && !v.Schein.empty() && datei_existiert(v.Schein))
         unter = Unter_Mindestlast(Wiegeschein_lesen(v.Schein), station.Einstellungen().mindestlast);
     if (unter)
-        beschriften(Label_Mindestlast, QStringLiteral("Netto unter Mindestlast \u2013 nicht zur Abrechnung"));
+        Label_Mindestlast->setText(QStringLiteral("Netto unter Mindestlast \u2013 nicht zur Abrechnung"));
     Label_Mindestlast->setVisible(unter);
 
     const QString& tara = station.verwiegung().Tarahinweis();
-    beschriften(Label_Tarahinweis, tara);
+    Label_Tarahinweis->setText(tara);
     Label_Tarahinweis->setVisible(!tara.isEmpty() && v.Erstwaegung_aktiv() && !v.Druckfrage);
 
     const Tor* tor = station.tor();
     const bool gesperrt = tor && tor->gesperrt() && v.Wiegen_angeboten;
     if (gesperrt)
-        beschriften(Label_Sperrgrund, QStringLiteral("\u201Ewiegen\u201C gesperrt: ")
+        Label_Sperrgrund->setText(QStringLiteral("\u201Ewiegen\u201C gesperrt: ")
                                           + QString::fromUtf8(tor->freigabe().grund.c_str()));
     Label_Sperrgrund->setVisible(gesperrt);
 

@@ -125,8 +125,26 @@ std::optional<Kennzeichenpruefung> Verwiegung::Kennzeichen_pruefen()
     p.erstwaegung = fremd ? std::optional(fremd_->erst_zeile) : Erstwaegung_in_Hofliste(k_.basis, p.kennzeichen);
     // A first-weighing line of another vehicle must not stay behind for this one.
     vorgang_.Erstwaegung_Zeile = p.erstwaegung ? *p.erstwaegung : std::string();
+    Tarahinweis_bestimmen();
     emit geaendert();
     return p;
+}
+
+void Verwiegung::Tarahinweis_bestimmen()
+{
+    tarahinweis_.clear();
+    if (!vorgang_.Erstwaegung_aktiv())
+        return;
+    const std::string kennzeichen = Kennzeichen_text();
+    const int tage = k_.Einstellungen.tara_gueltig_tage;
+    const Zeilen register_ = Tararegister_lesen(k_.basis);
+    if (Gueltige_Tara(register_, kennzeichen, k_.heute(), tage))
+        return;
+    // One that has lapsed is said beside the plate, not passed over in silence.
+    for (const Tara& t : Taraliste(register_))
+        if (Trim_beide(t.kennzeichen) == Trim_beide(kennzeichen))
+            tarahinweis_ = QStringLiteral("Gespeicherte Tara abgelaufen (gültig bis %1): Erst- und Zweitwägung")
+                               .arg(aus_cp1252(Tag_Text(Tara_gueltig_bis(t, tage))));
 }
 
 bool Verwiegung::Waegung_zulaessig()
@@ -234,19 +252,11 @@ void Verwiegung::vorbereiten()
         zeilen_schreiben(hofliste, {});
     // A vehicle with a valid stored tare may finish its visit in this one pass.
     einmal_tara_.reset();
-    tarahinweis_.clear();
     if (!vorgang_.Erstwaegung_aktiv())
         return;
     const std::string kennzeichen = Kennzeichen_text();
     const int tage = k_.Einstellungen.tara_gueltig_tage;
-    const Zeilen register_ = Tararegister_lesen(k_.basis);
-    auto tara = Gueltige_Tara(register_, kennzeichen, k_.heute(), tage);
-    // One that has lapsed is said beside the plate, not passed over in silence.
-    if (!tara)
-        for (const Tara& t : Taraliste(register_))
-            if (Trim_beide(t.kennzeichen) == Trim_beide(kennzeichen))
-                tarahinweis_ = QStringLiteral("Gespeicherte Tara abgelaufen (gültig bis %1): Erst- und Zweitwägung")
-                                   .arg(aus_cp1252(Tag_Text(Tara_gueltig_bis(t, tage))));
+    auto tara = Gueltige_Tara(Tararegister_lesen(k_.basis), kennzeichen, k_.heute(), tage);
     if (tara
         && k_.dialogs().frage(
             QStringLiteral("Für \"%1\" ist eine Tara gespeichert: %2 kg vom %3 (gültig bis %4).\n"

@@ -140,6 +140,8 @@ signals:
 private:
     // The live store command is answered or refused: its note goes.
     void Auftrag_erledigt();
+    // Whether the plate has a stored tare that has lapsed (said over the plate).
+    void Tarahinweis_bestimmen();
     // What a second weighing closes beyond the yard list.
     struct Abschlussangaben {
         std::string fremd_station, fremd_schein; // another station's visit

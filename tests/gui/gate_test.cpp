@@ -65,6 +65,10 @@ TEST_F(Torfenster, StatusUndSperreStehenUnterDerArbeitsflaeche)
     EXPECT_EQ(c("Label_Sperrgrund")->x(), c("Button_wiegen")->x());
     EXPECT_GT(c("Label_Sperrgrund")->y(), c("Button_wiegen")->geometry().bottom());
     EXPECT_LT(c("Label_Sperrgrund")->y(), c("Button_wiegen")->geometry().bottom() + 60);
+    // Wrapped inside its place: clear of "zurück" and the store's line, the whole text shown.
+    EXPECT_FALSE(c("Label_Sperrgrund")->geometry().intersects(c("Button_zurueck")->geometry()));
+    EXPECT_FALSE(c("Label_Sperrgrund")->geometry().intersects(c("Label_Zentrale")->geometry()));
+    EXPECT_LE(c("Label_Sperrgrund")->heightForWidth(c("Label_Sperrgrund")->width()), c("Label_Sperrgrund")->height());
     modul->bei_eingaengen({true, true});
     EXPECT_TRUE(c("Button_wiegen")->isEnabled());
     EXPECT_FALSE(zu_sehen("Label_Sperrgrund"));
