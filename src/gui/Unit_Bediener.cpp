@@ -270,7 +270,7 @@ void TForm_Bediener::Bediener_loeschen()
     // The sealed content goes to the "_alt" sibling, which then replaces the
     // file in one step: a failure leaves the old, sealed file.
     sicher_neu_schreiben(datei, Datei_ohne_Bediener(alt, name, *p_.umgebung.zufall));
-    p_.station->ereignis(ereignis::Bediener_geaendert, Ereignis_text("gelöscht", name));
+    Aenderung_journalisieren("gelöscht", name);
     ui.Button_loesch->setVisible(false);
 }
 
@@ -287,9 +287,18 @@ void TForm_Bediener::Passwort_speichern()
     const std::string hash = Passwort_hashen(passwort);
     sicher_neu_schreiben(datei,
                          Datei_mit_neuem_Passwort(alt, name, hash, GespeicherteRechte, *p_.umgebung.zufall));
-    p_.station->ereignis(ereignis::Bediener_geaendert, Ereignis_text("neues Passwort", name));
+    Aenderung_journalisieren("neues Passwort", name);
     zeigen({ui.Button_anmeld, ui.Button_neuesPW});
     ui.Button_loesch->setVisible(false);
+}
+
+void TForm_Bediener::Aenderung_journalisieren(const char* was_utf8, const std::string& detail_cp1252)
+{
+    // The name check left the field trimmed; the group is shown only after
+    // its password was checked, and a new name hides it again.
+    if (Ereignisbuch* buch = p_.station->ereignisbuch())
+        buch->melden_fuer(Trim_beide(nach_cp1252(ui.Edit_Name->text())), ereignis::Bediener_geaendert,
+                          Ereignis_text(was_utf8, detail_cp1252));
 }
 
 // ---------------------------------------------------------------- new operator
@@ -377,7 +386,7 @@ void TForm_Bediener::Button_nspeichernClick()
     // leave the password file unsealed or sealed twice.
     sicher_neu_schreiben(datei, Datei_mit_neuem_Bediener(alt, {name, hash, Rechte_aus_Haekchen()},
                                                          *p_.umgebung.zufall));
-    p_.station->ereignis(ereignis::Bediener_geaendert, Ereignis_text("neu", name + ", Rechte " + Rechte_aus_Haekchen()));
+    Aenderung_journalisieren("neu", name + ", Rechte " + Rechte_aus_Haekchen());
     verbergen({ui.Button_nPrName, ui.Label_nPassw, ui.Edit_nPassw, ui.Label_nPasswWied, ui.Edit_nPasswWied,
                ui.Button_nPrPasswWied, ui.Button_nspeichern});
     Fokus({ui.Edit_nName});

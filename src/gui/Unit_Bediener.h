@@ -53,6 +53,9 @@ private:
     // Gives the focus to the first of these that is shown.
     void Fokus(std::initializer_list<QWidget*> kandidaten);
     void Passwort_speichern();
+    // Journals a change of the operators in the name of the operator whose
+    // password the window checked: that one made it, logged in or not.
+    void Aenderung_journalisieren(const char* was_utf8, const std::string& detail_cp1252);
 
     Programm& p_;
 };

@@ -5,6 +5,7 @@
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
 #include "journal/journal.h"
+#include "lists/master_list.h"
 #include "station/tor.h"
 #include "tickets/ticket_file.h"
 
@@ -12,9 +13,12 @@
 #include "platform/dialogs.h"
 #include "station/station.h"
 #include "station/stornierung.h"
+#include "tickets/ticket_page.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QEvent>
 #include <QFormLayout>
@@ -27,6 +31,43 @@
 #include <QItemSelectionModel>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The details a replacement corrects, in the order of Registerwerte.
+constexpr const char* kDetailnamen[] = {"Spedition/Halter", "Kunde", "Material", "Zusatz"};
+
+Registerwerte registerwerte(const std::array<QString, 4>& details)
+{
+    Registerwerte w;
+    for (std::size_t i = 0; i < w.size(); ++i)
+        w[i] = nach_cp1252(details[i]);
+    return w;
+}
+
+// The entries of a master list to choose from; a list that cannot be read
+// is told and offered empty, so the details can still be typed.
+QStringList auswahlliste(const fs::path& datei, Dialogs& dialogs)
+{
+    QStringList r;
+    if (!datei_existiert(datei))
+        return r;
+    try {
+        for (const std::string& e : Liste_einlesen(Listendatei_lesen(datei)))
+            if (!e.empty())
+                r << aus_cp1252(e);
+    } catch (const DateiFehler& f) {
+        dialogs.hinweis(QString::fromUtf8(f.what()) + QStringLiteral("\nDie Liste wird nicht zur Auswahl angeboten."));
+    }
+    return r;
+}
+
+QString wert_anzeige(const std::string& cp1252)
+{
+    return cp1252.empty() ? QStringLiteral("(leer)") : aus_cp1252(cp1252);
+}
+
+} // namespace
 
 TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
 {
@@ -200,7 +241,8 @@ QVariant Wiegescheinliste::data(const QModelIndex& index, int rolle) const
     return f;
 }
 
-TForm_Storno::TForm_Storno(QWidget* eltern, const QString& schein, const std::optional<std::array<QString, 4>>& details)
+TForm_Storno::TForm_Storno(QWidget* eltern, const QString& schein, const std::optional<std::array<QString, 4>>& details,
+                           const std::array<QStringList, 4>& auswahl)
     : QDialog(eltern)
 {
     setObjectName(QStringLiteral("TForm_Storno"));
@@ -210,13 +252,37 @@ TForm_Storno::TForm_Storno(QWidget* eltern, const QString& schein, const std::op
     name->setTextFormat(Qt::PlainText);
     form->addRow(QStringLiteral("Wiegeschein:"), name);
     if (details) {
-        const char* namen[] = {"Edit_Halter", "Edit_Kunde", "Edit_Material", "Edit_Zusatz"};
-        const char* beschriftung[] = {"Spedition/Halter:", "Kunde:", "Material:", "Zusatz:"};
+        const char* namen[] = {"Halter", "Kunde", "Material", "Zusatz"};
+        const char* listen[] = {nullptr, "Kundenliste", "Materialliste", nullptr};
         for (std::size_t i = 0; i < 4; ++i) {
-            Edit_Details[i] = new QLineEdit((*details)[i], this);
-            Edit_Details[i]->setObjectName(QString::fromLatin1(namen[i]));
-            Edit_Details[i]->setMinimumWidth(360);
-            form->addRow(QString::fromUtf8(beschriftung[i]), Edit_Details[i]);
+            const QString beschriftung = QString::fromUtf8(kDetailnamen[i]) + QLatin1Char(':');
+            if (!listen[i]) {
+                Edit_Details[i] = new QLineEdit((*details)[i], this);
+                Edit_Details[i]->setMinimumWidth(360);
+                form->addRow(beschriftung, Edit_Details[i]);
+            } else {
+                // Chosen from the list like the main window's "wählen", or typed.
+                auto* k = new QComboBox(this);
+                k->setObjectName(QStringLiteral("ComboBox_") + QString::fromLatin1(namen[i]));
+                k->setEditable(true);
+                k->setInsertPolicy(QComboBox::NoInsert);
+                k->setMaxVisibleItems(20);
+                k->addItems(auswahl[i]);
+                k->setMinimumWidth(360);
+                // Typing completes from the list in a popup, never by adding
+                // letters the operator did not type.
+                k->completer()->setCompletionMode(QCompleter::PopupCompletion);
+                k->completer()->setFilterMode(Qt::MatchContains);
+                k->setToolTip(QStringLiteral("aus der %1 w\u00e4hlen oder frei eingeben").arg(QString::fromLatin1(listen[i])));
+                // The entry it holds is the current one, so choosing any
+                // other entry replaces the text.
+                k->setCurrentIndex(k->findText((*details)[i], Qt::MatchExactly));
+                k->setEditText((*details)[i]);
+                ComboBox_Details[i] = k;
+                Edit_Details[i] = k->lineEdit();
+                form->addRow(beschriftung, k);
+            }
+            Edit_Details[i]->setObjectName(QStringLiteral("Edit_") + QString::fromLatin1(namen[i]));
         }
     }
     Edit_Grund = new QLineEdit(this);
@@ -296,9 +362,23 @@ void TForm_WSchein::Button_stornierenClick()
     const std::string schein = gewaehlter_schein();
     if (schein.empty())
         return;
-    TForm_Storno dialog(this, aus_cp1252(schein), std::nullopt);
+    // A void that will be refused is told before a reason is typed for it.
+    if (!Storno_moeglich(schein, std::nullopt))
+        return;
+    TForm_Storno dialog(this, aus_cp1252(Scheinname_anzeige(schein)), std::nullopt);
     if (Storno_dialog_bestaetigt(dialog))
         Stornieren(dialog.Edit_Grund->text());
+}
+
+bool TForm_WSchein::Storno_moeglich(const std::string& schein, const std::optional<std::array<QString, 4>>& details)
+{
+    try {
+        p_.station->stornierung().vorpruefen(schein, details ? std::optional(registerwerte(*details)) : std::nullopt);
+    } catch (const Stornofehler& e) {
+        p_.dialogs().hinweis(QString::fromUtf8(e.what()));
+        return false;
+    }
+    return true;
 }
 
 bool TForm_WSchein::Storno_dialog_bestaetigt(TForm_Storno& dialog)
@@ -315,9 +395,14 @@ void TForm_WSchein::Button_ersetzenClick()
     const std::string schein = gewaehlter_schein();
     if (schein.empty())
         return;
-    TForm_Storno dialog(this, aus_cp1252(schein),
-                        std::array<QString, 4>{ui.Label_Halter_V->text(), ui.Label_Kunde_V->text(),
-                                               ui.Label_Material_V->text(), ui.Label_Zusatz_V->text()});
+    const std::array<QString, 4> details{ui.Label_Halter_V->text(), ui.Label_Kunde_V->text(),
+                                         ui.Label_Material_V->text(), ui.Label_Zusatz_V->text()};
+    if (!Storno_moeglich(schein, details))
+        return;
+    Dialogs& d = p_.dialogs();
+    TForm_Storno dialog(this, aus_cp1252(Scheinname_anzeige(schein)), details,
+                        {QStringList(), auswahlliste(p_.datei(pfad::Kunden), d),
+                         auswahlliste(p_.datei(pfad::Materialien), d), QStringList()});
     if (!Storno_dialog_bestaetigt(dialog))
         return;
     Stornieren(dialog.Edit_Grund->text(), std::array<QString, 4>{dialog.Edit_Details[0]->text(),
@@ -332,11 +417,8 @@ bool TForm_WSchein::Stornieren(const QString& grund, const std::optional<std::ar
     if (schein.empty())
         return false;
     std::optional<Registerwerte> ersatz;
-    if (details) {
-        ersatz.emplace();
-        for (std::size_t i = 0; i < 4; ++i)
-            (*ersatz)[i] = nach_cp1252((*details)[i]);
-    }
+    if (details)
+        ersatz = registerwerte(*details);
     Station& station = *p_.station;
     const std::string grund_1252 = nach_cp1252(grund);
     Stornoergebnis plan;
@@ -346,10 +428,19 @@ bool TForm_WSchein::Stornieren(const QString& grund, const std::optional<std::ar
         p_.dialogs().hinweis(QString::fromUtf8(e.what()));
         return false;
     }
+    // A replacement equal to its ticket would only void it under another name.
+    if (ersatz && plan.aenderungen.empty()) {
+        p_.dialogs().hinweis(QStringLiteral("Es wurde keine Angabe ge\u00e4ndert: Der Ersatz w\u00e4re dem Wiegeschein "
+                                            "gleich.\nZum Stornieren ohne Ersatz bitte \u201Estornieren\u201C w\u00e4hlen."));
+        return false;
+    }
     QString frage = (ersatz ? QStringLiteral("Wiegeschein \"%1\" stornieren und durch einen Wiegeschein mit den "
                                              "ge\u00e4nderten Angaben ersetzen?")
                             : QStringLiteral("Wiegeschein \"%1\" stornieren?"))
-                        .arg(aus_cp1252(schein.substr(0, schein.size() - 4)));
+                        .arg(aus_cp1252(Scheinname_anzeige(schein)));
+    for (const Angabenaenderung& a : plan.aenderungen)
+        frage += QStringLiteral("\n%1: %2 \u2192 %3")
+                     .arg(QString::fromUtf8(kDetailnamen[a.feld]), wert_anzeige(a.alt), wert_anzeige(a.neu));
     frage += QStringLiteral("\nGrund: ") + aus_cp1252(Stornogrund(grund_1252));
     if (plan.hofliste)
         frage += QStringLiteral("\nDas Fahrzeug wird aus der Hofliste genommen.");

@@ -17,6 +17,7 @@
 
 class Programm;
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 
@@ -48,12 +49,18 @@ private:
 
 // The supervisor's dialog of a void: the reason and, for a replacement, the
 // details as corrected (haulier/holder, customer, material, extra text).
+// Customer and material are chosen from their master lists (`auswahl`, in
+// the order of Registerwerte) or typed freely.
 class TForm_Storno : public QDialog {
     Q_OBJECT
 public:
-    TForm_Storno(QWidget* eltern, const QString& schein, const std::optional<std::array<QString, 4>>& details);
+    TForm_Storno(QWidget* eltern, const QString& schein, const std::optional<std::array<QString, 4>>& details,
+                 const std::array<QStringList, 4>& auswahl = {});
     QLineEdit* Edit_Grund = nullptr;
+    // The text of each detail; for customer and material the combo box's edit.
     std::array<QLineEdit*, 4> Edit_Details{};
+    // Customer and material; null for the others.
+    std::array<QComboBox*, 4> ComboBox_Details{};
     QPushButton* Button_OK = nullptr;
 };
 
@@ -85,6 +92,9 @@ public:
     void Button_druckenClick();
     void Button_stornierenClick();
     void Button_ersetzenClick();
+    // Whether the chosen ticket may be voided (replaced: `details` present)
+    // at all, asked before the dialog; a refusal is told.
+    bool Storno_moeglich(const std::string& schein, const std::optional<std::array<QString, 4>>& details);
     // The step after the dialog: the question, then the void. `details`
     // present: a replacement. False when the operator said no or it was refused.
     bool Stornieren(const QString& grund, const std::optional<std::array<QString, 4>>& details = std::nullopt);

@@ -9,6 +9,7 @@
 
 #include "tickets/storno.h"
 #include "tickets/ticket_file.h"
+#include "tickets/ticket_page.h"
 
 #include <QStringList>
 #include <cmath>
@@ -79,7 +80,7 @@ bool Unterbrochenes_nachholen(const std::filesystem::path& basis, Ereignisbuch& 
                 hinweise << QStringLiteral("Die Wägung von %1 wurde beim letzten Programmlauf unterbrochen und "
                                            "ist jetzt vollständig gespeichert (Wiegeschein \"%2\"). "
                                            "Bitte das Fahrzeug nicht noch einmal wiegen.")
-                                .arg(wer, text(w->schein));
+                                .arg(wer, text(Scheinname_anzeige(w->schein)));
             } else {
                 gemeldet = buch.melden_fuer(
                     w->bediener, ereignis::Verworfen,
@@ -134,7 +135,7 @@ bool Unterbrochenes_nachholen(const std::filesystem::path& basis, Ereignisbuch& 
             break;
         geschrieben = true;
         if (namen.size() < 5)
-            namen << QString::fromStdString(name);
+            namen << QString::fromStdString(Scheinname_anzeige(name));
     }
     if (!namen.isEmpty()) {
         QString liste = QStringLiteral("\"") + namen.join(QStringLiteral("\", \"")) + QStringLiteral("\"");

@@ -26,6 +26,11 @@ Stornoergebnis Stornierung::pruefen(const std::string& schein, const std::string
     return Storno_pruefen(k_.basis, auftrag(schein, grund, ersatz));
 }
 
+void Stornierung::vorpruefen(const std::string& schein, const std::optional<Registerwerte>& ersatz) const
+{
+    Storno_vorpruefen(k_.basis, auftrag(schein, {}, ersatz));
+}
+
 Stornoergebnis Stornierung::stornieren(const std::string& schein, const std::string& grund,
                                        const std::optional<Registerwerte>& ersatz)
 {

@@ -22,6 +22,9 @@ public:
     // What a void would do, for the question before it; throws like it.
     Stornoergebnis pruefen(const std::string& schein, const std::string& grund,
                            const std::optional<Registerwerte>& ersatz = std::nullopt) const;
+    // Whether the ticket may be voided (or replaced) at all, before a reason
+    // is typed; throws like `pruefen`.
+    void vorpruefen(const std::string& schein, const std::optional<Registerwerte>& ersatz = std::nullopt) const;
     // Takes back a void a crash left unfinished; at the start.
     void aufraeumen();
 

@@ -122,13 +122,16 @@ std::string Scheinname_anzeige(std::string datei)
     return datei;
 }
 
+std::string Stornozeit_anzeige(const std::string& zeit)
+{
+    if (zeit.size() == 19 && zeit[4] == '-' && zeit[7] == '-')
+        return zeit.substr(8, 2) + '.' + zeit.substr(5, 2) + '.' + zeit.substr(0, 4) + zeit.substr(10);
+    return zeit;
+}
+
 std::string Stornovermerk_Text(const Seitenvermerke& v)
 {
-    // "yyyy-mm-dd hh:mm:ss" as the ticket's own dates read: "dd.mm.yyyy hh:mm:ss".
-    std::string zeit = v.storno_zeit;
-    if (zeit.size() == 19 && zeit[4] == '-' && zeit[7] == '-')
-        zeit = zeit.substr(8, 2) + '.' + zeit.substr(5, 2) + '.' + zeit.substr(0, 4) + zeit.substr(10);
-    std::string r = "am " + zeit + " von " + v.storno_bediener + ": " + v.storno_grund;
+    std::string r = "am " + Stornozeit_anzeige(v.storno_zeit) + " von " + v.storno_bediener + ": " + v.storno_grund;
     if (!v.ersetzt_durch.empty())
         r += " \x96 ersetzt durch Wiegeschein " + Scheinname_anzeige(v.ersetzt_durch);
     return r;

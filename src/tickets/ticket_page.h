@@ -103,6 +103,9 @@ std::string Ersatzvermerk_Text(const Seitenvermerke& v);
 std::string Doppelvermerk_Text(const Seitenvermerke& v);
 // A ticket's file name as the archive lists it: without ".txt".
 std::string Scheinname_anzeige(std::string datei);
+// A void's time "yyyy-mm-dd hh:mm:ss" as the ticket's own dates read:
+// "dd.mm.yyyy hh:mm:ss"; anything else as it stands.
+std::string Stornozeit_anzeige(const std::string& zeit);
 
 // Adds the marks to a page built by Wiegeschein_Seite_bilden, into room the
 // page leaves free: "Duplikat" above the title, the replacement note between

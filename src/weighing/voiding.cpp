@@ -4,6 +4,7 @@
 #include "base/data_paths.h"
 #include "base/text_lines.h"
 #include "tickets/ticket_file.h"
+#include "tickets/ticket_page.h"
 #include "weighing/yard_list.h"
 
 #include <system_error>
@@ -20,6 +21,12 @@ fs::path scheinpfad(const fs::path& basis, const std::string& name_cp1252)
 std::string utf8(const std::string& cp1252)
 {
     return cp1252_nach_utf8(cp1252);
+}
+
+// A ticket as the archive lists it, for the messages.
+std::string anzeige(const std::string& name_cp1252)
+{
+    return "\"" + utf8(Scheinname_anzeige(name_cp1252)) + "\"";
 }
 
 // The yard list's record of this first weighing: plate line equal to the
@@ -90,12 +97,12 @@ std::optional<std::string> zweitwaegung_des_besuchs(const fs::path& basis, const
     return std::nullopt;
 }
 
-Plan planen(const fs::path& basis, const Stornoauftrag& a)
+Plan planen(const fs::path& basis, const Stornoauftrag& a, bool grund_pruefen = true)
 {
     Plan p;
     Stornoergebnis& e = p.ergebnis;
     const std::string grund = Stornogrund(a.grund);
-    if (grund.size() < kGrundMindestens)
+    if (grund_pruefen && grund.size() < kGrundMindestens)
         throw Stornofehler("Bitte einen Grund f\xC3\xBCr das Stornieren eingeben (mindestens " +
                            std::to_string(kGrundMindestens) + " Zeichen).");
     if (!Stornozeit_gueltig(a.zeit))
@@ -104,25 +111,29 @@ Plan planen(const fs::path& basis, const Stornoauftrag& a)
     const fs::path pfad = scheinpfad(basis, a.schein);
     if (a.schein.size() <= 4 || a.schein.compare(a.schein.size() - 4, 4, ".txt") != 0 ||
         a.schein.find_first_of("/\\") != std::string::npos || !datei_existiert(pfad))
-        throw Stornofehler("Wiegeschein \"" + utf8(a.schein) + "\" ist nicht vorhanden.");
+        throw Stornofehler("Wiegeschein " + anzeige(a.schein) + " ist nicht vorhanden.");
 
     const Stornoliste stornos = Stornos_lesen(basis);
     e.warnungen = stornos.warnungen();
     if (const Storno* s = stornos.storno(a.schein))
-        throw Stornofehler("Wiegeschein \"" + utf8(a.schein) + "\" ist bereits storniert (" + utf8(s->zeit) + ", " +
+        throw Stornofehler("Wiegeschein " + anzeige(a.schein) + " ist bereits storniert (" +
+                           utf8(Stornozeit_anzeige(s->zeit)) + ", " +
                            utf8(s->bediener) + ": " + utf8(s->grund) + ").");
 
     const Wiegeschein schein = Wiegeschein_lesen(pfad);
     if (!schein.gueltig())
-        throw Stornofehler("Wiegeschein \"" + utf8(a.schein) + "\" kann nicht storniert werden: " + schein.fehler + ".");
+        throw Stornofehler("Wiegeschein " + anzeige(a.schein) + " kann nicht storniert werden: " + schein.fehler + ".");
     e.kennzeichen = schein.kennzeichen();
     e.zweitwaegung = schein.abgeschlossen();
     const std::string erste = Trim_beide(schein.zeile(kZeileErstwaegung));
 
     if (!e.zweitwaegung) {
         if (const auto zweit = zweitwaegung_des_besuchs(basis, schein, stornos))
-            throw Stornofehler("Das Fahrzeug ist schon ausgewogen: storniert wird der Wiegeschein der "
-                               "Zweitw\xC3\xA4gung \"" + utf8(*zweit) + "\".");
+            throw Stornofehler(
+                std::string("Das Fahrzeug ist schon ausgewogen: Der Wiegeschein seiner Erstw\xC3\xA4gung kann nicht ") +
+                (a.ersatz ? "ersetzt" : "storniert") + " werden.\nBitte stattdessen den Wiegeschein der Zweitw\xC3\xA4gung " +
+                anzeige(*zweit) +
+                (a.ersatz ? " ersetzen." : " stornieren; damit z\xC3\xA4hlt die ganze Fahrt nicht mehr."));
         const fs::path hof = basis / pfad::Hofliste;
         if (datei_existiert(hof)) {
             Zeilen alt = zeilen_lesen(hof);
@@ -151,8 +162,14 @@ Plan planen(const fs::path& basis, const Stornoauftrag& a)
     if (a.ersatz) {
         p.ersatz_zeilen = schein.zeilen;
         p.ersatz_zeilen.resize(e.zweitwaegung ? kZeileZweitwaegung : kZeileErstwaegung);
-        for (std::size_t i = 0; i < a.ersatz->size(); ++i)
-            p.ersatz_zeilen[kZeileHalter - 1 + i] = Stornofeld((*a.ersatz)[i]);
+        for (std::size_t i = 0; i < a.ersatz->size(); ++i) {
+            std::string& zeile = p.ersatz_zeilen[kZeileHalter - 1 + i];
+            const std::string neu = Stornofeld((*a.ersatz)[i]);
+            // Blanks around a detail are no correction worth naming.
+            if (Trim_beide(neu) != Trim_beide(zeile))
+                e.aenderungen.push_back({i, Trim_beide(zeile), Trim_beide(neu)});
+            zeile = neu;
+        }
         const std::string& stempel_zeile = schein.zeile(e.zweitwaegung ? kZeileZweitwaegung : kZeileErstwaegung);
         const std::string name =
             Wiegeschein_Name(stempel_zeile.substr(0, 16), e.zweitwaegung ? '2' : '1', Trim_beide(e.kennzeichen));
@@ -195,6 +212,11 @@ std::string Stornogrund(const std::string& grund)
 Stornoergebnis Storno_pruefen(const fs::path& basis, const Stornoauftrag& a)
 {
     return planen(basis, a).ergebnis;
+}
+
+Stornoergebnis Storno_vorpruefen(const fs::path& basis, const Stornoauftrag& a)
+{
+    return planen(basis, a, false).ergebnis;
 }
 
 Stornoergebnis Schein_stornieren(const fs::path& basis, const Stornoauftrag& a)

@@ -34,8 +34,16 @@ struct Stornoauftrag {
     std::optional<Registerwerte> ersatz;
 };
 
+// One detail a replacement corrects: its index in Registerwerte (haulier/holder,
+// customer, material, extra text) and its text before and after, Windows-1252.
+struct Angabenaenderung {
+    std::size_t feld = 0;
+    std::string alt, neu;
+};
+
 struct Stornoergebnis {
     Storno storno;              // as written to "Daten/Storno.txt"
+    std::vector<Angabenaenderung> aenderungen;  // a replacement's corrected details
     std::string kennzeichen;    // the ticket's plate
     bool zweitwaegung = false;  // a second-weighing ticket: the visit is void
     bool hofliste = false;      // the yard list changed
@@ -50,6 +58,9 @@ std::string Stornogrund(const std::string& grund);
 // void; a first weighing whose visit was completed by a second weighing that
 // still counts), DateiFehler when a file cannot be read.
 Stornoergebnis Storno_pruefen(const std::filesystem::path& basis, const Stornoauftrag& a);
+// The same checks but the reason's: whether the ticket may be voided at all,
+// asked before the operator types a reason for it.
+Stornoergebnis Storno_vorpruefen(const std::filesystem::path& basis, const Stornoauftrag& a);
 
 // Voids the ticket (and writes its replacement) in one step: the
 // replacement ticket, the plate register, the yard list, then the line of

@@ -1,10 +1,15 @@
 #include "fixture.h"
 #include "../files/fault_injection.h"
 
+#include "base/cp1252.h"
 #include "base/text_lines.h"
+#include "journal/journal.h"
+#include "station/station.h"
 #include "operators/password_file.h"
 
 #include <QCheckBox>
+#include <functional>
+#include <optional>
 #include <QPushButton>
 
 namespace fs = std::filesystem;
@@ -440,6 +445,47 @@ TEST(Wiederherstellung, MissingPasswordFileIsWrittenAtStartAndNothingElse)
     EXPECT_TRUE(Passwort_pruefen(satz->passwort, "Neu-456"));
     EXPECT_EQ(datei_lesen(ort / "Daten/Kunden.txt"), "Kunde 1\r\n");
     EXPECT_FALSE(fs::exists(ort / "Daten/Materialien.txt"));
+}
+
+// A change of the operators names who made it in the journal's operator
+// column: the operator whose password the window checked, whether nobody or
+// someone else is logged in at the station.
+TEST_F(Verwaltung, AChangeOfTheOperatorsIsJournalledInTheNameOfWhoMadeIt)
+{
+    const struct {
+        const char* fall;
+        const char* angemeldet;  // at the station while the window is used; "" nobody
+        QString name, passwort;
+        std::function<void()> aendern;
+        std::string text;
+    } faelle[] = {
+        {"new operator, nobody logged in", "", "Admin", kErstPasswort,
+         [&] { neuer_bediener("Carl", "carl-pw"); }, "neu: Carl, Rechte 00000000"},
+        {"new password, another operator logged in", "Bert", "Anna", "anna-pw",
+         [&] {
+             b_klick("Button_neuesPW");
+             b_tippen("Edit_Passw", "Neu 1");
+             b_tippen("Edit_PasswWied", "Neu 1");
+             b_klick("Button_PrPasswWied");
+             b_klick("Button_loesch");
+         },
+         "neues Passwort: Anna"},
+    };
+    for (const auto& f : faelle) {
+        SCOPED_TRACE(f.fall);
+        bis_zur_auswahl(f.name, f.passwort);
+        if (*f.angemeldet)
+            programm->station->anmelden(f.angemeldet, "00000010");
+        f.aendern();
+        std::optional<Journalzeile> zeile;
+        for (const std::string& roh : zeilen_lesen(dir / kJournalDatei))
+            if (auto z = Journalzeile_lesen(roh); z && z->art == ereignis::Bediener_geaendert)
+                zeile = z;
+        ASSERT_TRUE(zeile);
+        EXPECT_EQ(zeile->text, utf8_nach_cp1252(f.text));
+        EXPECT_EQ(zeile->bediener, nach_cp1252(f.name));
+        bediener().close();
+    }
 }
 
 } // namespace

@@ -29,7 +29,7 @@ struct Element {
 };
 
 const Element kLayout[] = {
-    {"Label_VorhWScheine", "QLabel", 13, 16, 176, 16, "vohandene Wiegeschein:", true},
+    {"Label_VorhWScheine", "QLabel", 13, 16, 176, 16, "vorhandene Wiegescheine:", true},
     {"Button_aktuall", "QPushButton", 200, 8, 113, 25, "aktualisieren", true},
     {"ListBox_WScheineNamen", "QListView", 8, 40, 305, 329, nullptr, true},
     {"Panel_WSchein", "QFrame", 320, 9, 601, 328, nullptr, false},
@@ -110,7 +110,8 @@ TEST_F(Archiv, ListIsNewestFirstAndRefilledAtCreationActivationAndAktualisieren)
     EXPECT_EQ(eintraege(), (QStringList{"2026.12.15 07-00 (1) CD 2", "2026.12.14 13-05 (1) AB 1"}));
     // Tickets no journal line names: the start journals them and says so.
     ASSERT_EQ(boxtexte("hinweis").size(), 1u);
-    EXPECT_TRUE(boxtexte("hinweis")[0].contains(QStringLiteral("2026.12.15 07-00 (1) CD 2.txt")));
+    EXPECT_TRUE(boxtexte("hinweis")[0].contains(QStringLiteral("\"2026.12.15 07-00 (1) CD 2\"")));
+    EXPECT_FALSE(boxtexte("hinweis")[0].contains(QStringLiteral(".txt"))) << "named as the list names them";
     dialogs.boxen.clear();
 
     schein("2026.12.16 09-30 (2) AB 1", {"AB 1", "", "", "", "", kEW, kZW});

@@ -5,6 +5,8 @@
 #include "tickets/storno.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -29,6 +31,17 @@ protected:
         };
     }
     std::string storno_datei() { return datei_lesen(dir / "Daten/Storno.txt"); }
+    // A visit weighed in and out an hour later, the archive open on its tickets.
+    void besuch_im_archiv()
+    {
+        erstwaegung("AB-CD 123", 980);
+        klick("Button_nein");
+        uhr.zeit = uhr.zeit.addSecs(3600);
+        zweitwaegung("AB-CD 123", 460);
+        klick("Button_Ja");
+        klick("Button_WScheine");
+        klick(&archiv(), "Button_aktuall");
+    }
 };
 
 const QString kErst = QStringLiteral("2026.12.14 13-05 (1) AB-CD 123");
@@ -105,13 +118,7 @@ TEST_F(Storno, FirstWeighingInsideIsVoidedLeavesTheYardAndIsMarked)
 
 TEST_F(Storno, ReplacementCarriesTheWeighingsAndIsChosenAfterwards)
 {
-    erstwaegung("AB-CD 123", 980);
-    klick("Button_nein");
-    uhr.zeit = uhr.zeit.addSecs(3600);
-    zweitwaegung("AB-CD 123", 460);
-    klick("Button_Ja");
-    klick("Button_WScheine");
-    klick(&archiv(), "Button_aktuall");
+    besuch_im_archiv();
     waehlen(QStringLiteral("2026.12.14 14-05 (2) AB-CD 123"));
     const Zeilen vorher = zeilen_lesen(dir / "Wiegescheine/2026.12.14 14-05 (2) AB-CD 123.txt");
 
@@ -133,6 +140,136 @@ TEST_F(Storno, ReplacementCarriesTheWeighingsAndIsChosenAfterwards)
     for (const auto& e : drucker.seiten.back().elemente)
         ersatz_vermerk = ersatz_vermerk || e.text == "Ersatz f\xFCr Wiegeschein 2026.12.14 14-05 (2) AB-CD 123";
     EXPECT_TRUE(ersatz_vermerk);
+}
+
+// A first weighing whose visit a second weighing closed cannot be voided or
+// replaced: the operator is told which ticket to take instead before any
+// reason is typed, and the dialog does not open.
+TEST_F(Storno, AVoidThatWillBeRefusedIsToldBeforeTheDialog)
+{
+    besuch_im_archiv();
+    waehlen(kErst);
+    const struct {
+        const char* knopf;
+        QString rat;
+    } faelle[] = {
+        {"Button_stornieren", QStringLiteral("Bitte stattdessen den Wiegeschein der Zweitw\u00e4gung "
+                                             "\"2026.12.14 14-05 (2) AB-CD 123\" stornieren")},
+        {"Button_ersetzen", QStringLiteral("Bitte stattdessen den Wiegeschein der Zweitw\u00e4gung "
+                                           "\"2026.12.14 14-05 (2) AB-CD 123\" ersetzen.")},
+    };
+    for (const auto& f : faelle) {
+        bool geoeffnet = false;
+        archiv().dialog_geoeffnet = [&geoeffnet](TForm_Storno& d) {
+            geoeffnet = true;
+            d.reject();
+        };
+        const auto n = dialogs.boxen.size();
+        klick(&archiv(), f.knopf);
+        EXPECT_FALSE(geoeffnet) << f.knopf;
+        ASSERT_EQ(dialogs.boxen.size(), n + 1) << f.knopf;
+        EXPECT_EQ(dialogs.boxen.back().art, "hinweis");
+        EXPECT_TRUE(dialogs.boxen.back().text.contains(f.rat)) << dialogs.boxen.back().text.toStdString();
+        EXPECT_FALSE(dialogs.boxen.back().text.contains(QStringLiteral(".txt")));
+    }
+    EXPECT_FALSE(fs::exists(dir / "Daten/Storno.txt"));
+}
+
+// The dialog names the ticket as the list does; what changed while it stood
+// open is checked again after it, and nothing is asked or written.
+TEST_F(Storno, TheDialogNamesTheTicketAsListedAndTheVoidIsCheckedAgainAfterIt)
+{
+    erstwaegung("AB-CD 123", 980);
+    klick("Button_nein");
+    klick("Button_WScheine");
+    klick(&archiv(), "Button_aktuall");
+    waehlen(kErst);
+    QStringList beschriftungen;
+    archiv().dialog_geoeffnet = [&](TForm_Storno& d) {
+        for (const QLabel* l : d.findChildren<QLabel*>())
+            beschriftungen << l->text();
+        // Voided meanwhile, as by a second archive window.
+        zeilen_anhaengen(dir / "Daten/Storno.txt",
+                         {"2026.12.14 13-05 (1) AB-CD 123.txt\t2026-12-14 13:06:00\tAdmin\tanderswo\t"});
+        d.Edit_Grund->setText(QStringLiteral("doppelt gewogen"));
+        d.accept();
+    };
+    const auto n = dialogs.boxen.size();
+    klick(&archiv(), "Button_stornieren");
+    EXPECT_TRUE(beschriftungen.contains(kErst)) << beschriftungen.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(beschriftungen.join(QString()).contains(QStringLiteral(".txt")));
+    ASSERT_EQ(dialogs.boxen.size(), n + 1);
+    EXPECT_EQ(dialogs.boxen.back().art, "hinweis");
+    EXPECT_EQ(dialogs.boxen.back().text,
+              QStringLiteral("Wiegeschein \"2026.12.14 13-05 (1) AB-CD 123\" ist bereits storniert "
+                             "(14.12.2026 13:06:00, Admin: anderswo)."));
+    EXPECT_EQ(zeilen_lesen(dir / "Daten/Storno.txt").size(), 1u);
+}
+
+// Customer and material are chosen from their master lists or typed; the
+// question names each changed detail with its old and new text, and only those.
+TEST_F(Storno, TheReplacementChoosesFromTheListsAndAsksWithWhatChanged)
+{
+    zeilen_schreiben(dir / "Daten/Kunden.txt", {"Alt GmbH", "Bau GmbH", "", "Zement AG"});
+    zeilen_schreiben(dir / "Daten/Materialien.txt", {"Kies", "Sand"});
+    const QString name = QStringLiteral("2026.12.14 13-05 (1) XY-Z 9");
+    schein(name.toStdString(), {"XY-Z 9", "Meier", "Alt GmbH", "Kies", "Fahrt", "14.12.2026 13:05       980 kg (A)"});
+    klick("Button_WScheine");
+    klick(&archiv(), "Button_aktuall");
+    waehlen(name);
+
+    const auto eintraege = [](const QComboBox* k) {
+        QStringList r;
+        for (int i = 0; i < k->count(); ++i)
+            r << k->itemText(i);
+        return r;
+    };
+    int geoeffnet = 0;
+    archiv().dialog_geoeffnet = [&](TForm_Storno& d) {
+        ++geoeffnet;
+        QComboBox* kunde = d.findChild<QComboBox*>(QStringLiteral("ComboBox_Kunde"));
+        QComboBox* material = d.findChild<QComboBox*>(QStringLiteral("ComboBox_Material"));
+        ASSERT_TRUE(kunde && material);
+        EXPECT_TRUE(kunde->isEditable());
+        EXPECT_EQ(eintraege(kunde), (QStringList{"Alt GmbH", "Bau GmbH", "Zement AG"}));
+        EXPECT_EQ(eintraege(material), (QStringList{"Kies", "Sand"}));
+        EXPECT_EQ(kunde->currentText(), QStringLiteral("Alt GmbH"));
+        EXPECT_EQ(material->currentText(), QStringLiteral("Kies"));
+        EXPECT_FALSE(d.findChild<QComboBox*>(QStringLiteral("ComboBox_Halter")));
+        EXPECT_EQ(d.Edit_Details[0]->text(), QStringLiteral("Meier"));
+        if (geoeffnet == 1) {
+            d.Edit_Grund->setText(QStringLiteral("nichts"));  // changes nothing
+        } else {
+            kunde->setCurrentIndex(1);                              // chosen from the list
+            d.Edit_Details[2]->setText(QStringLiteral("Schotter"));  // typed, not in the list
+            d.Edit_Grund->setText(QStringLiteral("falscher Kunde"));
+        }
+        d.accept();
+    };
+
+    // Nothing changed: told, not asked, nothing written.
+    klick(&archiv(), "Button_ersetzen");
+    ASSERT_FALSE(dialogs.boxen.empty());
+    EXPECT_EQ(dialogs.boxen.back().art, "hinweis");
+    EXPECT_TRUE(dialogs.boxen.back().text.contains(QStringLiteral("keine Angabe ge\u00e4ndert")));
+    EXPECT_FALSE(fs::exists(dir / "Daten/Storno.txt"));
+
+    dialogs.antworten = {false};
+    klick(&archiv(), "Button_ersetzen");
+    ASSERT_FALSE(dialogs.boxen.empty());
+    EXPECT_EQ(dialogs.boxen.back().art, "frage");
+    EXPECT_EQ(dialogs.boxen.back().text,
+              QStringLiteral("Wiegeschein \"2026.12.14 13-05 (1) XY-Z 9\" stornieren und durch einen Wiegeschein mit "
+                             "den ge\u00e4nderten Angaben ersetzen?\n"
+                             "Kunde: Alt GmbH \u2192 Bau GmbH\n"
+                             "Material: Kies \u2192 Schotter\n"
+                             "Grund: falscher Kunde"));
+    EXPECT_FALSE(fs::exists(dir / "Daten/Storno.txt"));
+
+    klick(&archiv(), "Button_ersetzen");
+    EXPECT_EQ(zeilen_lesen(dir / "Wiegescheine/2026.12.14 13-05 (1) XY-Z 9_2.txt"),
+              (Zeilen{"XY-Z 9", "Meier", "Bau GmbH", "Schotter", "Fahrt", "14.12.2026 13:05       980 kg (A)"}));
+    EXPECT_EQ(geoeffnet, 3);
 }
 
 TEST_F(Storno, OnlyTheSupervisorSeesTheButtons)

@@ -174,6 +174,9 @@ TEST_F(Wiederanlauf, AWeighingCutAfterAnyWriteIsCompletedOrDroppedAtTheNextStart
                     EXPECT_NE(boxen.texte[0].find(std::string("\"") + f.kennzeichen + "\""), std::string::npos)
                         << boxen.texte[0];
                     EXPECT_NE(boxen.texte[0].find("nicht noch einmal wiegen"), std::string::npos);
+                    // The ticket as the archive lists it, never its file name.
+                    EXPECT_NE(boxen.texte[0].find("(Wiegeschein \"2026."), std::string::npos) << boxen.texte[0];
+                    EXPECT_EQ(boxen.texte[0].find(".txt"), std::string::npos) << boxen.texte[0];
                 } else {
                     EXPECT_TRUE(boxen.texte.empty());
                 }
@@ -225,7 +228,8 @@ TEST_F(Wiederanlauf, TicketsWithoutTheirLineAreJournalledOnceAndTold)
                             "Gewicht 7000 kg, Nummer 00042, ohne Journaleintrag gefunden");
     EXPECT_EQ(Scheindatei_aus_Ereignis(nach[0].text), "2026.12.13 09-15 (1) AL-T 1.txt");
     ASSERT_EQ(boxen.texte.size(), 1u);
-    EXPECT_NE(boxen.texte[0].find("2026.12.13 09-15 (1) AL-T 1.txt"), std::string::npos) << boxen.texte[0];
+    EXPECT_NE(boxen.texte[0].find("\"2026.12.13 09-15 (1) AL-T 1\""), std::string::npos) << boxen.texte[0];
+    EXPECT_EQ(boxen.texte[0].find(".txt"), std::string::npos) << boxen.texte[0];
     EXPECT_EQ(lesen(pfad::Hofliste).find("AL-T 1"), std::string::npos) << "an old ticket is not guessed into the yard";
 
     neu_starten();

@@ -98,10 +98,10 @@ TEST_F(Storno_Test, RefusedVoidsWriteNothing)
         std::string meldung;
     };
     const Fall faelle[] = {
-        {{kAussenZweit, kZeit, "M", "noch mal", {}}, "ist bereits storniert"},
+        {{kAussenZweit, kZeit, "M", "noch mal", {}}, "\"2026.12.14 13-40 (2) XY-Z 9\" ist bereits storniert (14.12.2026 15:00:00"},
         {{kInnen, kZeit, "M", " a\t ", {}}, "mindestens 4 Zeichen"},
         {{kInnen, kZeit, "M", "", {}}, "mindestens 4 Zeichen"},
-        {{"fehlt.txt", kZeit, "M", "Grund", {}}, "nicht vorhanden"},
+        {{"fehlt.txt", kZeit, "M", "Grund", {}}, "Wiegeschein \"fehlt\" ist nicht vorhanden"},
         {{"../Daten/Hofliste.txt", kZeit, "M", "Grund", {}}, "nicht vorhanden"},
         {{"2026.12.14 09-00 (1) KAPUTT.txt", kZeit, "M", "Grund", {}}, "kann nicht storniert werden"},
         {{kInnen, "gestern", "M", "Grund", {}}, "keine g\xC3\xBCltige Zeit"},
@@ -118,16 +118,65 @@ TEST_F(Storno_Test, RefusedVoidsWriteNothing)
     }
 }
 
+// The refusal says what to do instead, names the ticket as the archive lists
+// it, and comes from the check before a reason is typed as well.
 TEST_F(Storno_Test, FirstWeighingOfACompletedVisitPointsToTheSecond)
 {
     const auto vorher = stand();
-    try {
-        Schein_stornieren(d.pfad(), auftrag(kAussenErst));
-        FAIL();
-    } catch (const Stornofehler& e) {
-        EXPECT_NE(std::string(e.what()).find(kAussenZweit), std::string::npos) << e.what();
+    const struct {
+        std::optional<Registerwerte> ersatz;
+        const char* meldung;
+    } faelle[] = {
+        {std::nullopt, "Bitte stattdessen den Wiegeschein der Zweitw\xC3\xA4gung \"2026.12.14 13-40 (2) XY-Z 9\" "
+                       "stornieren; damit z\xC3\xA4hlt die ganze Fahrt nicht mehr."},
+        {Registerwerte{"Huber", "Kunde Y", "Sand", ""},
+         "Bitte stattdessen den Wiegeschein der Zweitw\xC3\xA4gung \"2026.12.14 13-40 (2) XY-Z 9\" ersetzen."},
+    };
+    for (const auto& f : faelle) {
+        Stornoauftrag a = auftrag(kAussenErst, f.ersatz);
+        for (const auto& pruefung : {&Schein_stornieren, &Storno_vorpruefen}) {
+            try {
+                pruefung(d.pfad(), a);
+                ADD_FAILURE() << "voided";
+            } catch (const Stornofehler& e) {
+                const std::string text = e.what();
+                EXPECT_NE(text.find(f.meldung), std::string::npos) << text;
+                EXPECT_EQ(text.find(".txt"), std::string::npos) << text;
+            }
+        }
+        a.grund.clear();
+        EXPECT_THROW(Storno_vorpruefen(d.pfad(), a), Stornofehler);
     }
     EXPECT_EQ(stand(), vorher);
+}
+
+TEST_F(Storno_Test, ThePreCheckAsksNoReasonAndWritesNothing)
+{
+    const auto vorher = stand();
+    Stornoauftrag a = auftrag(kInnen);
+    a.grund.clear();
+    EXPECT_NO_THROW(Storno_vorpruefen(d.pfad(), a));
+    EXPECT_THROW(Storno_pruefen(d.pfad(), a), Stornofehler) << "the void itself needs its reason";
+    a.schein = "fehlt.txt";
+    EXPECT_THROW(Storno_vorpruefen(d.pfad(), a), Stornofehler);
+    EXPECT_EQ(stand(), vorher);
+}
+
+// What the question before a replacement lists: each detail that changed,
+// old and new; blanks around a detail change nothing.
+TEST_F(Storno_Test, AReplacementNamesOnlyTheDetailsItChanges)
+{
+    const Stornoergebnis e =
+        Storno_pruefen(d.pfad(), auftrag(kAussenZweit, Registerwerte{"Huber", "Richtig AG", " Sand ", "neu\t"}));
+    ASSERT_EQ(e.aenderungen.size(), 2u);
+    EXPECT_EQ(e.aenderungen[0].feld, 1u);
+    EXPECT_EQ(e.aenderungen[0].alt, "Kunde X");
+    EXPECT_EQ(e.aenderungen[0].neu, "Richtig AG");
+    EXPECT_EQ(e.aenderungen[1].feld, 3u);
+    EXPECT_EQ(e.aenderungen[1].alt, "");
+    EXPECT_EQ(e.aenderungen[1].neu, "neu");
+    EXPECT_TRUE(Storno_pruefen(d.pfad(), auftrag(kAussenZweit, Registerwerte{"Huber", "Kunde X", "Sand", ""}))
+                    .aenderungen.empty());
 }
 
 TEST_F(Storno_Test, ReplacementCarriesTheWeighingLinesAndTheCorrectedDetails)
