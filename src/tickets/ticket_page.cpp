@@ -167,7 +167,7 @@ void Vermerke_anbringen(Wiegeschein_Seite& s, const Seitenvermerke& v, int recht
     if (v.doppelt) {
         // Between "Duplikat" and the title, where the page is empty.
         const Eingepasst e = Text_einpassen(Doppelvermerk_Text(v), 12, rechter_rand - 700);
-        text(e.groesse, 700, 650, e.text);
+        text(e.groesse, 700, 450, e.text);
     }
     if (v.storniert) {
         // Rising at 30 degrees from the lower left, over the weighing rows;

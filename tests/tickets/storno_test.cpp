@@ -82,14 +82,16 @@ TEST(CopyMarks, AddedToThePageWithoutMovingAnything)
     EXPECT_EQ(ohne.elemente, original.elemente);
 
     Stornoliste l = Stornos_aus_Zeilen({"a.txt\t2026-12-14 15:00:00\tMeier\tfalscher Kunde\tb.txt"});
+    l.hinzufuegen(Doppelabschluss{"d.txt", "2026-12-14 16:00:00", "Tor 2", "e.txt"});
     struct Fall {
         std::string schein;
         std::vector<std::string> neu;  // the texts added, in order
     };
     const Fall faelle[] = {
         {"c.txt", {"Duplikat"}},
-        {"a.txt", {"Duplikat", "STORNIERT", "am 2026-12-14 15:00:00 von Meier: falscher Kunde"}},
+        {"a.txt", {"Duplikat", "STORNIERT", "am 14.12.2026 15:00:00 von Meier: falscher Kunde \x96 ersetzt durch Wiegeschein b"}},
         {"b.txt", {"Duplikat", "Ersatz f\xFCr Wiegeschein a"}},
+        {"d.txt", {"Duplikat", "Doppelter Abschluss \x96 nicht zur Abrechnung (abgeschlossen an Station \"Tor 2\" mit Wiegeschein e)"}},
     };
     for (const Fall& f : faelle) {
         Wiegeschein_Seite s = original;
