@@ -96,8 +96,8 @@ std::string Anmeldebremse::schluessel(const std::string& name)
     return r.substr(0, 200);
 }
 
-long long Anmeldebremse::rest(const std::map<std::string, Stand>& staende, const std::string& schluessel,
-                              Zeitpunkt jetzt)
+template <class K>
+long long Anmeldebremse::rest(const std::map<K, Stand>& staende, const K& schluessel, Zeitpunkt jetzt)
 {
     const auto it = staende.find(schluessel);
     if (it == staende.end() || it->second.frei_ab <= jetzt)
@@ -107,12 +107,15 @@ long long Anmeldebremse::rest(const std::map<std::string, Stand>& staende, const
 
 long long Anmeldebremse::wartezeit(const std::string& name, const std::string& adresse, Zeitpunkt jetzt) const
 {
-    const std::string n = schluessel(name);
+    const auto paar = std::make_pair(schluessel(name), adresse);
     std::lock_guard lock(mutex_);
-    long long r = rest(adressen_, adresse, jetzt);
-    if (versucher_.count({n, adresse}))
-        r = std::max(r, rest(namen_, n, jetzt));
-    return r;
+    return std::max(rest(adressen_, adresse, jetzt), rest(paare_, paar, jetzt));
+}
+
+bool Anmeldebremse::ohne_fehler(const std::string& adresse) const
+{
+    std::lock_guard lock(mutex_);
+    return !adressen_.count(adresse);
 }
 
 void Anmeldebremse::zaehlen(Stand& s, int frei, Zeitpunkt jetzt)
@@ -128,32 +131,24 @@ void Anmeldebremse::begrenzen(Zeitpunkt jetzt)
 {
     // Many invented names or addresses: forget those that may try again anyway.
     const auto frei = [&](const auto& s) { return s.second.frei_ab <= jetzt && s.second.fehler < kFreiversuche; };
-    if (namen_.size() > 100000)
-        std::erase_if(namen_, frei);
+    if (paare_.size() > 200000)
+        std::erase_if(paare_, frei);
     if (adressen_.size() > 100000)
         std::erase_if(adressen_, frei);
-    if (versucher_.size() > 200000)
-        std::erase_if(versucher_, [&](const auto& v) { return !namen_.count(v.first); });
 }
 
 void Anmeldebremse::fehlschlag(const std::string& name, const std::string& adresse, Zeitpunkt jetzt)
 {
-    const std::string n = schluessel(name);
+    const auto paar = std::make_pair(schluessel(name), adresse);
     std::lock_guard lock(mutex_);
     begrenzen(jetzt);
-    zaehlen(namen_[n], kFreiversuche, jetzt);
+    zaehlen(paare_[paar], kFreiversuche, jetzt);
     zaehlen(adressen_[adresse], kFreiversucheAdresse, jetzt);
-    versucher_.insert({n, adresse});
 }
 
 void Anmeldebremse::erfolg(const std::string& name, const std::string& adresse)
 {
-    const std::string n = schluessel(name);
     std::lock_guard lock(mutex_);
     adressen_.erase(adresse);
-    versucher_.erase({n, adresse});
-    // The name's count stays for the others that failed on it.
-    const auto andere = versucher_.lower_bound({n, std::string()});
-    if (andere == versucher_.end() || andere->first != n)
-        namen_.erase(n);
+    paare_.erase({schluessel(name), adresse});
 }

@@ -7,3 +7,10 @@ class ZentraleFehler : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The store answers, but not in time: a statement cancelled at its deadline,
+// or no connection free because the others wait for theirs.
+class ZentraleUeberlastet : public ZentraleFehler {
+public:
+    using ZentraleFehler::ZentraleFehler;
+};

@@ -40,6 +40,9 @@ constexpr Option kOptionen[] = {
      "aktuelle Ordner"},
     {"--adresse", "ADRESSE", 1, "Adresse, auf der der Server hört (Vorgabe 127.0.0.1)"},
     {"--port", "N", 1, "Port (Vorgabe 8080)"},
+    {"--hostnamen", "NAMEN", 1,
+     "weitere Namen des Servers, durch Komma getrennt (z. B.\n"
+     "waage.werk.local); Anfragen an andere Namen lehnt er ab"},
     {"--zertifikat", "DATEI", 1, "TLS-Zertifikat (PEM), nur zusammen mit --schluessel"},
     {"--schluessel", "DATEI", 1, "privater TLS-Schlüssel (PEM)"},
     {"--benutzer", "NAME", 1,
@@ -63,6 +66,7 @@ constexpr const char* kFuss =
     "\n"
     "Umgebung (wenn die Option fehlt):\n"
     "  WAAGE_ZENTRALE, WAAGE_BUERO_ARBEITSORDNER, WAAGE_BUERO_ADRESSE, WAAGE_BUERO_PORT,\n"
+    "  WAAGE_BUERO_HOSTNAMEN,\n"
     "  WAAGE_BUERO_ZERTIFIKAT, WAAGE_BUERO_SCHLUESSEL, WAAGE_BUERO_PASSWORT\n"
     "\n"
     "Ein Passwort der Datenbank gehört nicht auf die Befehlszeile (sichtbar in \"ps\"):\n"
@@ -149,9 +153,40 @@ int benutzer_setzen(const Zentrale_Ort& ort, const std::string& name)
     return rc::ok;
 }
 
+// The names a request's Host may give: the address the server listens on,
+// for loopback "localhost" and the loopback addresses, and those listed.
+std::vector<std::string> Hostnamen(const std::string& hoer_adresse, const std::string& liste);
+
 bool loopback(const std::string& adresse)
 {
     return adresse == "localhost" || adresse == "::1" || adresse.rfind("127.", 0) == 0;
+}
+
+std::vector<std::string> Hostnamen(const std::string& hoer_adresse, const std::string& liste)
+{
+    const auto klein = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        while (!s.empty() && s.front() == ' ')
+            s.erase(0, 1);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        if (s.size() > 1 && s.front() == '[' && s.back() == ']')
+            s = s.substr(1, s.size() - 2);
+        return s;
+    };
+    std::vector<std::string> r{klein(hoer_adresse)};
+    if (loopback(hoer_adresse))
+        for (const char* n : {"localhost", "127.0.0.1", "::1"})
+            r.push_back(n);
+    std::size_t anfang = 0;
+    while (anfang <= liste.size()) {
+        const auto komma = std::min(liste.find(',', anfang), liste.size());
+        if (const std::string n = klein(liste.substr(anfang, komma - anfang)); !n.empty())
+            r.push_back(n);
+        anfang = komma + 1;
+    }
+    return r;
 }
 
 } // namespace
@@ -237,9 +272,11 @@ int main(int argc, char** argv)
         std::lock_guard lock(protokoll_mutex);
         std::fprintf(stderr, "waage-buero: %s\n", text.c_str());
     };
-    Speicherquelle speicher(ort, Journalkette_fortsetzen);
-    // Every store call of a page has a deadline: a hanging store gives 503.
-    Speicherwache quelle(speicher);
+    // Every store call of a page has a deadline: a hanging store gives 503,
+    // and the store cancels a statement still running at that deadline.
+    const Wachfristen fristen;
+    Speicherquelle speicher(ort, Journalkette_fortsetzen, fristen.laufen);
+    Speicherwache quelle(speicher, fristen);
     try {
         (void)quelle.stationen();
     } catch (const std::exception& f) {
@@ -264,6 +301,7 @@ int main(int argc, char** argv)
     for (const QString& f : stationseinstellungen.fehler)
         protokoll("Warnung: " + f.toStdString());
     einstellungen.mindestlast = stationseinstellungen.werte.mindestlast;
+    einstellungen.hostnamen = Hostnamen(hoer_adresse, oder("--hostnamen", "WAAGE_BUERO_HOSTNAMEN", ""));
     Buero buero(quelle, uhr, [&pdf](const Schein& s, const Mindestlasten& m) { return pdf.erzeugen(s, m); },
                 einstellungen);
 
