@@ -69,7 +69,7 @@ def last(a):
     langsam = []
     for i in range(50):
         s = verbinden(i + 200)
-        s.sendall(b"GET / HTTP/1.1\r\nHost: x\r\n")
+        s.sendall(b"GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n")
         langsam.append(s)
 
     def tropfen():  # one header line every 5 s, as long as the server keeps them
@@ -139,7 +139,7 @@ def flut(a):
             try:
                 s = socket.create_connection((u.hostname, u.port), source_address=(f"127.0.2.{10 + i}", 0), timeout=30)
                 koerper = f"name=rate{i}x{n}&passwort=falsch-{n}".encode()
-                s.sendall(b"POST /anmelden HTTP/1.1\r\nHost: x\r\nConnection: close\r\nContent-Length: "
+                s.sendall(b"POST /anmelden HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\nContent-Length: "
                           + str(len(koerper)).encode() + b"\r\n\r\n" + koerper)
                 antwort = s.recv(64)
                 s.close()
