@@ -40,8 +40,10 @@ using Uhrzeit = std::chrono::steady_clock;
 using Zeit = Uhrzeit::time_point;
 
 constexpr int kAnfragenJeVerbindung = 100;
-// A streamed answer waits for the client once this much is not yet sent.
-constexpr std::size_t kStromPuffer = 1 << 20;
+// A streamed answer waits for the client once this much is not yet sent;
+// each running download holds two such buffers (filled and being sent),
+// and the kernel's socket buffer keeps the line busy beside them.
+constexpr std::size_t kStromPuffer = 256u << 10;
 
 std::atomic<int> signal_weckfd{-1};
 std::atomic<bool> signal_stop{false};
@@ -435,7 +437,11 @@ struct Bueroserver::Innen {
         std::uint32_t e = 0;
         if (v.zustand == Zustand::Lesen || v.tls_will_lesen)
             e |= EPOLLIN;
-        if (v.zustand == Zustand::Schreiben || v.tls_will_schreiben)
+        // A stream waiting for its worker has nothing to send: the worker
+        // wakes the loop when it has (strom_wecken). Watching a writable
+        // socket meanwhile would spin the loop for the whole download.
+        const bool wartet_auf_strom = v.strom && v.aus_pos >= v.aus.size();
+        if ((v.zustand == Zustand::Schreiben && !wartet_auf_strom) || v.tls_will_schreiben)
             e |= EPOLLOUT;
         if (e == v.ereignisse)
             return;
