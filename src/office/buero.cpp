@@ -511,13 +511,16 @@ Antwort Buero::anmelden(const Anfrage& a)
         throw Ungueltig{405, "Nicht erlaubt", "Diese Seite nimmt nur Anmeldungen entgegen."};
     if (auto vorab = anmeldung_vorpruefen(a))
         return std::move(*vorab);
-    // Addresses without failed logins keep places of their own, so a flood
-    // of wrong tries from elsewhere never fills the queue for them.
-    const bool vorrang = bremse_.ohne_fehler(a.adresse);
+    // Quiet addresses (hardly a failure, hardly refused) keep places of
+    // their own, so a flood of tries from elsewhere never fills the queue for
+    // them; a flood's address is refused often before it gets to fail.
+    const bool vorrang = bremse_.mit_vorrang(a.adresse, uhr_.monoton());
     {
         std::lock_guard lock(warteschlange_mutex_);
-        if (anmeldungen_in_arbeit_ >= kAnmeldungenHoechstens - (vorrang ? 0 : kAnmeldungenVorrang))
+        if (anmeldungen_in_arbeit_ >= kAnmeldungenHoechstens - (vorrang ? 0 : kAnmeldungenVorrang)) {
+            bremse_.abgewiesen(a.adresse, uhr_.monoton());
             return schlange_voll();
+        }
         ++anmeldungen_in_arbeit_;
     }
     struct Fertig {

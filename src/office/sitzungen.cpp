@@ -112,10 +112,29 @@ long long Anmeldebremse::wartezeit(const std::string& name, const std::string& a
     return std::max(rest(adressen_, adresse, jetzt), rest(paare_, paar, jetzt));
 }
 
-bool Anmeldebremse::ohne_fehler(const std::string& adresse) const
+bool Anmeldebremse::vorrang_roh(const std::string& adresse, Zeitpunkt jetzt) const
+{
+    if (const auto f = adressen_.find(adresse); f != adressen_.end() && f->second.fehler >= kVorrangFehler)
+        return false;
+    const auto a = anlaeufe_.find(adresse);
+    return a == anlaeufe_.end() || jetzt - a->second.seit >= kVorrangFenster || a->second.anzahl <= kVorrangAbweisungen;
+}
+
+bool Anmeldebremse::mit_vorrang(const std::string& adresse, Zeitpunkt jetzt) const
 {
     std::lock_guard lock(mutex_);
-    return !adressen_.count(adresse);
+    return vorrang_roh(adresse, jetzt);
+}
+
+void Anmeldebremse::abgewiesen(const std::string& adresse, Zeitpunkt jetzt)
+{
+    std::lock_guard lock(mutex_);
+    if (anlaeufe_.size() > 100000)
+        std::erase_if(anlaeufe_, [&](const auto& a) { return jetzt - a.second.seit >= kVorrangFenster; });
+    Anlauf& a = anlaeufe_[adresse];
+    if (a.anzahl == 0 || jetzt - a.seit >= kVorrangFenster)
+        a = {0, jetzt};
+    ++a.anzahl;
 }
 
 void Anmeldebremse::zaehlen(Stand& s, int frei, Zeitpunkt jetzt)
@@ -150,5 +169,6 @@ void Anmeldebremse::erfolg(const std::string& name, const std::string& adresse)
 {
     std::lock_guard lock(mutex_);
     adressen_.erase(adresse);
+    anlaeufe_.erase(adresse);
     paare_.erase({schluessel(name), adresse});
 }

@@ -34,7 +34,14 @@ private:
 
     Sekunden leerlauf_;
     std::size_t hoechstens_;
+    struct Anlauf {
+        int anzahl = 0;
+        Zeitpunkt seit{};
+    };
+    bool vorrang_roh(const std::string& adresse, Zeitpunkt jetzt) const;
+
     mutable std::mutex mutex_;
+    std::map<std::string, Anlauf> anlaeufe_; // refusals per address in its current window
     std::map<std::string, Sitzung> sitzungen_; // key: hash of the token
 };
 
@@ -54,8 +61,15 @@ public:
     long long wartezeit(const std::string& name, const std::string& adresse, Zeitpunkt jetzt) const;
     void fehlschlag(const std::string& name, const std::string& adresse, Zeitpunkt jetzt);
     void erfolg(const std::string& name, const std::string& adresse);
-    // The address has no failed login on record.
-    bool ohne_fehler(const std::string& adresse) const;
+    // A login of the address was refused at the full queue.
+    void abgewiesen(const std::string& adresse, Zeitpunkt jetzt);
+    // The address failed fewer than kVorrangFehler times and was refused at
+    // the queue at most kVorrangAbweisungen times in the last kVorrangFenster:
+    // a user, not a flood's address (which rarely gets as far as failing).
+    bool mit_vorrang(const std::string& adresse, Zeitpunkt jetzt) const;
+    static constexpr int kVorrangFehler = 3;
+    static constexpr int kVorrangAbweisungen = 5;
+    static constexpr Sekunden kVorrangFenster{300};
 
 private:
     struct Stand {
@@ -67,7 +81,14 @@ private:
     template <class K> static long long rest(const std::map<K, Stand>& staende, const K& schluessel, Zeitpunkt jetzt);
     void begrenzen(Zeitpunkt jetzt);
 
+    struct Anlauf {
+        int anzahl = 0;
+        Zeitpunkt seit{};
+    };
+    bool vorrang_roh(const std::string& adresse, Zeitpunkt jetzt) const;
+
     mutable std::mutex mutex_;
+    std::map<std::string, Anlauf> anlaeufe_; // refusals per address in its current window
     std::map<std::pair<std::string, std::string>, Stand> paare_; // (name, address)
     std::map<std::string, Stand> adressen_;
 };

@@ -201,16 +201,33 @@ TEST(Anmeldebremse, ACleanAddressThatFailsAFewTimesIsBrakedForItselfWithinSecond
     Zeitpunkt t{};
     for (int i = 0; i < 100; ++i)
         b.fehlschlag("anna", "192.0.2." + std::to_string(i % 50), t);
-    EXPECT_TRUE(b.ohne_fehler("10.1.1.1"));
-    for (int i = 0; i < Anmeldebremse::kFreiversuche; ++i)
+    EXPECT_TRUE(b.mit_vorrang("10.1.1.1", t));
+    b.fehlschlag("anna", "10.1.1.1", t);
+    EXPECT_TRUE(b.mit_vorrang("10.1.1.1", t)) << "one typo keeps the quiet addresses' places";
+    for (int i = 1; i < Anmeldebremse::kFreiversuche; ++i)
         b.fehlschlag("anna", "10.1.1.1", t);
-    EXPECT_FALSE(b.ohne_fehler("10.1.1.1"));
+    EXPECT_FALSE(b.mit_vorrang("10.1.1.1", t));
     EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 1) << "its own count, not the flood's";
     EXPECT_EQ(b.wartezeit("anna", "10.1.1.2", t), 0);
     t += 1s;
     EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 0);
     b.erfolg("anna", "10.1.1.1");
-    EXPECT_TRUE(b.ohne_fehler("10.1.1.1"));
+    EXPECT_TRUE(b.mit_vorrang("10.1.1.1", t));
+}
+
+TEST(Anmeldebremse, AnAddressRefusedManyTimesLosesTheQuietPlaces)
+{
+    // A flood's address rarely gets to fail: most of its tries are refused
+    // at the full queue. Those refusals count.
+    Anmeldebremse b;
+    Zeitpunkt t{};
+    for (int i = 0; i < Anmeldebremse::kVorrangAbweisungen; ++i)
+        b.abgewiesen("192.0.2.7", t);
+    EXPECT_TRUE(b.mit_vorrang("192.0.2.7", t)) << "a user refused a few times in a flood";
+    b.abgewiesen("192.0.2.7", t);
+    EXPECT_FALSE(b.mit_vorrang("192.0.2.7", t + 1s));
+    EXPECT_TRUE(b.mit_vorrang("10.1.1.1", t)) << "another address";
+    EXPECT_TRUE(b.mit_vorrang("192.0.2.7", t + Anmeldebremse::kVorrangFenster)) << "a new window";
 }
 
 // ---------------------------------------------------------------- the server's rules
@@ -612,7 +629,8 @@ TEST_F(Server, AnAddressWithoutFailuresKeepsPlacesInTheQueueDuringAFlood)
         const auto alt = quelle.vor_hash;
         quelle.vor_hash = nullptr;
         for (int i = 0; i < kAnmeldungenHoechstens; ++i)
-            EXPECT_EQ(versuch("192.0.2." + std::to_string(i), "name=anna&passwort=falsch").status, 401);
+            for (int n = 0; n < Anmeldebremse::kVorrangFehler; ++n)
+                EXPECT_EQ(versuch("192.0.2." + std::to_string(i), "name=anna&passwort=falsch").status, 401);
         quelle.vor_hash = alt;
     }
     std::vector<std::thread> flut;
