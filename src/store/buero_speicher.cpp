@@ -568,6 +568,28 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
             }
         return r;
     }
+    // A count of the same list on the same tickets is taken again (the
+    // next page of a long period); at most a few minutes old.
+    const auto schluessel = std::make_tuple(s.von, s.bis, s.text, s.station);
+    std::pair<long long, long long> stand;
+    {
+        QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT (SELECT MAX(id) FROM wiegescheine), "
+                                                       "(SELECT MAX(id) FROM stornos)"));
+        ausfuehren(q);
+        if (q.next())
+            stand = {q.value(0).toLongLong(), q.value(1).toLongLong()};
+    }
+    const auto jetzt = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(zaehl_mutex_);
+        if (const auto it = gezaehlt_.find(schluessel);
+            it != gezaehlt_.end() && it->second.stand == stand && jetzt - it->second.wann < std::chrono::minutes(5)) {
+            r.anzahl = it->second.anzahl;
+            r.netto = it->second.netto;
+            r.begrenzt = it->second.begrenzt;
+            return r;
+        }
+    }
     // Voided tickets stay on the page, struck through, but count in no sum.
     const bool begrenzen = !s.text.empty();
     QSqlQuery summe = vorbereiten(name, begrenzen ? QStringLiteral("SELECT COUNT(*), COALESCE(SUM(netto), 0) FROM (SELECT "
@@ -588,6 +610,12 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
         r.netto = 0;
         r.begrenzt = true;
     }
+    std::lock_guard lock(zaehl_mutex_);
+    if (gezaehlt_.size() >= 64)
+        std::erase_if(gezaehlt_, [&](const auto& z) { return z.second.stand != stand || jetzt - z.second.wann >= std::chrono::minutes(1); });
+    if (gezaehlt_.size() >= 64)
+        gezaehlt_.clear();
+    gezaehlt_[schluessel] = {r.anzahl, r.netto, r.begrenzt, stand, jetzt};
     return r;
 }
 

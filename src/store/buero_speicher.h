@@ -70,6 +70,18 @@ private:
     std::mutex schema_mutex_;
     bool schema_bereit_ = false;
 
+    // Count and sum of a list (period, text, station), kept while the store
+    // holds the same tickets and stornos (both only grow): paging through a
+    // long period counts it once, not on every page.
+    struct Zaehlung {
+        long long anzahl = 0, netto = 0;
+        bool begrenzt = false;
+        std::pair<long long, long long> stand; // highest ticket and storno id when counted
+        std::chrono::steady_clock::time_point wann;
+    };
+    std::mutex zaehl_mutex_;
+    std::map<std::tuple<Tag, Tag, std::string, std::string>, Zaehlung> gezaehlt_;
+
     Journalauszug journal_lesen(Tag von, Tag bis, const std::string& station, long long offset,
                                 const Journalschluessel* nach);
 

@@ -187,6 +187,28 @@ TEST_P(Speicher, PagesByKeyWalkThePeriodBothWaysAsTheOffsetDid)
     EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 2, {}}).scheine.front().datei, seiten[1].scheine.front().datei);
 }
 
+TEST_P(Speicher, TheNextPageTakesTheCountAgainOnlyWhileTicketsAndStornosAreTheSame)
+{
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    for (int i = 0; i < 150; ++i)
+        schein("Tor 1", QString::number(i), "HH", "K", "M", "2026-12-14 10:00:00", "2026-12-14 11:00:00", 10);
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    const Suchergebnis s1 = q.suchen({20261214, 20261214, {}, {}, 1, {}});
+    EXPECT_EQ(s1.anzahl, 150);
+    EXPECT_EQ(s1.netto, 1500);
+    const Seitenschluessel nach{s1.scheine.back().zeitpunkt, s1.scheine.back().id, false};
+    EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 2, nach}).anzahl, 150);
+    schein("Tor 1", "neu", "HH", "K", "M", "2026-12-14 10:00:00", "2026-12-14 09:00:00", 10);
+    EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 2, nach}).anzahl, 151) << "a new ticket is counted";
+    ausfuehren(QStringLiteral("INSERT INTO stornos (station, datei, zeit, bediener, grund) "
+                              "VALUES ('Tor 1', '3', '2026-12-14 12:00:00', 'Meier', 'falsch')"));
+    const Suchergebnis s2 = q.suchen({20261214, 20261214, {}, {}, 2, nach});
+    EXPECT_EQ(s2.anzahl, 150) << "a storno leaves the count";
+    EXPECT_EQ(s2.netto, 1500);
+    EXPECT_EQ(q.suchen({20261214, 20261214, "nichts", {}, 1, {}}).anzahl, 0) << "another list, its own count";
+}
+
 TEST_P(Speicher, AStatementPastItsDeadlineIsCancelledAndSaysOverloaded)
 {
     QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
