@@ -309,7 +309,10 @@ int main(int argc, char** argv)
     if (!server->binden(hoer_adresse, port_nr)) {
         std::fprintf(stderr, "waage-buero: kann nicht auf %s:%d hören (Adresse falsch oder Port belegt).\n",
                      hoer_adresse.c_str(), port_nr);
-        return rc::netz;
+        // The chains' first check runs on `speicher`: a return would end it
+        // under that thread (seen as a crash at exit on a busy store).
+        std::fflush(nullptr);
+        std::_Exit(rc::netz);
     }
     server->laufen([&] {
         std::printf("waage-buero: %s://%s:%d/ (Datenbank: %s)\n", tls ? "https" : "http", hoer_adresse.c_str(), port_nr,
