@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -40,7 +41,9 @@ std::string warnung(const Gelesen& g, const std::string& grund)
 void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
                         const std::function<void(const Gelesen&, const Wiegeschein&, bool abgeschlossen)>& je)
 {
-    std::vector<std::size_t> abgeschlossen;
+    // In blocks, not one array: a vector doubling to half a million hashes
+    // holds both arrays at once, and long exports run side by side.
+    std::deque<std::size_t> abgeschlossen;
     const std::hash<std::string> streuen;
     quelle.scheine_fuer_ausfuhr_geordnet(von, bis, true, [&](const Gespeicherter_Schein& g) {
         const std::string name = utf8_nach_cp1252(g.datei);
@@ -50,7 +53,6 @@ void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
             abgeschlossen.push_back(streuen(g.station + '\n' + Besuch(s)));
     });
     std::sort(abgeschlossen.begin(), abgeschlossen.end());
-    abgeschlossen.shrink_to_fit();
     quelle.scheine_fuer_ausfuhr_geordnet(von, bis, false, [&](const Gespeicherter_Schein& g) {
         const std::string name = utf8_nach_cp1252(g.datei);
         const auto tag = Tag_aus_Dateiname(name);
