@@ -77,8 +77,11 @@ struct Bueroeinstellungen {
     // Empty: every Host is taken (only for tests of other things).
     std::vector<std::string> hostnamen;
     // CSV downloads streaming at once, per user and in all; beyond: 503.
+    // A 100-year export of a million tickets holds some 5 MB while it runs
+    // (the closed visits' hashes, a batch, the stream's buffers): three keep
+    // the server within half its idle size again.
     int ausfuhren_je_benutzer = 2;
-    int ausfuhren_gesamt = 4;
+    int ausfuhren_gesamt = 3;
 };
 
 // Password checks, at most two at a time (Argon2id takes 64 MiB each);

@@ -20,6 +20,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -154,7 +157,8 @@ int benutzer_setzen(const Zentrale_Ort& ort, const std::string& name)
 }
 
 // The names a request's Host may give: the address the server listens on,
-// for loopback "localhost" and the loopback addresses, and those listed.
+// for loopback "localhost" and the loopback addresses, for every address
+// (0.0.0.0, ::) each of this machine's, the machine's name, and those listed.
 std::vector<std::string> Hostnamen(const std::string& hoer_adresse, const std::string& liste);
 
 bool loopback(const std::string& adresse)
@@ -176,9 +180,35 @@ std::vector<std::string> Hostnamen(const std::string& hoer_adresse, const std::s
         return s;
     };
     std::vector<std::string> r{klein(hoer_adresse)};
-    if (loopback(hoer_adresse))
+    // Listening on every address: each of this machine's is its own, the
+    // loopback included. A name elsewhere (DNS rebinding) still is not.
+    const bool alle = hoer_adresse.empty() || hoer_adresse == "0.0.0.0" || hoer_adresse == "::";
+    if (loopback(hoer_adresse) || alle)
         for (const char* n : {"localhost", "127.0.0.1", "::1"})
             r.push_back(n);
+    if (alle) {
+        ifaddrs* liste_if = nullptr;
+        if (::getifaddrs(&liste_if) == 0) {
+            for (const ifaddrs* i = liste_if; i; i = i->ifa_next) {
+                char text[INET6_ADDRSTRLEN] = "";
+                if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
+                    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+                else if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET6)
+                    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr, text, sizeof text);
+                if (*text)
+                    r.push_back(klein(text));
+            }
+            ::freeifaddrs(liste_if);
+        }
+    }
+    // The machine's own name, as the office's PCs call it.
+    char rechner[256] = "";
+    if (::gethostname(rechner, sizeof rechner - 1) == 0 && *rechner) {
+        const std::string n = klein(rechner);
+        r.push_back(n);
+        if (const auto punkt = n.find('.'); punkt != std::string::npos && punkt > 0)
+            r.push_back(n.substr(0, punkt));
+    }
     std::size_t anfang = 0;
     while (anfang <= liste.size()) {
         const auto komma = std::min(liste.find(',', anfang), liste.size());
