@@ -119,6 +119,8 @@ public:
     // A login from this address may take one of the places kept for
     // addresses without failed logins.
     bool anmeldung_mit_vorrang(const std::string& adresse) const { return bremse_.mit_vorrang(adresse, uhr_.monoton()); }
+    // A login of this address was refused because every place was taken.
+    void anmeldung_abgewiesen(const std::string& adresse) { bremse_.abgewiesen(adresse, uhr_.monoton()); }
     Sitzungen& sitzungen() { return sitzungen_; }
     // A note for the server's log: one line, no control characters.
     void notieren(const std::string& text) const;

@@ -748,12 +748,18 @@ struct Bueroserver::Innen {
             return true;
         };
         if (Buero::ist_anmeldung(auftrag.anfrage)) {
+            // The login workers kept for quiet addresses are theirs here
+            // already: a flood would otherwise hold every worker first.
+            const std::string adresse = auftrag.anfrage.adresse;
+            const int vorbehalten = buero->anmeldung_mit_vorrang(adresse) ? 0 : kAnmeldungenVorrang;
             std::size_t frei;
             {
                 std::lock_guard lock(anmeldungen.m);
-                frei = static_cast<std::size_t>(std::max(0, static_cast<int>(anmeldungen.threads.size()) - anmeldungen.beschaeftigt));
+                frei = static_cast<std::size_t>(
+                    std::max(0, static_cast<int>(anmeldungen.threads.size()) - anmeldungen.beschaeftigt - vorbehalten));
             }
             if (!einreihen(anmeldungen, frei)) {
+                buero->anmeldung_abgewiesen(adresse);
                 const Ergebnis e = antwort_fertig(buero->zu_viele_anmeldungen(), false, auftrag.offen_halten, v.id);
                 antwort_senden(v, e.daten, e.schliessen);
             }
