@@ -642,10 +642,16 @@ TEST_F(Server, AnAddressWithoutFailuresKeepsPlacesInTheQueueDuringAFlood)
         cv.wait(lock, [&] { return drin == kAnmeldungenHoechstens - kAnmeldungenVorrang; });
     }
     EXPECT_EQ(versuch("192.0.2.1", "name=anna&passwort=falsch").status, 429) << "the flood's share is full";
-    std::thread echt([&] { status.back() = versuch("10.1.1.1", "name=anna&passwort=geheim123").status; });
+    bool echt_fertig = false; // refused at once: no place to wait in
+    std::thread echt([&] {
+        status.back() = versuch("10.1.1.1", "name=anna&passwort=geheim123").status;
+        std::lock_guard lock(m);
+        echt_fertig = true;
+        cv.notify_all();
+    });
     {
         std::unique_lock lock(m);
-        cv.wait(lock, [&] { return drin == kAnmeldungenHoechstens - kAnmeldungenVorrang + 1; });
+        cv.wait(lock, [&] { return drin == kAnmeldungenHoechstens - kAnmeldungenVorrang + 1 || echt_fertig; });
         los = true;
     }
     cv.notify_all();
