@@ -8,8 +8,16 @@
 # 6. memory after the large pages and the journal of one day, on a SQLite
 #    store of 100,000 tickets and 1,000,000 journal lines;
 # 7. a search over all years at 1,000,000 tickets in that PostgreSQL, with and
-#    without the trigram index, beside the search of a month.
+#    without the trigram index, beside the search of a month;
+# 8. that PostgreSQL with 1,200,000 journal lines as well: memory during and
+#    after 100-year CSVs, one and eight at once, page 1 beside page 9,999 by
+#    its key, a login flood with the real user's typo, overview pages from
+#    another address all the while; and the plan of the export's batches.
+# HAERTE_TEILE picks parts: any of "last flut speicher haengt suche gross"
+# (all by default; suche and gross need haengt's PostgreSQL and fill it).
 set -euo pipefail
+teile=" ${HAERTE_TEILE:-last flut speicher haengt suche gross} "
+teil() { [[ $teile == *" $1 "* ]]; }
 buero=$(realpath "$1")
 hier=$(dirname "$(realpath "$0")")
 tmp=$(mktemp -d)
@@ -38,7 +46,8 @@ anhalten() { kill "$server"; wait "$server" 2>/dev/null || true; server=""; }
 mkdir "$tmp/Daten"
 export WAAGE_BUERO_ARBEITSORDNER=$tmp
 WAAGE_BUERO_PASSWORT=last-test-1 "$buero" --benutzer last >/dev/null
-echo "Fülle SQLite: 100.000 Wiegescheine, 1.000.000 Journalzeilen ..."
+if teil last || teil flut || teil speicher; then
+echo "Fülle SQLite: 100.000 Wiegescheine, 1.000.000 Journalzeilen an drei Stationen ..."
 /usr/bin/python3 - "$tmp/Daten/Zentrale.sqlite" <<'PY'
 import hashlib, sqlite3, sys, datetime
 db = sqlite3.connect(sys.argv[1])
@@ -67,36 +76,47 @@ for i in range(1, 100001):
 db.executemany("""INSERT INTO wiegescheine (station, datei, kennzeichen, halter, kunde, material, zusatz, erst_zeit,
   erst_gewicht, erst_waage, zweit_zeit, zweit_gewicht, zweit_waage, netto, bediener, betriebsart, inhalt)
   VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)""", zeilen)
-# One station's journal, chained as the gate chains it: about 1,400 lines a day.
-vorher, zeilen = "0" * 64, []
+# Three stations' journals, chained as the gate chains them: about 1,400
+# lines a day each, from 1.1.2025 to the middle of August 2025.
+zeilen = []
 t0 = datetime.datetime(2025, 1, 1)
-for nr in range(1, 1000001):
-    zeit = (t0 + datetime.timedelta(seconds=nr * 60)).strftime("%Y-%m-%d %H:%M:%S")
-    ohne = f"{nr}\t{zeit}\tTor 1\tOtto\tAnmeldung\tLast {nr}"
-    vorher = hashlib.sha256((vorher + "\t" + ohne).encode()).hexdigest()
-    zeilen.append(("Tor 1", nr, zeit, "Otto", "Anmeldung", f"Last {nr}", vorher))
+for st in (1, 2, 3):
+    vorher = "0" * 64
+    for nr in range(1, 333335):
+        zeit = (t0 + datetime.timedelta(seconds=nr * 60 + st)).strftime("%Y-%m-%d %H:%M:%S")
+        ohne = f"{nr}\t{zeit}\tTor {st}\tOtto\tAnmeldung\tLast {nr}"
+        vorher = hashlib.sha256((vorher + "\t" + ohne).encode()).hexdigest()
+        zeilen.append((f"Tor {st}", nr, zeit, "Otto", "Anmeldung", f"Last {nr}", vorher))
 db.executemany("INSERT INTO ereignisse (station, nr, zeit, bediener, art, text, pruefwert) VALUES (?, ?, ?, ?, ?, ?, ?)",
                zeilen)
 db.commit()
 PY
+fi
 
-echo
-echo "== Langsame und ruhende Verbindungen (SQLite, 100.000 Wiegescheine)"
-starten
-/usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil last
-anhalten
+if teil last; then
+    echo
+    echo "== Langsame und ruhende Verbindungen (SQLite, 100.000 Wiegescheine)"
+    starten
+    /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil last
+    anhalten
+fi
 
-echo
-echo "== Anmeldeflut: 40 Clients raten Namen"
-starten
-/usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil flut
-anhalten
+if teil flut; then
+    echo
+    echo "== Anmeldeflut: 40 Clients raten Namen"
+    starten
+    /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil flut
+    anhalten
+fi
 
-echo
-echo "== Speicher und Journal (SQLite, 100.000 Wiegescheine, 1.000.000 Journalzeilen)"
-starten
-/usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --pid "$server" --teil speicher
-anhalten
+if teil speicher; then
+    echo
+    echo "== Speicher und Journal (SQLite, 100.000 Wiegescheine, 1.000.000 Journalzeilen)"
+    starten
+    /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --pid "$server" --teil speicher
+    anhalten
+fi
+teil haengt || teil suche || teil gross || exit 0
 
 echo
 echo "== Hängende Datenbank (PostgreSQL mit SIGSTOP angehalten)"
@@ -113,6 +133,7 @@ runuser -u postgres -- "$pg_bin/pg_ctl" -D "$pg_daten" -o "-p $pg_port -k $pg_da
     -l "$pg_daten/log" -w start >/dev/null
 export WAAGE_ZENTRALE="postgresql://postgres@127.0.0.1:$pg_port/postgres"
 WAAGE_BUERO_PASSWORT=last-test-1 "$buero" --benutzer last >/dev/null
+if teil haengt; then
 starten
 echo "ruhig:"
 /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil haengt
@@ -127,23 +148,61 @@ echo "fortgesetzt:"
 sleep 1
 /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil haengt
 anhalten
+fi
 
-echo
-echo "== Suche über alle Jahre (PostgreSQL, 1.000.000 Wiegescheine)"
 psql_pg() { runuser -u postgres -- psql -h "$pg_daten" -p "$pg_port" -d postgres -v ON_ERROR_STOP=1 -q -X "$@"; }
-# 1 % of the tickets carry the plate "HH-EINS ...", 5 % the customer "Fünf ...".
+echo
+echo "Fülle PostgreSQL: 1.000.000 Wiegescheine (ein SQL-Befehl) ..."
+t0=$SECONDS
+# Vehicle visits two minutes apart back from now, named and written as the
+# gate names and writes them: a first-weighing ticket, then one of the
+# second weighing ten minutes later. 1 % of the visits carry the plate
+# "HH-EINS ...", 5 % the customer "Fünf ...".
 psql_pg <<'SQL'
 INSERT INTO wiegescheine (station, datei, kennzeichen, halter, kunde, material, zusatz, erst_zeit, erst_gewicht,
   erst_waage, zweit_zeit, zweit_gewicht, zweit_waage, netto, bediener, betriebsart, inhalt)
-SELECT 'Tor ' || (i % 3 + 1), 'pg ' || i || '.txt',
-  CASE WHEN i % 100 = 7 THEN 'HH-EINS ' || i ELSE 'HH-' || md5(i::text) END, 'Spedition ' || (i % 50),
-  CASE WHEN i % 20 = 3 THEN 'Fünf ' || (i % 7) ELSE 'Kunde ' || (i % 500) END,
-  CASE i % 4 WHEN 0 THEN 'Kies' ELSE 'Sand' END, '',
-  now() - (i || ' minutes')::interval, 31000, 'A', now() - (i || ' minutes')::interval + interval '10 minutes',
-  11000, 'B', 20000, 'Last', 'simuliert', 'x'
-FROM generate_series(1, 1000000) i;
+SELECT 'Tor ' || (j % 3 + 1),
+  to_char(CASE WHEN zweit THEN z2 ELSE z1 END, 'YYYY.MM.DD HH24-MI') || CASE WHEN zweit THEN ' (2) ' ELSE ' (1) ' END
+    || kz || '.txt',
+  kz, halter, kunde, material, '', z1, 31000, 'A', CASE WHEN zweit THEN z2 END, CASE WHEN zweit THEN 11000 END,
+  CASE WHEN zweit THEN 'B' END, CASE WHEN zweit THEN 20000 END, 'Last', 'simuliert',
+  kz || E'\r\n' || halter || E'\r\n' || kunde || E'\r\n' || material || E'\r\n\r\n'
+    || to_char(z1, 'DD.MM.YYYY HH24:MI') || E'     31000 kg (A)\r\n'
+    || CASE WHEN zweit THEN to_char(z2, 'DD.MM.YYYY HH24:MI') || E'     11000 kg (B)\r\n' ELSE '' END
+FROM (SELECT j, zweit, z1, z1 + interval '10 minutes' AS z2,
+        CASE WHEN j % 100 = 7 THEN 'HH-EINS ' || j ELSE 'HH-' || left(md5(j::text), 8) END AS kz,
+        'Spedition ' || (j % 50) AS halter,
+        CASE WHEN j % 20 = 3 THEN 'Fünf ' || (j % 7) ELSE 'Kunde ' || (j % 500) END AS kunde,
+        CASE j % 4 WHEN 0 THEN 'Kies' ELSE 'Sand' END AS material
+      FROM (SELECT (i + 1) / 2 AS j, i % 2 = 0 AS zweit,
+              date_trunc('minute', LOCALTIMESTAMP) - ((i + 1) / 2 * 2) * interval '1 minute' AS z1
+            FROM generate_series(1, 1000000) i) n) v;
 ANALYZE wiegescheine;
 SQL
+echo "  $((SECONDS - t0)) s"
+if teil gross; then
+    echo "Fülle PostgreSQL: 1.200.000 Journalzeilen an zwei Stationen (COPY) ..."
+    t0=$SECONDS
+    # The chain needs each line's hash of the one before: made here, loaded by COPY.
+    /usr/bin/python3 - <<'PY' | psql_pg -c "COPY ereignisse (station, nr, zeit, bediener, art, text, pruefwert) FROM STDIN"
+import datetime, hashlib, sys
+t0 = datetime.datetime(2024, 1, 1)
+aus = sys.stdout
+for st in (1, 2):
+    vorher = "0" * 64
+    for nr in range(1, 600001):
+        zeit = (t0 + datetime.timedelta(seconds=nr * 60 + st)).strftime("%Y-%m-%d %H:%M:%S")
+        ohne = f"{nr}\t{zeit}\tTor {st}\tOtto\tAnmeldung\tLast {nr}"
+        vorher = hashlib.sha256((vorher + "\t" + ohne).encode()).hexdigest()
+        aus.write(f"Tor {st}\t{nr}\t{zeit}\tOtto\tAnmeldung\tLast {nr}\t{vorher}\n")
+PY
+    psql_pg -c "ANALYZE ereignisse"
+    echo "  $((SECONDS - t0)) s"
+fi
+
+if teil suche; then
+echo
+echo "== Suche über alle Jahre (PostgreSQL, 1.000.000 Wiegescheine)"
 starten
 echo "ohne Trigramm-Index:"
 /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil suche
@@ -156,3 +215,41 @@ ANALYZE wiegescheine;
 SQL
 echo "mit Trigramm-Index (docs/EINRICHTUNG.md):"
 /usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --teil suche
+anhalten
+fi
+
+teil gross || exit 0
+echo
+echo "== Die ganze Geschichte (PostgreSQL, 1.000.000 Wiegescheine, 1.200.000 Journalzeilen)"
+# The plan of one batch of the 100-year export, as the server asks it
+# (bound values, so also the generic plan a prepared statement may settle on).
+psql_pg <<'SQL'
+PREPARE stapel(text, text, text, text, timestamp, timestamp) AS
+  SELECT id, station, datei FROM wiegescheine
+  WHERE datei COLLATE "C" >= $1 AND datei COLLATE "C" < $2 AND (datei COLLATE "C", station COLLATE "C") > ($3, $4)
+    AND ((erst_zeit >= $5 AND erst_zeit < $6) OR (zweit_zeit >= $5 AND zweit_zeit < $6))
+  ORDER BY datei COLLATE "C", station COLLATE "C" LIMIT 500;
+\echo Plan eines Stapels der 100-Jahre-CSV (eigener Plan):
+EXPLAIN (COSTS OFF) EXECUTE stapel('1927.01.01', '2027.01.01', '2025.06.01', 'Tor 1', '1927-01-01', '2027-01-01');
+SET plan_cache_mode = force_generic_plan;
+\echo allgemeiner Plan:
+EXPLAIN (COSTS OFF) EXECUTE stapel('1927.01.01', '2027.01.01', '2025.06.01', 'Tor 1', '1927-01-01', '2027-01-01');
+SQL
+# Three more users for eight exports over four users.
+for n in 2 3 4; do WAAGE_BUERO_PASSWORT=last-test-$n "$buero" --benutzer last$n >/dev/null; done
+# The key of page 9,999: the last row of page 9,998, newest first.
+read -r tief_zeit tief_id < <(psql_pg -tA -F ' ' -c "SELECT replace(CAST(COALESCE(zweit_zeit, erst_zeit) AS TEXT), ' ', 'T'), id
+  FROM wiegescheine ORDER BY COALESCE(zweit_zeit, erst_zeit) DESC, id DESC OFFSET 999799 LIMIT 1")
+tief_zeit=${tief_zeit/T/ }
+t0=$SECONDS
+starten
+echo "Start mit Prüfung der Journalketten: $((SECONDS - t0)) s"
+weitere=()
+for n in 2 3 4; do
+    weitere+=("$(curl -s -D - -o /dev/null --data "name=last$n&passwort=last-test-$n" "http://127.0.0.1:$port/anmelden" \
+        | sed -n 's/^Set-Cookie: \(sitzung=[0-9a-f]*\);.*/\1/p')")
+done
+weitere+=("$cookie")
+/usr/bin/python3 "$hier/haerte.py" --basis "http://127.0.0.1:$port" --cookie "$cookie" --pid "$server" --teil gross \
+    --tief-zeit "$tief_zeit" --tief-id "$tief_id" --weitere "${weitere[@]}"
+anhalten

@@ -44,7 +44,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     // The weighing line of a stored tare ends in "PT": the panel takes it with a margin.
     ui.Panel_Waegung->resize(ui.Panel_Waegung->width() + 16, ui.Panel_Waegung->height());
     // Below the weighing's panel, never touching it.
-    Label_Zentrale->setGeometry(16, ui.Panel_Waegung->geometry().bottom() + 3, 600, 14);
+    Label_Zentrale->setGeometry(16, ui.Panel_Waegung->geometry().bottom() + 4, 600, 14);
     Label_Zentrale->setStyleSheet(QStringLiteral("font: 11px \"Arial\";"));
     Label_Zentrale->setVisible(false);
     // Lights and barrier: the module's status and why "wiegen" is locked,

@@ -18,7 +18,7 @@ QLabel* hinweis(QWidget* eltern, const char* name, const QString& farbe)
 {
     auto* l = new QLabel(eltern);
     l->setObjectName(QString::fromLatin1(name));
-    l->setStyleSheet(QStringLiteral("color: %1; font: bold 11px \"Arial\";").arg(farbe));
+    l->setStyleSheet(QStringLiteral("color: %1; font: 11px \"Arial\";").arg(farbe));
     l->setWordWrap(true);
     l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     l->setTextFormat(Qt::PlainText);
@@ -31,18 +31,19 @@ QLabel* hinweis(QWidget* eltern, const char* name, const QString& farbe)
 void TForm_Haupt::Hinweise_anlegen()
 {
     const int rechts = ui.Button_zurueck->x() - 8;
-    // Above the print question, beside the weighing's panel.
+    // Above the print question, beside the weighing's panel: where "wiegen" stood.
     Label_Mindestlast = hinweis(this, "Label_Mindestlast", QStringLiteral("#ff4040"));
-    Label_Mindestlast->setGeometry(ui.Label_WKdrucken->x(), ui.Button_wiegen->y() - 4, rechts - ui.Label_WKdrucken->x(),
-                                   ui.Label_WKdru_2->y() - ui.Button_wiegen->y());
+    Label_Mindestlast->setGeometry(ui.Label_WKdrucken->x(), ui.Button_wiegen->y() - 32, rechts - ui.Label_WKdrucken->x(), 30);
     // Over the plate, where the first weighing has room.
     Label_Tarahinweis = hinweis(this, "Label_Tarahinweis", QStringLiteral("yellow"));
     Label_Tarahinweis->setGeometry(ui.Label_imWerk->x(), ui.Label_imWerk->y(), ui.Label_AktWP->x() - 8 - ui.Label_imWerk->x(),
-                                   ui.ComboBox_KennZ->y() - ui.Label_imWerk->y());
-    // Under "wiegen" and "Tara speichern", up to "zurück" and the store's line.
-    const int unter = ui.Button_wiegen->y() + ui.Button_wiegen->height() + 6 + 25 + 4;
+                                   ui.Edit_Kennzeichen->y() - 1 - ui.Label_imWerk->y());
+    // Under "wiegen" and "Tara speichern" (and the row of "JA" and "nein", which
+    // never stand with it), from the fields' column up to "zurück".
+    const int unter = ui.Button_Ja->geometry().bottom() + 1;
+    const int links = ui.Edit_Kennzeichen->x();
     Label_Sperrgrund = hinweis(this, "Label_Sperrgrund", QStringLiteral("yellow"));
-    Label_Sperrgrund->setGeometry(ui.Button_wiegen->x(), unter, rechts - ui.Button_wiegen->x(), Label_Zentrale->y() - 2 - unter);
+    Label_Sperrgrund->setGeometry(links, unter, rechts - links, Label_Zentrale->y() - 1 - unter);
     // Under the logo's row, left of the customer's logo.
     Torbild_Tor = new Torbild(this);
     Torbild_Tor->setObjectName(QStringLiteral("Torbild_Tor"));
@@ -72,7 +73,7 @@ void TForm_Haupt::Hinweise_darstellen()
     const Tor* tor = station.tor();
     const bool gesperrt = tor && tor->gesperrt() && v.Wiegen_angeboten;
     if (gesperrt)
-        Label_Sperrgrund->setText(QStringLiteral("\u201Ewiegen\u201C gesperrt: ")
+        Label_Sperrgrund->setText(QStringLiteral("gesperrt: ")
                                           + QString::fromUtf8(tor->freigabe().grund.c_str()));
     Label_Sperrgrund->setVisible(gesperrt);
 

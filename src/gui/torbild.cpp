@@ -2,10 +2,7 @@
 
 #include <QPainter>
 
-Torbild::Torbild(QWidget* eltern) : QWidget(eltern)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-}
+Torbild::Torbild(QWidget* eltern) : QWidget(eltern) {}
 
 void Torbild::setzen(const Torausgaenge& a)
 {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <deque>
 #include <functional>
 #include <map>
 #include <set>
@@ -17,7 +18,7 @@ struct Gelesen {
     Tag tag_im_namen;    // INT_MAX without one: such names come last, as in the folder
     std::string datei;   // UTF-8, as the folder names the file
     std::string station; // UTF-8
-    std::string inhalt;  // Windows-1252, as the file holds it; read again when walked, which keeps a long period small
+    std::string inhalt;  // Windows-1252, as the file holds it
     bool storniert = false;
     bool doppelt = false;
 };
@@ -34,41 +35,46 @@ std::string warnung(const Gelesen& g, const std::string& grund)
 // Walks the tickets of the period in the folder export's order and tells for
 // each whether a second-weighing ticket closes its visit, by the rule of the
 // folder export: a closing ticket is a second-weighing ticket whose name is
-// not that of a first weighing and carries no day before the period.
+// not that of a first weighing and carries no day before the period. Two
+// reads of the store, each in batches: the closed visits first (a hash of
+// station and visit each, as the folder export keeps them), then the tickets
+// in order; no ticket's text is held longer than its row takes.
 void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
                         const std::function<void(const Gelesen&, const Wiegeschein&, bool abgeschlossen)>& je)
 {
-    std::vector<Gelesen> scheine;
-    std::set<std::string> abgeschlossen; // station, then Besuch
-    quelle.scheine_fuer_ausfuhr(von, bis, [&](const Gespeicherter_Schein& g) {
+    // In blocks, not one array: a vector doubling to half a million hashes
+    // holds both arrays at once, and long exports run side by side.
+    std::deque<std::size_t> abgeschlossen;
+    const std::hash<std::string> streuen;
+    quelle.scheine_fuer_ausfuhr_geordnet(von, bis, true, [&](const Gespeicherter_Schein& g) {
         const std::string name = utf8_nach_cp1252(g.datei);
-        std::string inhalt = utf8_nach_cp1252(g.inhalt);
-        const Wiegeschein s = Wiegeschein_aus_Text(name, inhalt);
+        const Wiegeschein s = Wiegeschein_aus_Text(name, utf8_nach_cp1252(g.inhalt));
         const auto n = Wiegescheinname_lesen(name);
         if (s.gueltig() && s.zweit && !(n && (n->tag < von || n->art == '1')))
-            abgeschlossen.insert(g.station + '\n' + Besuch(s));
-        // Only what the folder export opens: a day in the name within the period, or none.
+            abgeschlossen.push_back(streuen(g.station + '\n' + Besuch(s)));
+    });
+    std::sort(abgeschlossen.begin(), abgeschlossen.end());
+    quelle.scheine_fuer_ausfuhr_geordnet(von, bis, false, [&](const Gespeicherter_Schein& g) {
+        const std::string name = utf8_nach_cp1252(g.datei);
         const auto tag = Tag_aus_Dateiname(name);
         if (tag && (*tag < von || *tag > bis))
             return;
-        scheine.push_back({tag.value_or(INT_MAX), g.datei, g.station, std::move(inhalt), g.storniert, g.doppelt});
+        const Gelesen gelesen{tag.value_or(INT_MAX), g.datei, g.station, utf8_nach_cp1252(g.inhalt), g.storniert,
+                              g.doppelt};
+        const Wiegeschein s = Wiegeschein_aus_Text(name, gelesen.inhalt);
+        const bool zu = s.gueltig() && !s.zweit
+                        && std::binary_search(abgeschlossen.begin(), abgeschlossen.end(),
+                                              streuen(g.station + '\n' + Besuch(s)));
+        je(gelesen, s, zu);
     });
-    std::sort(scheine.begin(), scheine.end(), [](const Gelesen& a, const Gelesen& b) {
-        return std::tie(a.tag_im_namen, a.datei, a.station) < std::tie(b.tag_im_namen, b.datei, b.station);
-    });
-    for (auto& g : scheine) {
-        const Wiegeschein s = Wiegeschein_aus_Text(utf8_nach_cp1252(g.datei), g.inhalt);
-        je(g, s, s.gueltig() && !s.zweit && abgeschlossen.count(g.station + '\n' + Besuch(s)) > 0);
-        g.inhalt = {};
-    }
 }
 
-// The tickets the folder export opens, in the store's order: for the daily
-// totals, whose sums do not depend on the order, so no ticket is held.
+// The tickets the folder export opens, in batches: for the daily totals,
+// whose sums do not depend on the order, so no ticket is held.
 void scheine_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
                         const std::function<void(const Gelesen&, const Wiegeschein&)>& je)
 {
-    quelle.scheine_fuer_ausfuhr(von, bis, [&](const Gespeicherter_Schein& g) {
+    quelle.scheine_fuer_ausfuhr_geordnet(von, bis, false, [&](const Gespeicherter_Schein& g) {
         const std::string name = utf8_nach_cp1252(g.datei);
         const auto tag = Tag_aus_Dateiname(name);
         if (tag && (*tag < von || *tag > bis))

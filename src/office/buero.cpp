@@ -9,6 +9,7 @@
 #include "operators/password_hash.h"
 #include "tickets/ticket_page.h"
 
+#include <algorithm>
 #include <cctype>
 #include <ctime>
 #include <map>
@@ -105,6 +106,17 @@ long long seitenzahl(const std::map<std::string, std::string>& felder)
     return *n;
 }
 
+// A page number alone (an old link, a typed address) is read by OFFSET only
+// for the first pages; deeper pages are reached by their key.
+void ohne_schluessel_pruefen(long long seite, bool mit_schluessel)
+{
+    if (!mit_schluessel && seite > kSeitenOhneSchluessel)
+        throw Ungueltig{400, "Seite nur durch Blättern erreichbar",
+                        "Seite " + std::to_string(seite) + " lässt sich nicht direkt aufrufen, nur die ersten "
+                            + std::to_string(kSeitenOhneSchluessel)
+                            + " Seiten. Bitte mit „weiter“ blättern oder den Zeitraum eingrenzen."};
+}
+
 std::string csv_name(const char* art, Tag von, Tag bis)
 {
     return std::string(art) + "_" + std::to_string(von) + "_" + std::to_string(bis) + ".csv";
@@ -156,31 +168,77 @@ bool eigene_herkunft(const Anfrage& a, bool tls)
     const std::string eigen = std::string(tls ? "https://" : "http://") + klein(a.host);
     if (a.host.empty())
         return a.origin.empty() && a.referer.empty();
+    if (!a.fetch_site.empty() && klein(a.fetch_site) != "same-origin")
+        return false;
     if (!a.origin.empty())
         return klein(a.origin) == eigen;
     if (!a.referer.empty()) {
         const std::string r = klein(a.referer);
         return r == eigen || r.rfind(eigen + "/", 0) == 0;
     }
-    return true;
+    // Neither: a browser that says where the form came from must say this
+    // site; a client without the header (a script, curl) is no browser.
+    return a.fetch_site.empty() || klein(a.fetch_site) == "same-origin";
 }
 
-// A CSV file made while it is sent: a long period never lies in memory whole.
-Antwort csv_antwort(Datenquelle& quelle, Exportart art, Tag von, Tag bis, const std::string& name,
-                    bool mit_stornierten, const Mindestlasten& mindestlast)
+// The host of a Host header, without its port, in lower case; IPv6 without brackets.
+std::string host_ohne_port(const std::string& host)
 {
-    // A store out of reach still gets its German page, before the head is sent.
-    (void)quelle.stationen();
-    Antwort r;
-    r.typ = "text/csv; charset=utf-8";
-    r.strom = [&quelle, art, von, bis, mit_stornierten, mindestlast](const std::function<void(std::string_view)>& senden) {
-        Ausfuhr_streamen(quelle, art, von, bis, senden, mit_stornierten, mindestlast);
-    };
-    r.koepfe.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
-    return r;
+    std::string h = klein(host);
+    if (!h.empty() && h[0] == '[') {
+        const auto zu = h.find(']');
+        return zu == std::string::npos ? h : h.substr(1, zu - 1);
+    }
+    const auto doppelpunkt = h.find(':');
+    if (doppelpunkt != std::string::npos && h.find(':', doppelpunkt + 1) == std::string::npos)
+        h.resize(doppelpunkt);
+    return h;
+}
+
+// A key of a list page from the address: "nach_zeit"/"nach_id" for the page
+// after a row, "vor_zeit"/"vor_id" for the page before one.
+template <class S>
+std::optional<S> schluessel_feld(const std::map<std::string, std::string>& felder, const char* zeit_name,
+                                 const char* id_name, bool rueckwaerts)
+{
+    const auto z = felder.find(zeit_name);
+    const auto i = felder.find(id_name);
+    if (z == felder.end() && i == felder.end())
+        return std::nullopt;
+    const auto id = i == felder.end() ? std::nullopt : nummer(i->second);
+    if (z == felder.end() || !id || z->second.empty() || z->second.size() > 200)
+        throw Ungueltig{400, "Ungültige Seite", "Die Adresse der Seite ist beschädigt. Bitte von der ersten Seite aus "
+                                                "blättern."};
+    return S{z->second, *id, rueckwaerts};
+}
+
+// The time of a list key: only what a stored time holds.
+bool zeit_zeichen(const std::string& t)
+{
+    return t.size() <= 40 && t.find_first_not_of("0123456789-: .T+") == std::string::npos;
 }
 
 } // namespace
+
+void Hashpforte::betreten(bool vorrang)
+{
+    std::unique_lock lock(m_);
+    if (vorrang)
+        ++wartend_mit_vorrang_;
+    cv_.wait(lock, [&] { return laufend_ < 2 && (vorrang || wartend_mit_vorrang_ == 0); });
+    if (vorrang)
+        --wartend_mit_vorrang_;
+    ++laufend_;
+}
+
+void Hashpforte::verlassen()
+{
+    {
+        std::lock_guard lock(m_);
+        --laufend_;
+    }
+    cv_.notify_all();
+}
 
 std::string Antwort::kopf(const std::string& name) const
 {
@@ -284,6 +342,10 @@ std::optional<Antwort> Buero::pruefen_und_sofort(const Anfrage& a)
 {
     if (mit_nul(a))
         throw Ungueltig{400, "Ungültige Angabe", "Die Anfrage enthält ein Nullzeichen; das nimmt der Server nicht an."};
+    if (!eigener_host(a.host))
+        throw Ungueltig{421, "Unbekannter Servername",
+                        "Diese Adresse gehört nicht zu diesem Server. Bitte das Büro unter seiner eingerichteten "
+                        "Adresse aufrufen."};
     if (a.methode == "POST" && !eigene_herkunft(a, einstellungen_.tls))
         throw Ungueltig{403, "Formular abgelehnt",
                         "Das Formular kam nicht von einer Seite dieses Servers. Bitte die Seite des Büros neu laden "
@@ -328,6 +390,13 @@ Antwort Buero::bearbeiten(const Anfrage& a)
         }
     } catch (const Ungueltig& u) {
         r = html_antwort(u.status, Fehlerseite(u.titel, u.text, benutzer));
+    } catch (const ZentraleUeberlastet& f) {
+        notieren(f.what());
+        r = html_antwort(503, Fehlerseite("Datenbank überlastet",
+                                          "Die zentrale Datenbank ist gerade überlastet und antwortet zu langsam. "
+                                          "Bitte in einigen Sekunden erneut versuchen.",
+                                          benutzer));
+        r.koepfe.emplace_back("Retry-After", "10");
     } catch (const ZentraleFehler& f) {
         notieren(f.what());
         r = html_antwort(503, Fehlerseite("Datenbank nicht erreichbar",
@@ -343,13 +412,67 @@ Antwort Buero::bearbeiten(const Anfrage& a)
     return r;
 }
 
-bool Buero::passwort_stimmt(const std::string& name, const std::string& passwort)
+bool Buero::eigener_host(const std::string& host) const
+{
+    // Without a Host (HTTP/1.0) no other name can point here.
+    if (einstellungen_.hostnamen.empty() || host.empty())
+        return true;
+    const std::string h = host_ohne_port(host);
+    return std::find(einstellungen_.hostnamen.begin(), einstellungen_.hostnamen.end(), h)
+           != einstellungen_.hostnamen.end();
+}
+
+// A CSV file made while it is sent: a long period never lies in memory whole.
+// Each holds a worker and a store connection while the client reads: only a
+// few at once, per user and in all.
+Antwort Buero::csv_antwort(Exportart art, Tag von, Tag bis, const std::string& name, bool mit_stornierten,
+                           const std::string& benutzer)
+{
+    {
+        std::lock_guard lock(ausfuhren_mutex_);
+        int& eigene = ausfuhren_je_benutzer_[benutzer];
+        if (eigene >= einstellungen_.ausfuhren_je_benutzer || ausfuhren_ >= einstellungen_.ausfuhren_gesamt) {
+            const bool selbst = eigene >= einstellungen_.ausfuhren_je_benutzer;
+            if (eigene == 0)
+                ausfuhren_je_benutzer_.erase(benutzer);
+            Antwort r = html_antwort(
+                503, Fehlerseite("Zu viele Downloads",
+                                 selbst ? "Es laufen schon " + std::to_string(einstellungen_.ausfuhren_je_benutzer)
+                                              + " Downloads dieses Benutzers. Bitte warten, bis einer fertig ist, und "
+                                                "später erneut versuchen."
+                                        : std::string("Gerade laufen zu viele Downloads. Bitte später erneut versuchen."),
+                                 benutzer));
+            r.koepfe.emplace_back("Retry-After", "30");
+            return r;
+        }
+        ++eigene;
+        ++ausfuhren_;
+    }
+    // The place is given back when the answer's body is done or dropped.
+    std::shared_ptr<void> platz(nullptr, [this, benutzer](void*) {
+        std::lock_guard lock(ausfuhren_mutex_);
+        --ausfuhren_;
+        if (--ausfuhren_je_benutzer_[benutzer] <= 0)
+            ausfuhren_je_benutzer_.erase(benutzer);
+    });
+    // A store out of reach still gets its German page, before the head is sent.
+    (void)quelle_.stationen();
+    Antwort r;
+    r.typ = "text/csv; charset=utf-8";
+    r.strom = [this, art, von, bis, mit_stornierten, platz](const std::function<void(std::string_view)>& senden) {
+        Ausfuhr_streamen(quelle_, art, von, bis, senden, mit_stornierten, einstellungen_.mindestlast);
+    };
+    r.koepfe.emplace_back("Content-Disposition", "attachment; filename=\"" + name + "\"");
+    return r;
+}
+
+bool Buero::passwort_stimmt(const std::string& name, const std::string& passwort, bool vorrang)
 {
     const auto hash = quelle_.benutzer_hash(name);
-    hashpruefungen_.acquire();
+    hashpruefungen_.betreten(vorrang);
     struct Freigabe {
-        std::counting_semaphore<2>& s;
-        ~Freigabe() { s.release(); }
+        Hashpforte& p;
+        ~Freigabe() { p.verlassen(); }
     } freigabe{hashpruefungen_};
     if (!hash) {
         std::call_once(blindhash_einmal_, [this] { blindhash_ = Passwort_hashen(Passwort_erzeugen(20)); });
@@ -388,10 +511,16 @@ Antwort Buero::anmelden(const Anfrage& a)
         throw Ungueltig{405, "Nicht erlaubt", "Diese Seite nimmt nur Anmeldungen entgegen."};
     if (auto vorab = anmeldung_vorpruefen(a))
         return std::move(*vorab);
+    // Quiet addresses (hardly a failure, hardly refused) keep places of
+    // their own, so a flood of tries from elsewhere never fills the queue for
+    // them; a flood's address is refused often before it gets to fail.
+    const bool vorrang = bremse_.mit_vorrang(a.adresse, uhr_.monoton());
     {
         std::lock_guard lock(warteschlange_mutex_);
-        if (anmeldungen_in_arbeit_ >= kAnmeldungenHoechstens)
+        if (anmeldungen_in_arbeit_ >= kAnmeldungenHoechstens - (vorrang ? 0 : kAnmeldungenVorrang)) {
+            bremse_.abgewiesen(a.adresse, uhr_.monoton());
             return schlange_voll();
+        }
         ++anmeldungen_in_arbeit_;
     }
     struct Fertig {
@@ -406,7 +535,7 @@ Antwort Buero::anmelden(const Anfrage& a)
     const std::string name = felder->at("name");
     const std::string passwort = felder->at("passwort");
     const std::string name_anzeige = name.substr(0, kMaxName);
-    if (name.size() > kMaxName || passwort.size() > kMaxPasswort || !passwort_stimmt(name, passwort)) {
+    if (name.size() > kMaxName || passwort.size() > kMaxPasswort || !passwort_stimmt(name, passwort, vorrang)) {
         bremse_.fehlschlag(name, a.adresse, uhr_.monoton());
         // notieren() keeps line ends of the name out of the log.
         notieren("Anmeldung abgelehnt: " + name_anzeige);
@@ -457,7 +586,14 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     }
     if (p == "/wiegescheine") {
         const auto [von, bis] = zeitraum(felder, heute);
-        Suche s{von, bis, feld(felder, "suche", kMaxSuche), feld(felder, "station", kMaxSuche), seitenzahl(felder)};
+        Suche s{von, bis, feld(felder, "suche", kMaxSuche), feld(felder, "station", kMaxSuche), seitenzahl(felder), {}};
+        s.schluessel = schluessel_feld<Seitenschluessel>(felder, "nach_zeit", "nach_id", false);
+        if (!s.schluessel)
+            s.schluessel = schluessel_feld<Seitenschluessel>(felder, "vor_zeit", "vor_id", true);
+        if (s.schluessel && !zeit_zeichen(s.schluessel->zeit))
+            throw Ungueltig{400, "Ungültige Seite", "Die Adresse der Seite ist beschädigt. Bitte von der ersten Seite "
+                                                    "aus blättern."};
+        ohne_schluessel_pruefen(s.seite, s.schluessel.has_value());
         const auto ergebnis = quelle_.suchen(s);
         return html_antwort(200, Scheinlistenseite(s, ergebnis, quelle_.stationen(), benutzer));
     }
@@ -505,11 +641,10 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     if (p == "/tagessummen" || p == "/tagessummen.csv" || p == "/export.csv") {
         const auto [von, bis] = zeitraum(felder, heute);
         if (p == "/export.csv")
-            return csv_antwort(quelle_, Exportart::Export, von, bis, csv_name("export", von, bis),
-                               feld(felder, "stornierte", 1) == "1", einstellungen_.mindestlast);
+            return csv_antwort(Exportart::Export, von, bis, csv_name("export", von, bis),
+                               feld(felder, "stornierte", 1) == "1", benutzer);
         if (p == "/tagessummen.csv")
-            return csv_antwort(quelle_, Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis), false,
-                               einstellungen_.mindestlast);
+            return csv_antwort(Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis), false, benutzer);
         const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis, einstellungen_.mindestlast);
         return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag,
                                                   t.unter_mindestlast, t.doppelt));
@@ -518,8 +653,13 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         const auto [von, bis] = zeitraum(felder, heute);
         const std::string station = feld(felder, "station", kMaxSuche);
         const long long seite = seitenzahl(felder);
-        return html_antwort(200, Journalseite(von, bis, station, seite, quelle_.journal(von, bis, station, seite),
-                                              quelle_.stationen(), benutzer));
+        auto nach = schluessel_feld<Journalschluessel>(felder, "nach_station", "nach_nr", false);
+        if (!nach)
+            nach = schluessel_feld<Journalschluessel>(felder, "vor_station", "vor_nr", true);
+        ohne_schluessel_pruefen(seite, nach.has_value());
+        const Journalauszug auszug = nach ? quelle_.journal_ab(von, bis, station, *nach)
+                                          : quelle_.journal(von, bis, station, seite);
+        return html_antwort(200, Journalseite(von, bis, station, seite, auszug, quelle_.stationen(), benutzer));
     }
     throw Ungueltig{404, "Seite nicht gefunden", "Diese Seite gibt es nicht."};
 }

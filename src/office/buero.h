@@ -1,11 +1,14 @@
 #pragma once
 // The office server's rules without the network: one request in, one answer
 // out. Sessions, the login brake, checked parameters and the pages.
+#include "export/export.h"
 #include "store/buero_abfragen.h"
 #include "office/sitzungen.h"
 #include "tickets/mindestlast.h"
 
+#include <condition_variable>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <semaphore>
@@ -24,6 +27,7 @@ struct Anfrage {
     std::string host;      // the Host header
     std::string origin;    // the Origin header, empty when missing
     std::string referer;   // the Referer header, empty when missing
+    std::string fetch_site; // the Sec-Fetch-Site header a browser sends, empty when missing
 };
 
 struct Antwort {
@@ -58,6 +62,8 @@ using Pdf_Erzeuger = std::function<std::string(const Schein&, const Mindestlaste
 
 // Password checks running or waiting; a login beyond gets 429 at once.
 inline constexpr int kAnmeldungenHoechstens = 6;
+// Of those, places only a login from an address without failed logins takes.
+inline constexpr int kAnmeldungenVorrang = 2;
 
 struct Bueroeinstellungen {
     bool tls = false;                              // cookies get "Secure"
@@ -65,6 +71,31 @@ struct Bueroeinstellungen {
     std::function<void(const std::string&)> protokoll; // server-side notes (errors), never shown to a browser
     std::string logo_png;                          // the printed ticket's logo, served as "/logo.png" when given
     Mindestlasten mindestlast{0, 0};               // the station's; a net below it is not billed
+    // The server's own host names (lower case, IPv6 without brackets, no
+    // port): a request naming another Host is refused, so a page of another
+    // site that a name points here (DNS rebinding) cannot use the office.
+    // Empty: every Host is taken (only for tests of other things).
+    std::vector<std::string> hostnamen;
+    // CSV downloads streaming at once, per user and in all; beyond: 503.
+    // A 100-year export of a million tickets holds some 5 MB while it runs
+    // (the closed visits' hashes, a batch, the stream's buffers): three keep
+    // the server within half its idle size again.
+    int ausfuhren_je_benutzer = 2;
+    int ausfuhren_gesamt = 3;
+};
+
+// Password checks, at most two at a time (Argon2id takes 64 MiB each);
+// a check for an address without failed logins goes before the others.
+class Hashpforte {
+public:
+    void betreten(bool vorrang);
+    void verlassen();
+
+private:
+    std::mutex m_;
+    std::condition_variable cv_;
+    int laufend_ = 0;
+    int wartend_mit_vorrang_ = 0;
 };
 
 class Buero {
@@ -85,7 +116,14 @@ public:
     // too large, too slow), with the headers every answer carries.
     Antwort fehlerantwort(int status, const std::string& titel, const std::string& text) const;
 
+    // A login from this address may take one of the places kept for
+    // addresses without failed logins.
+    bool anmeldung_mit_vorrang(const std::string& adresse) const { return bremse_.mit_vorrang(adresse, uhr_.monoton()); }
+    // A login of this address was refused because every place was taken.
+    void anmeldung_abgewiesen(const std::string& adresse) { bremse_.abgewiesen(adresse, uhr_.monoton()); }
     Sitzungen& sitzungen() { return sitzungen_; }
+    // A note for the server's log: one line, no control characters.
+    void notieren(const std::string& text) const;
 
 private:
     Antwort seite(const Anfrage& a, const std::string& benutzer);
@@ -94,8 +132,11 @@ private:
     std::optional<Antwort> anmeldung_vorpruefen(const Anfrage& a);
     void koepfe_anfuegen(Antwort& r) const;
     Antwort abmelden(const Anfrage& a);
-    bool passwort_stimmt(const std::string& name, const std::string& passwort);
-    void notieren(const std::string& text) const;
+    bool passwort_stimmt(const std::string& name, const std::string& passwort, bool vorrang);
+    Antwort csv_antwort(Exportart art, Tag von, Tag bis, const std::string& name, bool mit_stornierten,
+                        const std::string& benutzer);
+    bool eigener_host(const std::string& host) const;
+
 
     Datenquelle& quelle_;
     const Uhr& uhr_;
@@ -105,7 +146,10 @@ private:
     Anmeldebremse bremse_;
     // Argon2id takes 64 MiB a check: at most two at a time, and only a few
     // more may wait for their turn; the rest are refused at once.
-    std::counting_semaphore<2> hashpruefungen_{2};
+    Hashpforte hashpruefungen_;
+    std::mutex ausfuhren_mutex_;
+    std::map<std::string, int> ausfuhren_je_benutzer_;
+    int ausfuhren_ = 0;
     std::mutex warteschlange_mutex_;
     int anmeldungen_in_arbeit_ = 0;
     std::once_flag blindhash_einmal_;

@@ -280,17 +280,26 @@ std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
         r += "<p>Keine Wiegescheine gefunden.</p>";
     else
         r += scheintabelle(ergebnis.scheine);
+    // Pages by key: "weiter" carries the last row's time and id, "zurück"
+    // the first row's, so a deep page costs the store what the first does.
     const long long seiten = std::max(1LL, (ergebnis.anzahl + kSeitengroesse - 1) / kSeitengroesse);
-    if (seiten > 1) {
+    if (ergebnis.vorige || ergebnis.weitere) {
         const std::string basis = "/wiegescheine?" + zeitraum_abfrage(suche.von, suche.bis) + "&amp;suche="
                                   + url_kodieren(suche.text) + "&amp;station=" + url_kodieren(suche.station) + "&amp;seite=";
+        const auto schluessel = [](const char* art, const Scheinkopf& k) {
+            return std::string("&amp;") + art + "_zeit=" + url_kodieren(k.zeitpunkt) + "&amp;" + art
+                   + "_id=" + std::to_string(k.id);
+        };
+        const long long nummer = std::max(1LL, suche.seite);
         r += "<p class=\"seiten\">";
-        if (suche.seite > 1)
-            r += "<a rel=\"prev\" href=\"" + basis + std::to_string(suche.seite - 1) + "\">« zurück</a> ";
-        r += "Seite " + std::to_string(suche.seite) + " von " + (ergebnis.begrenzt ? "mehr als " : "")
-             + std::to_string(seiten);
-        if (suche.seite < seiten || (ergebnis.begrenzt && !ergebnis.scheine.empty()))
-            r += " <a rel=\"next\" href=\"" + basis + std::to_string(suche.seite + 1) + "\">weiter »</a>";
+        if (ergebnis.vorige && !ergebnis.scheine.empty())
+            r += "<a rel=\"prev\" href=\"" + basis + std::to_string(std::max(1LL, nummer - 1))
+                 + schluessel("vor", ergebnis.scheine.front()) + "\">« zurück</a> ";
+        r += "Seite " + std::to_string(nummer) + " von " + (ergebnis.begrenzt ? "mehr als " : "")
+             + std::to_string(std::max(seiten, nummer));
+        if (ergebnis.weitere && !ergebnis.scheine.empty())
+            r += " <a rel=\"next\" href=\"" + basis + std::to_string(nummer + 1)
+                 + schluessel("nach", ergebnis.scheine.back()) + "\">weiter »</a>";
         r += "</p>";
     }
     r += "<p>Herunterladen: <a id=\"export\" href=\"/export.csv?" + zeitraum_abfrage(suche.von, suche.bis)
@@ -528,14 +537,21 @@ std::string Journalseite(Tag von, Tag bis, const std::string& station, long long
                  + "</td><td>" + html(e.text) + "</td></tr>";
         r += "</tbody></table>";
     }
-    if (seite > 1 || auszug.weitere) {
+    if ((auszug.vorige || auszug.weitere) && !auszug.ereignisse.empty()) {
         const std::string basis = "/journal?" + zeitraum_abfrage(von, bis) + "&amp;station=" + url_kodieren(station)
                                   + "&amp;seite=";
-        r += "<p class=\"seiten\">Seite " + zahl(seite);
-        if (seite > 1)
-            r += " · <a id=\"zurueck\" href=\"" + basis + std::to_string(seite - 1) + "\">vorige Seite</a>";
+        const auto schluessel = [](const char* art, const Ereignis& e) {
+            return std::string("&amp;") + art + "_station=" + url_kodieren(e.station) + "&amp;" + art
+                   + "_nr=" + std::to_string(e.nr);
+        };
+        const long long nummer = std::max(1LL, seite);
+        r += "<p class=\"seiten\">Seite " + zahl(nummer);
+        if (auszug.vorige)
+            r += " · <a id=\"zurueck\" href=\"" + basis + std::to_string(std::max(1LL, nummer - 1))
+                 + schluessel("vor", auszug.ereignisse.front()) + "\">vorige Seite</a>";
         if (auszug.weitere)
-            r += " · <a id=\"weiter\" href=\"" + basis + std::to_string(seite + 1) + "\">nächste Seite</a>";
+            r += " · <a id=\"weiter\" href=\"" + basis + std::to_string(nummer + 1)
+                 + schluessel("nach", auszug.ereignisse.back()) + "\">nächste Seite</a>";
         r += "</p>";
     }
     return Seite("Journal", r, benutzer);

@@ -96,8 +96,8 @@ std::string Anmeldebremse::schluessel(const std::string& name)
     return r.substr(0, 200);
 }
 
-long long Anmeldebremse::rest(const std::map<std::string, Stand>& staende, const std::string& schluessel,
-                              Zeitpunkt jetzt)
+template <class K>
+long long Anmeldebremse::rest(const std::map<K, Stand>& staende, const K& schluessel, Zeitpunkt jetzt)
 {
     const auto it = staende.find(schluessel);
     if (it == staende.end() || it->second.frei_ab <= jetzt)
@@ -107,12 +107,34 @@ long long Anmeldebremse::rest(const std::map<std::string, Stand>& staende, const
 
 long long Anmeldebremse::wartezeit(const std::string& name, const std::string& adresse, Zeitpunkt jetzt) const
 {
-    const std::string n = schluessel(name);
+    const auto paar = std::make_pair(schluessel(name), adresse);
     std::lock_guard lock(mutex_);
-    long long r = rest(adressen_, adresse, jetzt);
-    if (versucher_.count({n, adresse}))
-        r = std::max(r, rest(namen_, n, jetzt));
-    return r;
+    return std::max(rest(adressen_, adresse, jetzt), rest(paare_, paar, jetzt));
+}
+
+bool Anmeldebremse::vorrang_roh(const std::string& adresse, Zeitpunkt jetzt) const
+{
+    if (const auto f = adressen_.find(adresse); f != adressen_.end() && f->second.fehler >= kVorrangFehler)
+        return false;
+    const auto a = anlaeufe_.find(adresse);
+    return a == anlaeufe_.end() || jetzt - a->second.seit >= kVorrangFenster || a->second.anzahl <= kVorrangAbweisungen;
+}
+
+bool Anmeldebremse::mit_vorrang(const std::string& adresse, Zeitpunkt jetzt) const
+{
+    std::lock_guard lock(mutex_);
+    return vorrang_roh(adresse, jetzt);
+}
+
+void Anmeldebremse::abgewiesen(const std::string& adresse, Zeitpunkt jetzt)
+{
+    std::lock_guard lock(mutex_);
+    if (anlaeufe_.size() > 100000)
+        std::erase_if(anlaeufe_, [&](const auto& a) { return jetzt - a.second.seit >= kVorrangFenster; });
+    Anlauf& a = anlaeufe_[adresse];
+    if (a.anzahl == 0 || jetzt - a.seit >= kVorrangFenster)
+        a = {0, jetzt};
+    ++a.anzahl;
 }
 
 void Anmeldebremse::zaehlen(Stand& s, int frei, Zeitpunkt jetzt)
@@ -128,32 +150,25 @@ void Anmeldebremse::begrenzen(Zeitpunkt jetzt)
 {
     // Many invented names or addresses: forget those that may try again anyway.
     const auto frei = [&](const auto& s) { return s.second.frei_ab <= jetzt && s.second.fehler < kFreiversuche; };
-    if (namen_.size() > 100000)
-        std::erase_if(namen_, frei);
+    if (paare_.size() > 200000)
+        std::erase_if(paare_, frei);
     if (adressen_.size() > 100000)
         std::erase_if(adressen_, frei);
-    if (versucher_.size() > 200000)
-        std::erase_if(versucher_, [&](const auto& v) { return !namen_.count(v.first); });
 }
 
 void Anmeldebremse::fehlschlag(const std::string& name, const std::string& adresse, Zeitpunkt jetzt)
 {
-    const std::string n = schluessel(name);
+    const auto paar = std::make_pair(schluessel(name), adresse);
     std::lock_guard lock(mutex_);
     begrenzen(jetzt);
-    zaehlen(namen_[n], kFreiversuche, jetzt);
+    zaehlen(paare_[paar], kFreiversuche, jetzt);
     zaehlen(adressen_[adresse], kFreiversucheAdresse, jetzt);
-    versucher_.insert({n, adresse});
 }
 
 void Anmeldebremse::erfolg(const std::string& name, const std::string& adresse)
 {
-    const std::string n = schluessel(name);
     std::lock_guard lock(mutex_);
     adressen_.erase(adresse);
-    versucher_.erase({n, adresse});
-    // The name's count stays for the others that failed on it.
-    const auto andere = versucher_.lower_bound({n, std::string()});
-    if (andere == versucher_.end() || andere->first != n)
-        namen_.erase(n);
+    anlaeufe_.erase(adresse);
+    paare_.erase({schluessel(name), adresse});
 }

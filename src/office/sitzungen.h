@@ -34,15 +34,23 @@ private:
 
     Sekunden leerlauf_;
     std::size_t hoechstens_;
+    struct Anlauf {
+        int anzahl = 0;
+        Zeitpunkt seit{};
+    };
+    bool vorrang_roh(const std::string& adresse, Zeitpunkt jetzt) const;
+
     mutable std::mutex mutex_;
+    std::map<std::string, Anlauf> anlaeufe_; // refusals per address in its current window
     std::map<std::string, Sitzung> sitzungen_; // key: hash of the token
 };
 
-// After 5 failed logins for a name, further attempts must wait: 1 s after
-// the 5th failure, then 2, 4, ... up to 5 minutes. The wait of a name holds
-// only for the addresses that failed on it, so a guesser cannot lock the
-// real user out. Each address has a wait of its own after 10 failures over
-// all names. A success clears what the address did wrong.
+// After 5 failed logins of a name from one address, that address must wait
+// before it tries the name again: 1 s after the 5th failure, then 2, 4, ...
+// up to 5 minutes. The wait belongs to the pair of name and address alone,
+// so no other address's failures ever brake a user. Each address has a wait
+// of its own after 10 failures over all names. A success clears what the
+// address did wrong.
 class Anmeldebremse {
 public:
     static constexpr int kFreiversuche = 5;
@@ -53,6 +61,15 @@ public:
     long long wartezeit(const std::string& name, const std::string& adresse, Zeitpunkt jetzt) const;
     void fehlschlag(const std::string& name, const std::string& adresse, Zeitpunkt jetzt);
     void erfolg(const std::string& name, const std::string& adresse);
+    // A login of the address was refused at the full queue.
+    void abgewiesen(const std::string& adresse, Zeitpunkt jetzt);
+    // The address failed fewer than kVorrangFehler times and was refused at
+    // the queue at most kVorrangAbweisungen times in the last kVorrangFenster:
+    // a user, not a flood's address (which rarely gets as far as failing).
+    bool mit_vorrang(const std::string& adresse, Zeitpunkt jetzt) const;
+    static constexpr int kVorrangFehler = 3;
+    static constexpr int kVorrangAbweisungen = 5;
+    static constexpr Sekunden kVorrangFenster{300};
 
 private:
     struct Stand {
@@ -61,11 +78,17 @@ private:
     };
     static std::string schluessel(const std::string& name);
     static void zaehlen(Stand& s, int frei, Zeitpunkt jetzt);
-    static long long rest(const std::map<std::string, Stand>& staende, const std::string& schluessel, Zeitpunkt jetzt);
+    template <class K> static long long rest(const std::map<K, Stand>& staende, const K& schluessel, Zeitpunkt jetzt);
     void begrenzen(Zeitpunkt jetzt);
 
+    struct Anlauf {
+        int anzahl = 0;
+        Zeitpunkt seit{};
+    };
+    bool vorrang_roh(const std::string& adresse, Zeitpunkt jetzt) const;
+
     mutable std::mutex mutex_;
-    std::map<std::string, Stand> namen_;
+    std::map<std::string, Anlauf> anlaeufe_; // refusals per address in its current window
+    std::map<std::pair<std::string, std::string>, Stand> paare_; // (name, address)
     std::map<std::string, Stand> adressen_;
-    std::set<std::pair<std::string, std::string>> versucher_; // (name, address) that failed
 };

@@ -94,12 +94,12 @@ void Speicherwache::rufen(const std::shared_ptr<Ruf>& ruf)
     std::unique_lock lock(ruf->m);
     if (!ruf->cv.wait_until(lock, start + fristen_.warten, [&] { return ruf->begonnen; })) {
         ruf->aufgegeben = true;
-        throw ZentraleFehler("Keine Verbindung zur zentralen Datenbank frei: die bisherigen Abfragen hängen.");
+        throw ZentraleUeberlastet("Keine Verbindung zur zentralen Datenbank frei: die bisherigen Abfragen laufen noch.");
     }
     while (!ruf->fertig) {
         if (Uhrzeit::now() >= ruf->frist) {
             ruf->aufgegeben = true;
-            throw ZentraleFehler("Die zentrale Datenbank antwortet nicht innerhalb von "
+            throw ZentraleUeberlastet("Die zentrale Datenbank antwortet nicht innerhalb von "
                                  + std::to_string((fristen_.laufen.count() + 999) / 1000) + " s.");
         }
         ruf->cv.wait_until(lock, ruf->frist);
@@ -153,13 +153,15 @@ std::optional<std::string> Speicherwache::bild(long long id)
     return ergebnis<std::optional<std::string>>([this, id] { return innen_.bild(id); });
 }
 
-void Speicherwache::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je)
+void Speicherwache::reihen(const std::function<void(const std::function<void(const Gespeicherter_Schein&)>&)>& lesen,
+                          const std::function<void(const Gespeicherter_Schein&)>& je)
 {
     // `je` belongs to the caller: it runs under the call's lock, so never
     // after the caller gave up, and each row moves the deadline on.
     auto ruf = std::make_shared<Ruf>();
-    ruf->arbeit = [this, von, bis, &je](Ruf& r) {
-        innen_.scheine_fuer_ausfuhr(von, bis, [&](const Gespeicherter_Schein& s) {
+    // `lesen` is copied: a call given up may still be reading.
+    ruf->arbeit = [this, lesen, &je](Ruf& r) {
+        lesen([&](const Gespeicherter_Schein& s) {
             std::lock_guard lock(r.m);
             if (r.aufgegeben)
                 throw Aufgegeben{};
@@ -170,7 +172,25 @@ void Speicherwache::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<v
     rufen(ruf);
 }
 
+void Speicherwache::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je)
+{
+    reihen([this, von, bis](const auto& weiter) { innen_.scheine_fuer_ausfuhr(von, bis, weiter); }, je);
+}
+
+void Speicherwache::scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zweite,
+                                                  const std::function<void(const Gespeicherter_Schein&)>& je)
+{
+    reihen([this, von, bis, nur_zweite](const auto& weiter) {
+        innen_.scheine_fuer_ausfuhr_geordnet(von, bis, nur_zweite, weiter);
+    }, je);
+}
+
 Journalauszug Speicherwache::journal(Tag von, Tag bis, const std::string& station, long long seite)
 {
     return ergebnis<Journalauszug>([this, von, bis, station, seite] { return innen_.journal(von, bis, station, seite); });
+}
+
+Journalauszug Speicherwache::journal_ab(Tag von, Tag bis, const std::string& station, const Journalschluessel& nach)
+{
+    return ergebnis<Journalauszug>([this, von, bis, station, nach] { return innen_.journal_ab(von, bis, station, nach); });
 }

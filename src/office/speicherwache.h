@@ -34,7 +34,10 @@ public:
     std::optional<Schein> schein(long long id) override;
     std::optional<std::string> bild(long long id) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
+    void scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zweite,
+                                       const std::function<void(const Gespeicherter_Schein&)>& je) override;
     Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
+    Journalauszug journal_ab(Tag von, Tag bis, const std::string& station, const Journalschluessel& nach) override;
 
     struct Ruf;
 
@@ -42,6 +45,9 @@ private:
     // Runs `arbeit` on a pool thread; throws ZentraleFehler after a deadline.
     void rufen(const std::shared_ptr<Ruf>& ruf);
     template <class T, class F> T ergebnis(F f);
+    // A long read row by row: each row moves the deadline on.
+    void reihen(const std::function<void(const std::function<void(const Gespeicherter_Schein&)>&)>& lesen,
+                const std::function<void(const Gespeicherter_Schein&)>& je);
 
     Datenquelle& innen_;
     Wachfristen fristen_;

@@ -6,7 +6,10 @@
 #include "store/zentrale_fehler.h"
 #include "tickets/ticket_file.h" // Tag
 
+#include <algorithm>
+#include <climits>
 #include <functional>
+#include <tuple>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +34,7 @@ struct Scheinkopf {
     // close of the same visit; billed nowhere.
     bool doppelt = false;
     std::string sieger_station, sieger_datei;
+    std::string zeitpunkt;                // its last weighing as the store holds it: the key of a page
 };
 
 struct Hofeintrag {
@@ -47,12 +51,22 @@ struct Konflikteintrag {
 
 // Tickets whose last weighing falls on a day from `von` to `bis`, newest
 // first; `text` is searched in plate, haulier, customer and material.
+// A page is found by key, never by OFFSET: the rows after (or before) the
+// last (first) row of the page seen, by the time of its last weighing and its id.
+struct Seitenschluessel {
+    std::string zeit; // as the store gives it back (Scheinkopf::zeitpunkt)
+    long long id = 0;
+    bool rueckwaerts = false; // the page before this row
+};
 struct Suche {
     Tag von = 0, bis = 0;
     std::string text, station;
-    long long seite = 1; // pages of kSeitengroesse, from 1
+    long long seite = 1; // pages of kSeitengroesse, from 1: the number shown; without a key, the page read
+    std::optional<Seitenschluessel> schluessel;
 };
 inline constexpr long long kSeitengroesse = 100;
+// A page number without a key is read by OFFSET only this far.
+inline constexpr long long kSeitenOhneSchluessel = 20;
 
 struct Suchergebnis {
     std::vector<Scheinkopf> scheine; // the one page asked for
@@ -61,6 +75,8 @@ struct Suchergebnis {
     // A search text matched more than kZaehlgrenze tickets: they were not
     // all counted, `anzahl` is the bound and `netto` unknown.
     bool begrenzt = false;
+    bool weitere = false; // rows follow this page
+    bool vorige = false;  // rows come before this page
 };
 inline constexpr long long kZaehlgrenze = 10000;
 
@@ -75,6 +91,7 @@ struct Gespeicherter_Schein {
     std::string station, datei, inhalt;
     bool storniert = false;
     bool doppelt = false; // a close that lost to another station's close of its visit
+    bool zweit = false; // a second weighing (set by the ordered read)
 };
 
 struct Ereignis {
@@ -98,6 +115,13 @@ struct Journalauszug {
     std::vector<Ereignis> ereignisse; // of the period, by station and number: one page
     std::vector<Kettenstand> ketten;  // one per station shown
     bool weitere = false;             // more pages follow
+    bool vorige = false;              // pages come before
+};
+// The line after which (or, backwards, before which) a journal page starts.
+struct Journalschluessel {
+    std::string station;
+    long long nr = 0;
+    bool rueckwaerts = false;
 };
 inline constexpr long long kJournalseite = 500;
 
@@ -117,9 +141,23 @@ public:
     // second-weighing ticket whose first weighing does (it may close a visit
     // of the period after its end); each once, in no particular order.
     virtual void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) = 0;
+    // The same tickets in the folder export's order: those with a day of the
+    // period in their name by ascending name (byte order), then station; then
+    // those without a day in their name, in the same order; a ticket whose
+    // name has a day outside the period is left out, as the folder export
+    // does not open it. `nur_zweite`: every second-weighing ticket, in any order. The store reads them in
+    // batches, so a long period never lies in memory whole.
+    virtual void scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zweite,
+                                               const std::function<void(const Gespeicherter_Schein&)>& je);
     // Page `seite` (from 1) of kJournalseite lines; the chain of each station
     // is checked over its whole journal.
     virtual Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) = 0;
+    // The page after (or before) a line, by key: a deep page costs what the first does.
+    virtual Journalauszug journal_ab(Tag von, Tag bis, const std::string& station, const Journalschluessel& nach)
+    {
+        (void)nach;
+        return journal(von, bis, station, 1);
+    }
     // A camera's picture (JPEG bytes) by its id; nullopt when there is none.
     virtual std::optional<std::string> bild(long long id)
     {
@@ -127,3 +165,23 @@ public:
         return std::nullopt;
     }
 };
+
+// For a source without an ordered read (the tests' fakes): the unordered
+// read, sorted in memory.
+inline void Datenquelle::scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zweite,
+                                                       const std::function<void(const Gespeicherter_Schein&)>& je)
+{
+    std::vector<std::pair<int, Gespeicherter_Schein>> alle;
+    scheine_fuer_ausfuhr(von, bis, [&](const Gespeicherter_Schein& g) {
+        Gespeicherter_Schein s = g;
+        s.zweit = Wiegeschein_aus_Text(s.datei, s.inhalt).zweit.has_value();
+        const auto t = Tag_aus_Dateiname(s.datei);
+        if (nur_zweite ? s.zweit : (!t || (*t >= von && *t <= bis)))
+            alle.emplace_back(t ? 0 : 1, std::move(s));
+    });
+    std::stable_sort(alle.begin(), alle.end(), [](const auto& a, const auto& b) {
+        return std::tie(a.first, a.second.datei, a.second.station) < std::tie(b.first, b.second.datei, b.second.station);
+    });
+    for (const auto& [rang, g] : alle)
+        je(g);
+}

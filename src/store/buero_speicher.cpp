@@ -80,8 +80,35 @@ bool falten_anmelden(QSqlDatabase& db)
                                                 falten_sqlite, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
+// This thread's statement deadline: set by the source on each call, used by
+// SQLite's progress handler (PostgreSQL keeps its own statement_timeout).
+thread_local std::chrono::milliseconds t_frist{0};
+thread_local std::chrono::steady_clock::time_point t_ende = std::chrono::steady_clock::time_point::max();
+
+int fristhandler(void*)
+{
+    return std::chrono::steady_clock::now() > t_ende ? 1 : 0;
+}
+
+bool frist_anmelden(QSqlDatabase& db)
+{
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return false;
+    sqlite3* handle = *static_cast<sqlite3* const*>(h.data());
+    if (!handle)
+        return false;
+    sqlite3_progress_handler(handle, 10000, fristhandler, nullptr);
+    return true;
+}
+
 [[noreturn]] void fehler(const QSqlQuery& q)
 {
+    // A statement cancelled at its deadline: the store is busy, not gone
+    // (57014 query_canceled on PostgreSQL, SQLITE_INTERRUPT on SQLite).
+    const QString code = q.lastError().nativeErrorCode();
+    if (code == QLatin1String("57014") || code == QLatin1String("9"))
+        throw ZentraleUeberlastet("Die zentrale Datenbank hat die Abfrage nicht innerhalb ihrer Frist beantwortet.");
     // The driver's text names tables and columns, never the URL.
     throw Zentralefehler_aus(QStringLiteral("Abfrage der zentralen Datenbank fehlgeschlagen"), q.lastError(),
                              q.lastError().text());
@@ -89,6 +116,8 @@ bool falten_anmelden(QSqlDatabase& db)
 
 void ausfuehren(QSqlQuery& q)
 {
+    t_ende = t_frist.count() > 0 ? std::chrono::steady_clock::now() + t_frist
+                                 : std::chrono::steady_clock::time_point::max();
     if (!q.exec())
         fehler(q);
 }
@@ -167,6 +196,7 @@ Scheinkopf kopf_lesen(const QSqlQuery& q)
         k.sieger_station = text(q.value(20));
         k.sieger_datei = text(q.value(21));
     }
+    k.zeitpunkt = text(q.value(22));
     return k;
 }
 
@@ -186,10 +216,12 @@ const QString kKopfspalten = QStringLiteral(
     "(SELECT a.erst_station FROM abschluesse a WHERE a.zweit_station = wiegescheine.station "
     "AND a.zweit_datei = wiegescheine.datei AND a.erst_station <> a.zweit_station) AS eingang, "
     // A close that lost to another station's close of the same visit.
-    KONFLIKT_VON("sieger_station") ", " KONFLIKT_VON("sieger_datei"));
+    KONFLIKT_VON("sieger_station") ", " KONFLIKT_VON("sieger_datei") ", "
+    // The key of a page, as the store holds it: given back unchanged.
+    "CAST(COALESCE(zweit_zeit, erst_zeit) AS TEXT) AS zeitpunkt");
 #undef STORNO_VON
 #undef KONFLIKT_VON
-constexpr int kKopfanzahl = 22;
+constexpr int kKopfanzahl = 23;
 // A close that lost: the visit was closed first at another station.
 const QString kDoppelt = QStringLiteral(
     "EXISTS (SELECT 1 FROM abschluss_konflikte k WHERE k.zweit_station = wiegescheine.station "
@@ -199,10 +231,35 @@ const QString kGilt = QStringLiteral(
     "NOT EXISTS (SELECT 1 FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) "
     "AND NOT ") + kDoppelt;
 
+// A long read that is no page's (the yard's first load, the chains' first
+// check): no statement deadline while it runs.
+class Ohne_Frist {
+public:
+    explicit Ohne_Frist(const QString& verbindung) : verbindung_(verbindung), alt_(t_frist)
+    {
+        t_frist = std::chrono::milliseconds(0);
+        if (ist_pg(verbindung_) && alt_.count() > 0)
+            QSqlQuery(QSqlDatabase::database(verbindung_, false)).exec(QStringLiteral("SET statement_timeout = 0"));
+    }
+    ~Ohne_Frist()
+    {
+        t_frist = alt_;
+        if (ist_pg(verbindung_) && alt_.count() > 0)
+            QSqlQuery(QSqlDatabase::database(verbindung_, false))
+                .exec(QStringLiteral("SET statement_timeout = %1").arg(alt_.count()));
+    }
+    Ohne_Frist(const Ohne_Frist&) = delete;
+    Ohne_Frist& operator=(const Ohne_Frist&) = delete;
+
+private:
+    QString verbindung_;
+    std::chrono::milliseconds alt_;
+};
+
 } // namespace
 
-Speicherquelle::Speicherquelle(Zentrale_Ort ort, Kettenpruefer pruefer)
-    : ort_(std::move(ort)), pruefer_(std::move(pruefer)), nummer_(naechste_++)
+Speicherquelle::Speicherquelle(Zentrale_Ort ort, Kettenpruefer pruefer, std::chrono::milliseconds frist)
+    : ort_(std::move(ort)), pruefer_(std::move(pruefer)), frist_(frist), nummer_(naechste_++)
 {
 }
 
@@ -211,6 +268,7 @@ QString Speicherquelle::verbindung()
     // One connection per thread and source; the server's pool has a fixed
     // number of threads, so their number is bounded.
     thread_local std::map<int, QString> verbindungen;
+    t_frist = frist_;
     auto it = verbindungen.find(nummer_);
     if (it != verbindungen.end()) {
         QSqlDatabase db = QSqlDatabase::database(it->second, false);
@@ -250,9 +308,13 @@ QString Speicherquelle::verbindung()
                                   "erst_datei TEXT, zweit_station TEXT, zweit_datei TEXT, sieger_station TEXT, "
                                   "sieger_datei TEXT, zeit TIMESTAMP)"));
         // The office only reads: the connection refuses every write.
+        // A statement past the page's deadline is cancelled by the store
+        // itself, so a page given up frees its connection.
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
+                                  && q.exec(QStringLiteral("SET statement_timeout = %1").arg(frist_.count()))
                             : q.exec(QStringLiteral("PRAGMA query_only = ON")) && falten_anmelden(db)
+                                  && frist_anmelden(db)
                                   // A small page cache per connection: the system caches the file
                                   // anyway, and eight connections would otherwise keep 2 MiB each.
                                   && q.exec(QStringLiteral("PRAGMA cache_size = -256"));
@@ -403,8 +465,10 @@ std::vector<Hofeintrag> Speicherquelle::hofliste()
     const QString name = verbindung();
     Hofstand& h = *hof_;
     std::lock_guard lock(h.mutex);
-    if (!h.geladen)
+    if (!h.geladen) {
+        const Ohne_Frist lang(name);
         hof_laden(name);
+    }
     hof_nachfuehren(name);
     // A voided first weighing has left the yard; voids are few.
     std::set<std::pair<std::string, std::string>> storniert;
@@ -468,21 +532,47 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
                 if (!ein_text || t == std::string_view(":t1"))
                     q.bindValue(QString::fromLatin1(t), like_muster(s.text, pg));
     };
-    // The page comes first: the period index walked backwards, stopping
-    // after its rows. Count and sum follow in a query of their own; with a
-    // search text it stops after kZaehlgrenze matches, so a frequent text
-    // over all years costs no full count.
+    // The page comes first: the period index walked backwards from the key
+    // of the page before (or forwards from the page after, then turned),
+    // stopping after its rows; a deep page costs what the first does. Count
+    // and sum follow in a query of their own; with a search text it stops
+    // after kZaehlgrenze matches, so a frequent text over all years costs no
+    // full count.
     Suchergebnis r;
+    const bool rueck = s.schluessel && s.schluessel->rueckwaerts;
+    QString seite_wo = wo;
+    // A row value: both engines walk the index (time, id) from the key.
+    if (s.schluessel)
+        seite_wo += QStringLiteral(" AND (") + kZeitpunkt + (rueck ? QStringLiteral(", id) > (:kz, :ki) AND ")
+                                                                 : QStringLiteral(", id) < (:kz, :ki) AND "))
+                    + kZeitpunkt + (rueck ? QStringLiteral(" >= :kz2") : QStringLiteral(" <= :kz2"));
+    const long long offset = s.schluessel ? 0 : (std::clamp(s.seite, 1LL, kSeitenOhneSchluessel) - 1) * kSeitengroesse;
     QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + kKopfspalten + QStringLiteral(" FROM wiegescheine WHERE ")
-                                        + wo + QStringLiteral(" ORDER BY ") + kZeitpunkt
-                                        + QStringLiteral(" DESC, id DESC LIMIT %1 OFFSET %2")
-                                              .arg(kSeitengroesse)
-                                              .arg((s.seite - 1) * kSeitengroesse));
+                                        + seite_wo + QStringLiteral(" ORDER BY ") + kZeitpunkt
+                                        + (rueck ? QStringLiteral(" ASC, id ASC") : QStringLiteral(" DESC, id DESC"))
+                                        + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kSeitengroesse + 1).arg(offset));
     binden(q);
+    if (s.schluessel) {
+        q.bindValue(QStringLiteral(":kz"), QString::fromStdString(s.schluessel->zeit));
+        q.bindValue(QStringLiteral(":kz2"), QString::fromStdString(s.schluessel->zeit));
+        q.bindValue(QStringLiteral(":ki"), s.schluessel->id);
+    }
     ausfuehren(q);
     while (q.next())
         r.scheine.push_back(kopf_lesen(q));
-    if (s.seite == 1 && r.scheine.size() < static_cast<std::size_t>(kSeitengroesse)) {
+    q.finish();
+    const bool mehr = r.scheine.size() > static_cast<std::size_t>(kSeitengroesse);
+    if (mehr)
+        r.scheine.pop_back();
+    if (rueck) {
+        std::reverse(r.scheine.begin(), r.scheine.end());
+        r.vorige = mehr;
+        r.weitere = true;
+    } else {
+        r.weitere = mehr;
+        r.vorige = s.schluessel.has_value() || offset > 0;
+    }
+    if (!s.schluessel && s.seite == 1 && !mehr) {
         // The whole period is on this page.
         r.anzahl = 0;
         r.netto = 0;
@@ -492,6 +582,28 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
                 r.netto += k.netto.value_or(0);
             }
         return r;
+    }
+    // A count of the same list on the same tickets is taken again (the
+    // next page of a long period); at most a few minutes old.
+    const auto schluessel = std::make_tuple(s.von, s.bis, s.text, s.station);
+    std::tuple<long long, long long, long long> stand;
+    {
+        QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT (SELECT MAX(id) FROM wiegescheine), "
+                                                       "(SELECT MAX(id) FROM stornos), (SELECT MAX(id) FROM abschluss_konflikte)"));
+        ausfuehren(q);
+        if (q.next())
+            stand = {q.value(0).toLongLong(), q.value(1).toLongLong(), q.value(2).toLongLong()};
+    }
+    const auto jetzt = std::chrono::steady_clock::now();
+    {
+        std::lock_guard lock(zaehl_mutex_);
+        if (const auto it = gezaehlt_.find(schluessel);
+            it != gezaehlt_.end() && it->second.stand == stand && jetzt - it->second.wann < std::chrono::minutes(5)) {
+            r.anzahl = it->second.anzahl;
+            r.netto = it->second.netto;
+            r.begrenzt = it->second.begrenzt;
+            return r;
+        }
     }
     // Voided tickets stay on the page, struck through, but count in no sum.
     const bool begrenzen = !s.text.empty();
@@ -513,6 +625,12 @@ Suchergebnis Speicherquelle::suchen(const Suche& s)
         r.netto = 0;
         r.begrenzt = true;
     }
+    std::lock_guard lock(zaehl_mutex_);
+    if (gezaehlt_.size() >= 64)
+        std::erase_if(gezaehlt_, [&](const auto& z) { return z.second.stand != stand || jetzt - z.second.wann >= std::chrono::minutes(1); });
+    if (gezaehlt_.size() >= 64)
+        gezaehlt_.clear();
+    gezaehlt_[schluessel] = {r.anzahl, r.netto, r.begrenzt, stand, jetzt};
     return r;
 }
 
@@ -564,24 +682,183 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
         q.bindValue(QString::fromLatin1(b), tag_danach(bis, pg));
     ausfuehren(q);
     while (q.next())
-        je({text(q.value(0)), text(q.value(1)), text(q.value(2)), q.value(3).toInt() != 0, q.value(4).toInt() != 0});
+    {
+        Gespeicherter_Schein g{text(q.value(0)), text(q.value(1)), text(q.value(2))};
+        g.storniert = q.value(3).toInt() != 0;
+        g.doppelt = q.value(4).toInt() != 0;
+        je(g);
+    }
+}
+
+namespace {
+
+// "JJJJ.MM.TT" as a ticket's name begins with it.
+QString name_anfang(Tag t)
+{
+    return QString::asprintf("%04d.%02d.%02d", t / 10000, t / 100 % 100, t % 100);
+}
+
+QString name_danach(Tag t)
+{
+    if (t >= 99991231)
+        return QStringLiteral("9999.12.32");
+    const QDate d = QDate(t / 10000, t / 100 % 100, t % 100).addDays(1);
+    return name_anfang(d.year() * 10000 + d.month() * 100 + d.day());
+}
+
+// Rows of an ordered read at a time: each batch is a short statement of its
+// own, read whole before it is handed on, so a slow reader never holds a
+// statement open past its deadline and memory holds one batch.
+constexpr int kStapel = 500;
+
+} // namespace
+
+void Speicherquelle::scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zweite,
+                                                   const std::function<void(const Gespeicherter_Schein&)>& je)
+{
+    const QString name = verbindung();
+    const bool pg = ist_pg(name);
+    // Byte order of the names on both engines, as the folder export sorts.
+    const QString c = pg ? QStringLiteral(" COLLATE \"C\"") : QString();
+    const QString zeitraum = QStringLiteral("((erst_zeit >= :a1 AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2))");
+    const auto zeitraum_binden_2 = [&](QSqlQuery& q) {
+        for (const char* a : {":a1", ":a2"})
+            q.bindValue(QString::fromLatin1(a), tag_anfang(von));
+        for (const char* b : {":b1", ":b2"})
+            q.bindValue(QString::fromLatin1(b), tag_danach(bis, pg));
+    };
+    const QString spalten = QStringLiteral("id, station, datei, inhalt, CASE WHEN EXISTS (SELECT 1 FROM stornos s "
+                                           "WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) "
+                                           "THEN 1 ELSE 0 END, zweit_zeit IS NOT NULL, CASE WHEN ")
+                            + kDoppelt + QStringLiteral(" THEN 1 ELSE 0 END FROM wiegescheine WHERE ");
+    const auto stapel_lesen = [&](QSqlQuery& q, std::vector<std::pair<long long, Gespeicherter_Schein>>& stapel) {
+        ausfuehren(q);
+        stapel.clear();
+        while (q.next()) {
+            Gespeicherter_Schein g{text(q.value(1)), text(q.value(2)), text(q.value(3))};
+            g.storniert = q.value(4).toInt() != 0;
+            g.zweit = q.value(5).toBool();
+            g.doppelt = q.value(6).toInt() != 0;
+            stapel.push_back({q.value(0).toLongLong(), std::move(g)});
+        }
+        q.finish();
+    };
+    std::vector<std::pair<long long, Gespeicherter_Schein>> stapel;
+    if (nur_zweite) {
+        // Any order: by id from the last one seen.
+        long long ab = 0;
+        for (;;) {
+            QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + spalten
+                                                + QStringLiteral("id > :ab AND zweit_zeit IS NOT NULL AND ") + zeitraum
+                                                + QStringLiteral(" ORDER BY id LIMIT %1").arg(kStapel));
+            q.bindValue(QStringLiteral(":ab"), ab);
+            zeitraum_binden_2(q);
+            stapel_lesen(q, stapel);
+            for (const auto& [id, g] : stapel) {
+                ab = id;
+                je(g);
+            }
+            if (stapel.size() < static_cast<std::size_t>(kStapel))
+                return;
+        }
+    }
+    // First the names that begin with a day of the period, along the index
+    // on the name; a name there that is no valid day waits for the rest.
+    std::vector<std::pair<std::string, std::string>> ohne_tag; // (name, station): few, files that are no tickets
+    std::string nach_datei, nach_station;
+    bool erster = true;
+    for (;;) {
+        QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + spalten + QStringLiteral("datei") + c
+                                            + QStringLiteral(" >= :na AND datei") + c + QStringLiteral(" < :nb AND ")
+                                            + (erster ? QString()
+                                                      : QStringLiteral("(datei") + c + QStringLiteral(", station") + c
+                                                            + QStringLiteral(") > (:kd, :ks) AND "))
+                                            + zeitraum + QStringLiteral(" ORDER BY datei") + c
+                                            + QStringLiteral(", station") + c + QStringLiteral(" LIMIT %1").arg(kStapel));
+        q.bindValue(QStringLiteral(":na"), name_anfang(von));
+        q.bindValue(QStringLiteral(":nb"), name_danach(bis));
+        if (!erster) {
+            q.bindValue(QStringLiteral(":kd"), QString::fromStdString(nach_datei));
+            q.bindValue(QStringLiteral(":ks"), QString::fromStdString(nach_station));
+        }
+        zeitraum_binden_2(q);
+        stapel_lesen(q, stapel);
+        erster = false;
+        for (const auto& [id, g] : stapel) {
+            nach_datei = g.datei;
+            nach_station = g.station;
+            if (Tag_aus_Dateiname(g.datei))
+                je(g);
+            else
+                ohne_tag.emplace_back(g.datei, g.station);
+        }
+        if (stapel.size() < static_cast<std::size_t>(kStapel))
+            break;
+    }
+    // Then the names of the period's tickets outside those days: only those
+    // without a day count, the rest the folder export does not open.
+    {
+        QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, datei FROM wiegescheine WHERE (datei") + c
+                                            + QStringLiteral(" < :na OR datei") + c + QStringLiteral(" >= :nb) AND ")
+                                            + zeitraum);
+        q.bindValue(QStringLiteral(":na"), name_anfang(von));
+        q.bindValue(QStringLiteral(":nb"), name_danach(bis));
+        zeitraum_binden_2(q);
+        ausfuehren(q);
+        while (q.next()) {
+            const std::string datei = text(q.value(1));
+            if (!Tag_aus_Dateiname(datei))
+                ohne_tag.emplace_back(datei, text(q.value(0)));
+        }
+    }
+    std::sort(ohne_tag.begin(), ohne_tag.end());
+    for (const auto& [datei, station] : ohne_tag) {
+        QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT ") + spalten
+                                            + QStringLiteral("station = :s AND datei = :d"));
+        q.bindValue(QStringLiteral(":s"), QString::fromStdString(station));
+        q.bindValue(QStringLiteral(":d"), QString::fromStdString(datei));
+        stapel_lesen(q, stapel);
+        for (const auto& [id, g] : stapel)
+            je(g);
+    }
 }
 
 Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& station, long long seite)
 {
+    return journal_lesen(von, bis, station, (std::clamp(seite, 1LL, kSeitenOhneSchluessel) - 1) * kJournalseite, nullptr);
+}
+
+Journalauszug Speicherquelle::journal_ab(Tag von, Tag bis, const std::string& station, const Journalschluessel& nach)
+{
+    return journal_lesen(von, bis, station, 0, &nach);
+}
+
+Journalauszug Speicherquelle::journal_lesen(Tag von, Tag bis, const std::string& station, long long offset,
+                                            const Journalschluessel* nach)
+{
     const QString name = verbindung();
     Journalauszug r;
-    const QString nur_station = station.empty() ? QString() : QStringLiteral(" AND station = :station");
+    const bool rueck = nach && nach->rueckwaerts;
+    QString wo = QStringLiteral("zeit >= :a AND zeit < :b");
+    if (!station.empty())
+        wo += QStringLiteral(" AND station = :station");
+    // From the key on by a row value along (station, nr): no OFFSET.
+    if (nach)
+        wo += rueck ? QStringLiteral(" AND (station, nr) < (:ks, :kn)") : QStringLiteral(" AND (station, nr) > (:ks, :kn)");
     QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse "
-                                                   "WHERE zeit >= :a AND zeit < :b")
-                                        + nur_station
-                                        + QStringLiteral(" ORDER BY station, nr LIMIT %1 OFFSET %2")
-                                              .arg(kJournalseite + 1)
-                                              .arg((std::max(1LL, seite) - 1) * kJournalseite));
+                                                   "WHERE ")
+                                        + wo
+                                        + (rueck ? QStringLiteral(" ORDER BY station DESC, nr DESC")
+                                                 : QStringLiteral(" ORDER BY station, nr"))
+                                        + QStringLiteral(" LIMIT %1 OFFSET %2").arg(kJournalseite + 1).arg(offset));
     q.bindValue(QStringLiteral(":a"), tag_anfang(von));
     q.bindValue(QStringLiteral(":b"), tag_danach(bis, ist_pg(name)));
     if (!station.empty())
         q.bindValue(QStringLiteral(":station"), QString::fromStdString(station));
+    if (nach) {
+        q.bindValue(QStringLiteral(":ks"), QString::fromStdString(nach->station));
+        q.bindValue(QStringLiteral(":kn"), nach->nr);
+    }
     ausfuehren(q);
     const auto lesen = [](const QSqlQuery& q) {
         return Ereignis{text(q.value(0)), q.value(1).toLongLong(), zeit(q.value(2)), text(q.value(3)),
@@ -589,9 +866,17 @@ Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& stati
     };
     while (q.next())
         r.ereignisse.push_back(lesen(q));
-    if (static_cast<long long>(r.ereignisse.size()) > kJournalseite) {
+    q.finish();
+    const bool mehr = static_cast<long long>(r.ereignisse.size()) > kJournalseite;
+    if (mehr)
         r.ereignisse.pop_back();
+    if (rueck) {
+        std::reverse(r.ereignisse.begin(), r.ereignisse.end());
+        r.vorige = mehr;
         r.weitere = true;
+    } else {
+        r.weitere = mehr;
+        r.vorige = nach != nullptr || offset > 0;
     }
 
     // The chain of each station shown, over its whole journal. A page
@@ -602,7 +887,9 @@ Journalauszug Speicherquelle::journal(Tag von, Tag bis, const std::string& stati
 
 void Speicherquelle::ketten_vorpruefen()
 {
-    (void)ketten(verbindung(), {}, std::chrono::hours(24));
+    const QString name = verbindung();
+    const Ohne_Frist lang(name);
+    (void)ketten(name, {}, std::chrono::hours(24));
 }
 
 std::vector<Kettenstand> Speicherquelle::ketten(const QString& name, const std::string& station,

@@ -21,7 +21,9 @@ using Kettenpruefer = std::function<Kettenstand(const Kettenstand& bisher, const
 
 class Speicherquelle : public Datenquelle {
 public:
-    Speicherquelle(Zentrale_Ort ort, Kettenpruefer pruefer);
+    // `frist`: a statement still running after it is cancelled (PostgreSQL's
+    // statement_timeout, SQLite's progress handler); zero for none.
+    Speicherquelle(Zentrale_Ort ort, Kettenpruefer pruefer, std::chrono::milliseconds frist = {});
 
     std::optional<std::string> benutzer_hash(const std::string& name) override;
     std::vector<std::string> stationen() override;
@@ -30,7 +32,10 @@ public:
     Suchergebnis suchen(const Suche& suche) override;
     std::optional<Schein> schein(long long id) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
+    void scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zweite,
+                                       const std::function<void(const Gespeicherter_Schein&)>& je) override;
     Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
+    Journalauszug journal_ab(Tag von, Tag bis, const std::string& station, const Journalschluessel& nach) override;
     std::optional<std::string> bild(long long id) override;
     // Checks every station's chain to its end; the program calls it once at
     // start, beside the pages, so the first journal page need not wait.
@@ -65,8 +70,24 @@ private:
     std::mutex schema_mutex_;
     bool schema_bereit_ = false;
 
+    // Count and sum of a list (period, text, station), kept while the store
+    // holds the same tickets and stornos (both only grow): paging through a
+    // long period counts it once, not on every page.
+    struct Zaehlung {
+        long long anzahl = 0, netto = 0;
+        bool begrenzt = false;
+        std::tuple<long long, long long, long long> stand; // highest ticket, storno and lost-close id when counted
+        std::chrono::steady_clock::time_point wann;
+    };
+    std::mutex zaehl_mutex_;
+    std::map<std::tuple<Tag, Tag, std::string, std::string>, Zaehlung> gezaehlt_;
+
+    Journalauszug journal_lesen(Tag von, Tag bis, const std::string& station, long long offset,
+                                const Journalschluessel* nach);
+
     Zentrale_Ort ort_;
     Kettenpruefer pruefer_;
+    std::chrono::milliseconds frist_;
     int nummer_;
     std::unique_ptr<Hofstand> hof_ = std::make_unique<Hofstand>();
     static std::atomic<int> naechste_;

@@ -41,3 +41,10 @@ Zentralegrund Zentralegrund_bestimmen(bool verbindung, const QString& code, cons
 // The error for `was` failing with the driver's `e`; `ganz` is the driver's
 // whole text, cleaned of passwords by the caller.
 ZentraleFehler Zentralefehler_aus(const QString& was, const QSqlError& e, const QString& ganz);
+
+// The store answers, but not in time: a statement cancelled at its deadline,
+// or no connection free because the others wait for theirs.
+class ZentraleUeberlastet : public ZentraleFehler {
+public:
+    using ZentraleFehler::ZentraleFehler;
+};

@@ -251,12 +251,26 @@ void suchindex(Schemaarbeit& a)
           QLatin1Char(' ') + schema + QStringLiteral(".gin_trgm_ops)"));
 }
 
+// Step 3: the office pages by key and reads long exports in the order of
+// the names: a ticket's name (byte order on PostgreSQL too) and a station's
+// journal by time, so one day of one station is a short range.
+void bueroindizes(Schemaarbeit& a)
+{
+    const QString c = a.pg() ? QStringLiteral(" COLLATE \"C\"") : QString();
+    if (!a.vorhanden(QStringLiteral("wiegescheine_name")))
+        a.sql(QStringLiteral("CREATE INDEX wiegescheine_name ON wiegescheine (datei") + c + QStringLiteral(", station") + c
+              + QStringLiteral(")"));
+    if (!a.vorhanden(QStringLiteral("ereignisse_station_zeit")))
+        a.sql(QStringLiteral("CREATE INDEX ereignisse_station_zeit ON ereignisse (station, zeit)"));
+}
+
 // A new step: a function above and one line below with the next number.
 // A step a released program has applied is never changed; a change of the
 // schema is always a new step.
 constexpr Schemaschritt kSchritte[] = {
     {1, "Wiegescheine, Journal, Stornos, Bilder, Hofliste, Abschlüsse, Büro-Benutzer", grundschema},
     {2, "Suchindex wiegescheine_suchtext (PostgreSQL mit pg_trgm)", suchindex},
+    {3, "Indizes des Büros: Wiegescheine nach Name, Journal nach Station und Zeit", bueroindizes},
 };
 
 constexpr bool lueckenlos()

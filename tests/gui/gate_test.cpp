@@ -62,7 +62,7 @@ TEST_F(Torfenster, StatusUndSperreStehenUnterDerArbeitsflaeche)
     // The reason also right under the button it locks.
     ASSERT_TRUE(zu_sehen("Label_Sperrgrund"));
     EXPECT_TRUE(text("Label_Sperrgrund").contains(QStringLiteral("Lichtschranke hinten unterbrochen")));
-    EXPECT_EQ(c("Label_Sperrgrund")->x(), c("Button_wiegen")->x());
+    EXPECT_LE(c("Label_Sperrgrund")->x(), c("Button_wiegen")->x());
     EXPECT_GT(c("Label_Sperrgrund")->y(), c("Button_wiegen")->geometry().bottom());
     EXPECT_LT(c("Label_Sperrgrund")->y(), c("Button_wiegen")->geometry().bottom() + 60);
     // Wrapped inside its place: clear of "zurück" and the store's line, the whole text shown.

@@ -4,6 +4,7 @@
 #include "office/html.h"
 #include "office/kette.h"
 #include "office/seiten.h"
+#include "office/speicherwache.h"
 #include "operators/password_hash.h"
 #include "journal/journal.h"
 #include "weighing/recording.h"
@@ -184,9 +185,49 @@ TEST(Anmeldebremse, TheRealUserLogsInWhileTheGuesserStaysBraked)
     }
     b.erfolg("anna", "10.1.1.1");
     EXPECT_EQ(b.wartezeit("anna", "192.0.2.66", t), 300) << "the victim's success frees not the guesser";
-    // The victim who mistypes is braked like anyone who failed.
+    // The victim who mistypes once is not braked for what the guesser does.
     b.fehlschlag("anna", "10.1.1.1", t);
-    EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 300);
+    EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 0);
+    for (int runde = 0; runde < 5; ++runde) {
+        t += 1s;
+        b.fehlschlag("anna", "192.0.2.66", t);
+        EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 0) << "still not, round " << runde;
+    }
+}
+
+TEST(Anmeldebremse, ACleanAddressThatFailsAFewTimesIsBrakedForItselfWithinSecondsToMinutes)
+{
+    Anmeldebremse b;
+    Zeitpunkt t{};
+    for (int i = 0; i < 100; ++i)
+        b.fehlschlag("anna", "192.0.2." + std::to_string(i % 50), t);
+    EXPECT_TRUE(b.mit_vorrang("10.1.1.1", t));
+    b.fehlschlag("anna", "10.1.1.1", t);
+    EXPECT_TRUE(b.mit_vorrang("10.1.1.1", t)) << "one typo keeps the quiet addresses' places";
+    for (int i = 1; i < Anmeldebremse::kFreiversuche; ++i)
+        b.fehlschlag("anna", "10.1.1.1", t);
+    EXPECT_FALSE(b.mit_vorrang("10.1.1.1", t));
+    EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 1) << "its own count, not the flood's";
+    EXPECT_EQ(b.wartezeit("anna", "10.1.1.2", t), 0);
+    t += 1s;
+    EXPECT_EQ(b.wartezeit("anna", "10.1.1.1", t), 0);
+    b.erfolg("anna", "10.1.1.1");
+    EXPECT_TRUE(b.mit_vorrang("10.1.1.1", t));
+}
+
+TEST(Anmeldebremse, AnAddressRefusedManyTimesLosesTheQuietPlaces)
+{
+    // A flood's address rarely gets to fail: most of its tries are refused
+    // at the full queue. Those refusals count.
+    Anmeldebremse b;
+    Zeitpunkt t{};
+    for (int i = 0; i < Anmeldebremse::kVorrangAbweisungen; ++i)
+        b.abgewiesen("192.0.2.7", t);
+    EXPECT_TRUE(b.mit_vorrang("192.0.2.7", t)) << "a user refused a few times in a flood";
+    b.abgewiesen("192.0.2.7", t);
+    EXPECT_FALSE(b.mit_vorrang("192.0.2.7", t + 1s));
+    EXPECT_TRUE(b.mit_vorrang("10.1.1.1", t)) << "another address";
+    EXPECT_TRUE(b.mit_vorrang("192.0.2.7", t + Anmeldebremse::kVorrangFenster)) << "a new window";
 }
 
 // ---------------------------------------------------------------- the server's rules
@@ -220,6 +261,7 @@ public:
     bool gestoert = false;
     std::string fehlertext = "Verbindung abgelehnt";
     Suche letzte_suche;
+    bool weitere = false;
     std::function<void()> vor_hash; // runs in benutzer_hash, to hold logins in the queue
 
     void pruefen() const
@@ -260,6 +302,8 @@ public:
             r.netto += sc.kopf.netto.value_or(0);
         }
         r.anzahl = static_cast<long long>(r.scheine.size());
+        r.weitere = weitere;
+        r.vorige = s.schluessel.has_value();
         return r;
     }
     std::optional<Schein> schein(long long id) override
@@ -561,6 +605,206 @@ TEST_F(Server, LoginsBeyondAShortQueueAreRefusedAtOnce)
         EXPECT_EQ(s, 303);
     quelle.vor_hash = nullptr;
     EXPECT_EQ(post("/anmelden", "name=anna&passwort=geheim123").status, 303) << "the queue empties again";
+}
+
+TEST_F(Server, AnAddressWithoutFailuresKeepsPlacesInTheQueueDuringAFlood)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    int drin = 0;
+    bool los = false;
+    quelle.vor_hash = [&] {
+        std::unique_lock lock(m);
+        ++drin;
+        cv.notify_all();
+        cv.wait(lock, [&] { return los; });
+    };
+    const auto versuch = [&](const std::string& adresse, const std::string& koerper) {
+        Anfrage a = anfrage("POST", "/anmelden", "", koerper);
+        a.adresse = adresse;
+        return buero->bearbeiten(a);
+    };
+    // The flood's addresses have failed before.
+    {
+        const auto alt = quelle.vor_hash;
+        quelle.vor_hash = nullptr;
+        for (int i = 0; i < kAnmeldungenHoechstens; ++i)
+            for (int n = 0; n < Anmeldebremse::kVorrangFehler; ++n)
+                EXPECT_EQ(versuch("192.0.2." + std::to_string(i), "name=anna&passwort=falsch").status, 401);
+        quelle.vor_hash = alt;
+    }
+    std::vector<std::thread> flut;
+    std::vector<int> status(kAnmeldungenHoechstens, 0);
+    for (int i = 0; i < kAnmeldungenHoechstens - kAnmeldungenVorrang; ++i)
+        flut.emplace_back([&, i] { status[i] = versuch("192.0.2." + std::to_string(i), "name=anna&passwort=falsch").status; });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return drin == kAnmeldungenHoechstens - kAnmeldungenVorrang; });
+    }
+    EXPECT_EQ(versuch("192.0.2.1", "name=anna&passwort=falsch").status, 429) << "the flood's share is full";
+    bool echt_fertig = false; // refused at once: no place to wait in
+    std::thread echt([&] {
+        status.back() = versuch("10.1.1.1", "name=anna&passwort=geheim123").status;
+        std::lock_guard lock(m);
+        echt_fertig = true;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return drin == kAnmeldungenHoechstens - kAnmeldungenVorrang + 1 || echt_fertig; });
+        los = true;
+    }
+    cv.notify_all();
+    echt.join();
+    for (auto& t : flut)
+        t.join();
+    EXPECT_EQ(status.back(), 303) << "the real user got a place of the clean addresses";
+    quelle.vor_hash = nullptr;
+}
+
+TEST_F(Server, OnlyTheServersOwnHostNamesAreServed)
+{
+    einstellungen.hostnamen = {"127.0.0.1", "localhost", "::1", "waage.werk.local"};
+    buero = std::make_unique<Buero>(quelle, uhr, [](const Schein&, const Mindestlasten&) { return std::string(); },
+                                    einstellungen);
+    const struct {
+        const char *host, *origin, *fetch_site;
+        int status;
+    } faelle[] = {
+        {"localhost:8080", "http://localhost:8080", "same-origin", 303},
+        {"127.0.0.1:8080", "", "", 303},           // a script: no browser headers
+        {"[::1]:8080", "http://[::1]:8080", "", 303},
+        {"WAAGE.werk.local", "http://waage.werk.local", "", 303},
+        {"boese:8080", "http://boese:8080", "same-origin", 421}, // a name pointed here by another site
+        {"boese", "", "", 421},
+        {"127.0.0.1:8080", "", "cross-site", 403}, // a browser's form without Origin from elsewhere
+        {"127.0.0.1:8080", "", "same-site", 403},
+        {"127.0.0.1:8080", "", "same-origin", 303},
+    };
+    for (const auto& f : faelle) {
+        Anfrage a = anfrage("POST", "/anmelden", "", "name=anna&passwort=geheim123");
+        a.host = f.host;
+        a.origin = f.origin;
+        a.fetch_site = f.fetch_site;
+        const Antwort r = buero->bearbeiten(a);
+        EXPECT_EQ(r.status, f.status) << f.host << " " << f.origin << " " << f.fetch_site;
+        if (r.status == 421)
+            EXPECT_NE(r.koerper.find("gehört nicht zu diesem Server"), std::string::npos);
+        Anfrage g = anfrage("GET", "/stil.css");
+        g.host = f.host;
+        EXPECT_EQ(buero->bearbeiten(g).status, f.status == 421 ? 421 : 200) << "every request: " << f.host;
+    }
+}
+
+TEST_F(Server, LongDownloadsAreBoundedPerUserAndInAll)
+{
+    einstellungen.ausfuhren_je_benutzer = 2;
+    einstellungen.ausfuhren_gesamt = 3;
+    buero = std::make_unique<Buero>(quelle, uhr, [](const Schein&, const Mindestlasten&) { return std::string(); },
+                                    einstellungen);
+    quelle.benutzer["bert"] = hash();
+    const std::string anna = anmelden();
+    const Antwort b = post("/anmelden", "name=bert&passwort=geheim123");
+    const std::string bert = b.kopf("Set-Cookie").substr(0, b.kopf("Set-Cookie").find(';'));
+    const auto csv = [&](const std::string& c) {
+        return buero->bearbeiten(anfrage("GET", "/export.csv", "von=01.01.1927&bis=31.12.2026", "", c));
+    };
+    std::vector<Antwort> laufend;
+    laufend.push_back(csv(anna));
+    laufend.push_back(csv(anna));
+    const Antwort dritte = csv(anna);
+    EXPECT_EQ(dritte.status, 503);
+    EXPECT_NE(dritte.koerper.find("später erneut versuchen"), std::string::npos);
+    EXPECT_EQ(dritte.kopf("Retry-After"), "30");
+    laufend.push_back(csv(bert));
+    EXPECT_TRUE(laufend.back().strom) << "another user has places of its own";
+    const Antwort vierte = csv(bert);
+    EXPECT_EQ(vierte.status, 503) << "and all together are bounded";
+    EXPECT_NE(vierte.koerper.find("später erneut versuchen"), std::string::npos);
+    // A download done (its body sent or dropped) gives its place back.
+    laufend.front().strom([](std::string_view) {});
+    laufend.erase(laufend.begin());
+    EXPECT_TRUE(csv(anna).strom);
+    EXPECT_EQ(get("/export.csv?von=14.12.2026&bis=14.12.2026", bert).status, 200);
+}
+
+TEST_F(Server, AStoreTooSlowForItsDeadlineIsOverloadedNotOutOfReach)
+{
+    std::mutex m;
+    std::condition_variable cv;
+    bool los = false;
+    struct Langsam : Testquelle {
+        std::function<void()> halten;
+        Suchergebnis suchen(const Suche& s) override
+        {
+            halten();
+            return Testquelle::suchen(s);
+        }
+    } langsam;
+    langsam.benutzer["anna"] = hash();
+    langsam.halten = [&] {
+        std::unique_lock lock(m);
+        cv.wait(lock, [&] { return los; });
+    };
+    Speicherwache wache(langsam, Wachfristen{5000ms, 100ms, 1});
+    Buero b(wache, uhr, [](const Schein&, const Mindestlasten&) { return std::string(); }, einstellungen);
+    const Antwort an = b.bearbeiten(anfrage("POST", "/anmelden", "", "name=anna&passwort=geheim123"));
+    const std::string c = an.kopf("Set-Cookie").substr(0, an.kopf("Set-Cookie").find(';'));
+    const Antwort r = b.bearbeiten(anfrage("GET", "/wiegescheine", "", "", c));
+    EXPECT_EQ(r.status, 503);
+    EXPECT_NE(r.koerper.find("überlastet"), std::string::npos) << protokoll;
+    EXPECT_EQ(r.koerper.find("nicht erreichbar"), std::string::npos);
+    {
+        std::lock_guard lock(m);
+        langsam.gestoert = true;
+        los = true;
+    }
+    cv.notify_all();
+    const Antwort weg = b.bearbeiten(anfrage("GET", "/wiegescheine", "", "", c));
+    EXPECT_NE(weg.koerper.find("nicht erreichbar"), std::string::npos) << "a refused connection stays out of reach";
+}
+
+TEST_F(Server, ListPagesGoOnByKeyAndAPageNumberAloneOnlySoFar)
+{
+    const std::string c = anmelden();
+    for (int i = 0; i < 3; ++i) {
+        quelle.scheine.push_back(schein(10 + i, "HH-A " + std::to_string(i), "Bau", "Kies", "14.12.2026 07:0" + std::to_string(i), "30000"));
+        quelle.scheine.back().kopf.zeitpunkt = "2026-12-14 07:0" + std::to_string(i) + ":00";
+    }
+    struct Fall {
+        std::string abfrage;
+        int status;
+        bool schluessel, rueckwaerts;
+    };
+    const Fall faelle[] = {
+        {"von=14.12.2026&seite=2&nach_zeit=2026-12-14+07%3A00%3A00&nach_id=10", 200, true, false},
+        {"von=14.12.2026&seite=1&vor_zeit=2026-12-14+07%3A00%3A00&vor_id=10", 200, true, true},
+        {"von=14.12.2026&seite=" + std::to_string(kSeitenOhneSchluessel), 200, false, false},
+        {"von=14.12.2026&seite=9999", 400, false, false},
+        {"von=14.12.2026&nach_zeit=x%27+OR+1%3D1&nach_id=10", 400, false, false},
+        {"von=14.12.2026&nach_zeit=2026-12-14&nach_id=abc", 400, false, false},
+        {"von=14.12.2026&nach_id=10", 400, false, false},
+    };
+    for (const auto& f : faelle) {
+        quelle.letzte_suche = {};
+        const Antwort r = get("/wiegescheine?" + f.abfrage, c);
+        EXPECT_EQ(r.status, f.status) << f.abfrage;
+        if (f.status != 200)
+            continue;
+        ASSERT_EQ(quelle.letzte_suche.schluessel.has_value(), f.schluessel) << f.abfrage;
+        if (f.schluessel) {
+            EXPECT_EQ(quelle.letzte_suche.schluessel->zeit, "2026-12-14 07:00:00");
+            EXPECT_EQ(quelle.letzte_suche.schluessel->id, 10);
+            EXPECT_EQ(quelle.letzte_suche.schluessel->rueckwaerts, f.rueckwaerts);
+        }
+    }
+    EXPECT_NE(get("/wiegescheine?von=14.12.2026&seite=9999", c).koerper.find("weiter"), std::string::npos)
+        << "the page says how to get there";
+    // The links carry the key of the first and the last row.
+    quelle.weitere = true;
+    const std::string seite = get("/wiegescheine?von=14.12.2026&seite=2&nach_zeit=2026-12-14+08%3A00%3A00&nach_id=99", c).koerper;
+    EXPECT_NE(seite.find("seite=3&amp;nach_zeit=2026-12-14%2007%3A02%3A00&amp;nach_id=12\">weiter"), std::string::npos) << seite;
+    EXPECT_NE(seite.find("seite=1&amp;vor_zeit=2026-12-14%2007%3A00%3A00&amp;vor_id=10\">« zurück"), std::string::npos) << seite;
 }
 
 TEST_F(Server, WhatNeedsNoStoreIsAnsweredAtOnce)
@@ -871,6 +1115,7 @@ TEST(Scheinlistenseite, ABoundedCountSaysSo)
     e.anzahl = kZaehlgrenze;
     e.begrenzt = true;
     e.scheine.resize(kSeitengroesse);
+    e.weitere = true; // the store read one row beyond the page
     const std::string seite = Scheinlistenseite({20260101, 20261231, "kies", {}, 1}, e, {}, "anna");
     EXPECT_NE(seite.find("mehr als 10.000"), std::string::npos);
     EXPECT_EQ(seite.find("id=\"netto\""), std::string::npos) << "no sum of a part";

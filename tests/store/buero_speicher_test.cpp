@@ -145,6 +145,135 @@ TEST_P(Speicher, PagesOfAHundred)
     EXPECT_EQ(seite(4).anzahl, 205);
 }
 
+TEST_P(Speicher, PagesByKeyWalkThePeriodBothWaysAsTheOffsetDid)
+{
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    // Ties of the time are broken by id; a second weighing counts by its own time.
+    for (int i = 0; i < 250; ++i)
+        schein("Tor 1", QString::number(i), "HH", "K", "M",
+               QStringLiteral("2026-12-14 %1:%2:00").arg(i / 120 + 10, 2, 10, QLatin1Char('0')).arg(i / 2 % 60, 2, 10, QLatin1Char('0')));
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    std::vector<std::string> alle;
+    Suche s{20261214, 20261214, {}, {}, 1, {}};
+    std::vector<Suchergebnis> seiten;
+    for (;;) {
+        const Suchergebnis r = q.suchen(s);
+        seiten.push_back(r);
+        for (const auto& k : r.scheine)
+            alle.push_back(k.datei);
+        EXPECT_EQ(r.anzahl, 250);
+        EXPECT_EQ(r.vorige, s.seite > 1);
+        if (!r.weitere)
+            break;
+        ASSERT_LT(s.seite, 5);
+        s.schluessel = Seitenschluessel{r.scheine.back().zeitpunkt, r.scheine.back().id, false};
+        ++s.seite;
+    }
+    ASSERT_EQ(seiten.size(), 3u);
+    EXPECT_EQ(seiten[2].scheine.size(), 50u);
+    ASSERT_EQ(alle.size(), 250u);
+    for (int i = 0; i < 250; ++i)
+        EXPECT_EQ(alle[static_cast<std::size_t>(i)], std::to_string(249 - i)) << "newest first, each once";
+    // Back from the last page by the key of its first row.
+    const Suchergebnis zurueck = q.suchen({20261214, 20261214, {}, {}, 2,
+                                            Seitenschluessel{seiten[2].scheine.front().zeitpunkt, seiten[2].scheine.front().id, true}});
+    ASSERT_EQ(zurueck.scheine.size(), 100u);
+    EXPECT_EQ(zurueck.scheine.front().datei, seiten[1].scheine.front().datei);
+    EXPECT_EQ(zurueck.scheine.back().datei, seiten[1].scheine.back().datei);
+    EXPECT_TRUE(zurueck.vorige);
+    EXPECT_TRUE(zurueck.weitere);
+    // A page number alone still reads the first pages.
+    EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 2, {}}).scheine.front().datei, seiten[1].scheine.front().datei);
+}
+
+TEST_P(Speicher, TheNextPageTakesTheCountAgainOnlyWhileTicketsAndStornosAreTheSame)
+{
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    for (int i = 0; i < 150; ++i)
+        schein("Tor 1", QString::number(i), "HH", "K", "M", "2026-12-14 10:00:00", "2026-12-14 11:00:00", 10);
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    const Suchergebnis s1 = q.suchen({20261214, 20261214, {}, {}, 1, {}});
+    EXPECT_EQ(s1.anzahl, 150);
+    EXPECT_EQ(s1.netto, 1500);
+    const Seitenschluessel nach{s1.scheine.back().zeitpunkt, s1.scheine.back().id, false};
+    EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 2, nach}).anzahl, 150);
+    schein("Tor 1", "neu", "HH", "K", "M", "2026-12-14 10:00:00", "2026-12-14 09:00:00", 10);
+    EXPECT_EQ(q.suchen({20261214, 20261214, {}, {}, 2, nach}).anzahl, 151) << "a new ticket is counted";
+    ausfuehren(QStringLiteral("INSERT INTO stornos (station, datei, zeit, bediener, grund) "
+                              "VALUES ('Tor 1', '3', '2026-12-14 12:00:00', 'Meier', 'falsch')"));
+    const Suchergebnis s2 = q.suchen({20261214, 20261214, {}, {}, 2, nach});
+    EXPECT_EQ(s2.anzahl, 150) << "a storno leaves the count";
+    EXPECT_EQ(s2.netto, 1500);
+    EXPECT_EQ(q.suchen({20261214, 20261214, "nichts", {}, 1, {}}).anzahl, 0) << "another list, its own count";
+}
+
+TEST_P(Speicher, AStatementPastItsDeadlineIsCancelledAndSaysOverloaded)
+{
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    for (int i = 0; i < 20000; ++i)
+        schein("Tor 1", QString::number(i), QStringLiteral("HH-%1").arg(i), "Kunde", "Kies", "2026-12-14 10:00:00");
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_fortsetzen, std::chrono::milliseconds(1));
+    EXPECT_THROW(q.suchen({19270101, 20261231, "zzz", {}, 1, {}}), ZentraleUeberlastet);
+    Speicherquelle ohne(ort, Journalkette_fortsetzen);
+    EXPECT_EQ(ohne.suchen({19270101, 20261231, "zzz", {}, 1, {}}).anzahl, 0) << "without a deadline it ends";
+}
+
+TEST_P(Speicher, TheOrderedReadGivesTheFolderOrderInBatches)
+{
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    // More than one batch, two stations with the same names, names without a day.
+    for (int i = 0; i < 700; ++i)
+        for (const char* st : {"Tor 2", "Tor 1"})
+            schein(QString::fromLatin1(st), QStringLiteral("2026.12.14 %1-%2 (1) HH %3.txt").arg(i / 60 + 10, 2, 10, QLatin1Char('0'))
+                                                .arg(i % 60, 2, 10, QLatin1Char('0')).arg(i),
+                   "HH", "K", "M", "2026-12-14 10:00:00");
+    schein("Tor 1", "zz ohne Tag.txt", "HH", "K", "M", "2026-12-14 10:00:00");
+    schein("Tor 1", "2026.02.30 kein Tag.txt", "HH", "K", "M", "2026-12-14 10:00:00");
+    schein("Tor 1", "0 ohne Tag.txt", "HH", "K", "M", "2026-12-14 10:00:00");
+    schein("Tor 1", "2026.12.13 10-00 (1) HH vorher.txt", "HH", "K", "M", "2026-12-14 10:00:00"); // a day outside
+    schein("Tor 1", "2026.12.14 23-00 (2) HH z.txt", "HH", "K", "M", "2026-12-14 10:00:00", "2026-12-14 23:00:00", 5);
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    std::vector<std::pair<std::string, std::string>> gelesen;
+    q.scheine_fuer_ausfuhr_geordnet(20261214, 20261214, false, [&](const Gespeicherter_Schein& g) {
+        gelesen.emplace_back(g.datei, g.station);
+    });
+    // The fake's order: the unordered read sorted in memory.
+    struct Nur_ungeordnet : Datenquelle {
+        Speicherquelle& q;
+        explicit Nur_ungeordnet(Speicherquelle& s) : q(s) {}
+        std::optional<std::string> benutzer_hash(const std::string&) override { return {}; }
+        std::vector<std::string> stationen() override { return {}; }
+        std::vector<Hofeintrag> hofliste() override { return {}; }
+        Suchergebnis suchen(const Suche&) override { return {}; }
+        std::optional<Schein> schein(long long) override { return {}; }
+        void scheine_fuer_ausfuhr(Tag v, Tag b, const std::function<void(const Gespeicherter_Schein&)>& je) override
+        {
+            q.scheine_fuer_ausfuhr(v, b, je);
+        }
+        Journalauszug journal(Tag, Tag, const std::string&, long long) override { return {}; }
+    } ungeordnet(q);
+    std::vector<std::pair<std::string, std::string>> soll;
+    ungeordnet.scheine_fuer_ausfuhr_geordnet(20261214, 20261214, false, [&](const Gespeicherter_Schein& g) {
+        soll.emplace_back(g.datei, g.station);
+    });
+    ASSERT_EQ(gelesen.size(), 1404u);
+    EXPECT_EQ(gelesen, soll);
+    EXPECT_EQ(gelesen[0], std::make_pair(std::string("2026.12.14 10-00 (1) HH 0.txt"), std::string("Tor 1")));
+    EXPECT_EQ(gelesen[1], std::make_pair(std::string("2026.12.14 10-00 (1) HH 0.txt"), std::string("Tor 2")));
+    EXPECT_EQ(gelesen[1401].first, "0 ohne Tag.txt");
+    EXPECT_EQ(gelesen[1403].first, "zz ohne Tag.txt");
+    int zweite = 0;
+    q.scheine_fuer_ausfuhr_geordnet(20261214, 20261214, true, [&](const Gespeicherter_Schein& g) {
+        ++zweite;
+        EXPECT_TRUE(g.zweit);
+    });
+    EXPECT_EQ(zweite, 1);
+}
+
 TEST_P(Speicher, AFileThatIsNoTicketIsNoVehicleInTheYard)
 {
     // As the delivery stores a file it cannot read as a ticket: no fields.
@@ -291,6 +420,36 @@ TEST_P(Speicher, JournalInPagesAndTheChainCheckedOnlyAsItGrows)
     EXPECT_NE(spaeter.ketten[0].befund.find("Nr. 1210"), std::string::npos) << spaeter.ketten[0].befund;
     EXPECT_EQ(gepruefte_zeilen, 1210);
     EXPECT_FALSE(q.journal(20261215, 20261215, {}, 1).ketten[0].in_ordnung) << "and stays found";
+}
+
+TEST_P(Speicher, JournalPagesByKeyAlsoOfOneStation)
+{
+    const auto sql = [this](const QString& s, const QVariantList& w) { ausfuehren(s, w); };
+    std::string vorheriger = kErsterVorgaenger;
+    QSqlDatabase::database(QStringLiteral("schreiber")).transaction();
+    journal_einfuegen(sql, 1, 1200, vorheriger);
+    ausfuehren(QStringLiteral("INSERT INTO ereignisse (station, nr, zeit, bediener, art, text, pruefwert) VALUES "
+                              "('Tor 0', 1, '2026-12-14 09:00:00', 'Otto', 'Anmeldung', '', 'x')"));
+    QSqlDatabase::database(QStringLiteral("schreiber")).commit();
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    const Journalauszug s1 = q.journal(20261214, 20261214, "Tor 1", 1);
+    ASSERT_EQ(s1.ereignisse.size(), static_cast<std::size_t>(kJournalseite));
+    EXPECT_FALSE(s1.vorige);
+    const Journalauszug s2 = q.journal_ab(20261214, 20261214, "Tor 1", {"Tor 1", s1.ereignisse.back().nr, false});
+    EXPECT_EQ(s2.ereignisse.front().nr, 501);
+    EXPECT_TRUE(s2.weitere);
+    EXPECT_TRUE(s2.vorige);
+    const Journalauszug s3 = q.journal_ab(20261214, 20261214, "Tor 1", {"Tor 1", s2.ereignisse.back().nr, false});
+    EXPECT_EQ(s3.ereignisse.size(), 200u);
+    EXPECT_FALSE(s3.weitere);
+    const Journalauszug zurueck = q.journal_ab(20261214, 20261214, "Tor 1", {"Tor 1", s3.ereignisse.front().nr, true});
+    EXPECT_EQ(zurueck.ereignisse.front().nr, 501);
+    EXPECT_EQ(zurueck.ereignisse.back().nr, 1000);
+    // Across stations the key holds the station too.
+    const Journalauszug alle = q.journal(20261214, 20261214, {}, 1);
+    EXPECT_EQ(alle.ereignisse.front().station, "Tor 0");
+    const Journalauszug weiter = q.journal_ab(20261214, 20261214, {}, {alle.ereignisse.back().station, alle.ereignisse.back().nr, false});
+    EXPECT_EQ(weiter.ereignisse.front().nr, 500);
 }
 
 TEST_P(Speicher, AFrequentSearchTextIsCountedOnlyUpToTheBound)

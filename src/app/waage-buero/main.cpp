@@ -21,6 +21,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <netinet/in.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -41,6 +44,9 @@ constexpr Option kOptionen[] = {
      "aktuelle Ordner"},
     {"--adresse", "ADRESSE", 1, "Adresse, auf der der Server hört (Vorgabe 127.0.0.1)"},
     {"--port", "N", 1, "Port (Vorgabe 8080)"},
+    {"--hostnamen", "NAMEN", 1,
+     "weitere Namen des Servers, durch Komma getrennt (z. B.\n"
+     "waage.werk.local); Anfragen an andere Namen lehnt er ab"},
     {"--zertifikat", "DATEI", 1, "TLS-Zertifikat (PEM), nur zusammen mit --schluessel"},
     {"--schluessel", "DATEI", 1, "privater TLS-Schlüssel (PEM)"},
     {"--benutzer", "NAME", 1,
@@ -68,6 +74,7 @@ constexpr const char* kFuss =
     "\n"
     "Umgebung (wenn die Option fehlt):\n"
     "  WAAGE_ZENTRALE, WAAGE_BUERO_ARBEITSORDNER, WAAGE_BUERO_ADRESSE, WAAGE_BUERO_PORT,\n"
+    "  WAAGE_BUERO_HOSTNAMEN,\n"
     "  WAAGE_BUERO_ZERTIFIKAT, WAAGE_BUERO_SCHLUESSEL, WAAGE_BUERO_PASSWORT\n"
     "\n"
     "Ein Passwort der Datenbank gehört nicht auf die Befehlszeile (sichtbar in \"ps\"):\n"
@@ -155,9 +162,67 @@ int benutzer_setzen(const Zentrale_Ort& ort, const std::string& name)
     return rc::ok;
 }
 
+// The names a request's Host may give: the address the server listens on,
+// for loopback "localhost" and the loopback addresses, for every address
+// (0.0.0.0, ::) each of this machine's, the machine's name, and those listed.
+std::vector<std::string> Hostnamen(const std::string& hoer_adresse, const std::string& liste);
+
 bool loopback(const std::string& adresse)
 {
     return adresse == "localhost" || adresse == "::1" || adresse.rfind("127.", 0) == 0;
+}
+
+std::vector<std::string> Hostnamen(const std::string& hoer_adresse, const std::string& liste)
+{
+    const auto klein = [](std::string s) {
+        for (char& c : s)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        while (!s.empty() && s.front() == ' ')
+            s.erase(0, 1);
+        while (!s.empty() && s.back() == ' ')
+            s.pop_back();
+        if (s.size() > 1 && s.front() == '[' && s.back() == ']')
+            s = s.substr(1, s.size() - 2);
+        return s;
+    };
+    std::vector<std::string> r{klein(hoer_adresse)};
+    // Listening on every address: each of this machine's is its own, the
+    // loopback included. A name elsewhere (DNS rebinding) still is not.
+    const bool alle = hoer_adresse.empty() || hoer_adresse == "0.0.0.0" || hoer_adresse == "::";
+    if (loopback(hoer_adresse) || alle)
+        for (const char* n : {"localhost", "127.0.0.1", "::1"})
+            r.push_back(n);
+    if (alle) {
+        ifaddrs* liste_if = nullptr;
+        if (::getifaddrs(&liste_if) == 0) {
+            for (const ifaddrs* i = liste_if; i; i = i->ifa_next) {
+                char text[INET6_ADDRSTRLEN] = "";
+                if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET)
+                    ::inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr, text, sizeof text);
+                else if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET6)
+                    ::inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr, text, sizeof text);
+                if (*text)
+                    r.push_back(klein(text));
+            }
+            ::freeifaddrs(liste_if);
+        }
+    }
+    // The machine's own name, as the office's PCs call it.
+    char rechner[256] = "";
+    if (::gethostname(rechner, sizeof rechner - 1) == 0 && *rechner) {
+        const std::string n = klein(rechner);
+        r.push_back(n);
+        if (const auto punkt = n.find('.'); punkt != std::string::npos && punkt > 0)
+            r.push_back(n.substr(0, punkt));
+    }
+    std::size_t anfang = 0;
+    while (anfang <= liste.size()) {
+        const auto komma = std::min(liste.find(',', anfang), liste.size());
+        if (const std::string n = klein(liste.substr(anfang, komma - anfang)); !n.empty())
+            r.push_back(n);
+        anfang = komma + 1;
+    }
+    return r;
 }
 
 } // namespace
@@ -253,9 +318,11 @@ int main(int argc, char** argv)
         std::lock_guard lock(protokoll_mutex);
         std::fprintf(stderr, "waage-buero: %s\n", text.c_str());
     };
-    Speicherquelle speicher(ort, Journalkette_fortsetzen);
-    // Every store call of a page has a deadline: a hanging store gives 503.
-    Speicherwache quelle(speicher);
+    // Every store call of a page has a deadline: a hanging store gives 503,
+    // and the store cancels a statement still running at that deadline.
+    const Wachfristen fristen;
+    Speicherquelle speicher(ort, Journalkette_fortsetzen, fristen.laufen);
+    Speicherwache quelle(speicher, fristen);
     try {
         (void)quelle.stationen();
     } catch (const std::exception& f) {
@@ -280,6 +347,7 @@ int main(int argc, char** argv)
     for (const QString& f : stationseinstellungen.fehler)
         protokoll("Warnung: " + f.toStdString());
     einstellungen.mindestlast = stationseinstellungen.werte.mindestlast;
+    einstellungen.hostnamen = Hostnamen(hoer_adresse, oder("--hostnamen", "WAAGE_BUERO_HOSTNAMEN", ""));
     Buero buero(quelle, uhr, [&pdf](const Schein& s, const Mindestlasten& m) { return pdf.erzeugen(s, m); },
                 einstellungen);
 
@@ -287,7 +355,10 @@ int main(int argc, char** argv)
     if (!server->binden(hoer_adresse, port_nr)) {
         std::fprintf(stderr, "waage-buero: kann nicht auf %s:%d hören (Adresse falsch oder Port belegt).\n",
                      hoer_adresse.c_str(), port_nr);
-        return rc::netz;
+        // The chains' first check runs on `speicher`: a return would end it
+        // under that thread (seen as a crash at exit on a busy store).
+        std::fflush(nullptr);
+        std::_Exit(rc::netz);
     }
     server->laufen([&] {
         std::printf("waage-buero: %s://%s:%d/ (Datenbank: %s)\n", tls ? "https" : "http", hoer_adresse.c_str(), port_nr,

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <bit>
+#include <ifaddrs.h>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -38,8 +40,10 @@ using Uhrzeit = std::chrono::steady_clock;
 using Zeit = Uhrzeit::time_point;
 
 constexpr int kAnfragenJeVerbindung = 100;
-// A streamed answer waits for the client once this much is not yet sent.
-constexpr std::size_t kStromPuffer = 1 << 20;
+// A streamed answer waits for the client once this much is not yet sent;
+// each running download holds two such buffers (filled and being sent),
+// and the kernel's socket buffer keeps the line busy beside them.
+constexpr std::size_t kStromPuffer = 256u << 10;
 
 std::atomic<int> signal_weckfd{-1};
 std::atomic<bool> signal_stop{false};
@@ -97,8 +101,22 @@ std::string kopf_text(const Antwort& a, std::optional<std::size_t> laenge, bool 
     return r;
 }
 
-// The key of the bound per client: an IPv6 client usually holds a whole /64.
-std::string adresse_von(const sockaddr_storage& sa)
+} // namespace
+
+static bool im_netz(const in6_addr& a, const Netz6& n)
+{
+    const int volle = n.laenge / 8, rest = n.laenge % 8;
+    if (std::memcmp(a.s6_addr, n.adresse.s6_addr, static_cast<std::size_t>(volle)) != 0)
+        return false;
+    if (rest == 0)
+        return true;
+    const auto maske = static_cast<std::uint8_t>(0xFF << (8 - rest));
+    return (a.s6_addr[volle] & maske) == (n.adresse.s6_addr[volle] & maske);
+}
+
+// The key of the bound per client: an IPv6 client elsewhere usually holds a
+// whole /64; on the server's own networks each address is one PC of its own.
+std::string Adressschluessel(const sockaddr_storage& sa, const std::vector<Netz6>& eigene_netze)
 {
     char text[INET6_ADDRSTRLEN] = "?";
     if (sa.ss_family == AF_INET) {
@@ -109,11 +127,45 @@ std::string adresse_von(const sockaddr_storage& sa)
             ::inet_ntop(AF_INET, &a.s6_addr[12], text, sizeof text);
             return text;
         }
+        const bool eigen = IN6_IS_ADDR_LOOPBACK(&a)
+                           || std::any_of(eigene_netze.begin(), eigene_netze.end(),
+                                          [&](const Netz6& n) { return im_netz(a, n); });
+        if (eigen) {
+            ::inet_ntop(AF_INET6, &a, text, sizeof text);
+            return text;
+        }
         std::memset(&a.s6_addr[8], 0, 8);
         ::inet_ntop(AF_INET6, &a, text, sizeof text);
         return std::string(text) + "/64";
     }
     return text;
+}
+
+namespace {
+
+// The IPv6 networks of this machine's interfaces.
+std::vector<Netz6> eigene_netze_lesen()
+{
+    std::vector<Netz6> r;
+    ifaddrs* liste = nullptr;
+    if (::getifaddrs(&liste) != 0)
+        return r;
+    for (const ifaddrs* i = liste; i; i = i->ifa_next) {
+        if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET6 || !i->ifa_netmask)
+            continue;
+        Netz6 n;
+        n.adresse = reinterpret_cast<const sockaddr_in6*>(i->ifa_addr)->sin6_addr;
+        const in6_addr& maske = reinterpret_cast<const sockaddr_in6*>(i->ifa_netmask)->sin6_addr;
+        n.laenge = 0;
+        for (const auto b : maske.s6_addr)
+            n.laenge += std::popcount(static_cast<unsigned>(b));
+        // A host route (or none) tells nothing about the office's network.
+        if (n.laenge == 0 || n.laenge == 128 || IN6_IS_ADDR_LOOPBACK(&n.adresse))
+            continue;
+        r.push_back(n);
+    }
+    ::freeifaddrs(liste);
+    return r;
 }
 
 // What a worker streams into while the server's thread sends it on.
@@ -123,6 +175,8 @@ struct Strom {
     std::string puffer;
     bool fertig = false;
     bool abgebrochen = false;
+    std::uint64_t gesendet = 0; // bytes the server's thread has sent: the client's progress
+    std::string was;            // path and address, for the log of a cut
 };
 
 struct Auftrag {
@@ -186,6 +240,7 @@ struct Bueroserver::Innen {
     std::uint64_t naechste_id = 1;
     std::unordered_map<std::uint64_t, std::unique_ptr<Verbindung>> verbindungen;
     std::map<std::string, int> je_adresse;
+    std::vector<Netz6> eigene_netze = eigene_netze_lesen();
 
     std::mutex ergebnis_mutex;
     std::vector<Ergebnis> ergebnisse;
@@ -196,7 +251,7 @@ struct Bueroserver::Innen {
     ~Innen()
     {
         for (auto& [id, v] : verbindungen)
-            schliessen_roh(*v);
+            schliessen_roh(*v, "der Server endet");
         verbindungen.clear();
         for (const int fd : {hoer_fd, epoll_fd, weck_fd, reserve_fd})
             if (fd >= 0)
@@ -277,9 +332,17 @@ struct Bueroserver::Innen {
         } catch (const std::exception&) {
             antwort = buero->fehlerantwort(500, "Interner Fehler", "Die Seite konnte nicht erstellt werden.");
         }
-        if (!antwort.strom || auftrag.nur_kopf) {
-            if (antwort.strom) // HEAD of a streamed file: its head only
-                antwort.strom = nullptr;
+        if (antwort.strom && auftrag.nur_kopf) {
+            // HEAD of a streamed file: the head GET sends (chunked), no body.
+            antwort.strom = nullptr;
+            Ergebnis e;
+            e.verbindung = auftrag.verbindung;
+            e.daten = kopf_text(antwort, std::nullopt, auftrag.offen_halten);
+            e.schliessen = !auftrag.offen_halten;
+            ergebnis_melden(std::move(e));
+            return false;
+        }
+        if (!antwort.strom) {
             const bool gross = antwort.koerper.size() > (256u << 10);
             ergebnis_melden(antwort_fertig(antwort, auftrag.nur_kopf, auftrag.offen_halten, auftrag.verbindung));
             return gross;
@@ -308,6 +371,7 @@ struct Bueroserver::Innen {
         kopf.schliessen = !auftrag.offen_halten;
         kopf.strom = strom;
         ergebnis_melden(std::move(kopf));
+        strom->was = auftrag.anfrage.pfad + " an " + auftrag.anfrage.adresse;
         const auto frist = grenzen.schreib_frist;
         const auto senden = [&](std::string_view teil) {
             if (teil.empty())
@@ -315,10 +379,18 @@ struct Bueroserver::Innen {
             char laenge[24];
             std::snprintf(laenge, sizeof laenge, "%zx\r\n", teil.size());
             std::unique_lock lock(strom->m);
-            // A client that stops reading ends the stream after the deadline.
-            if (!strom->cv.wait_for(lock, frist, [&] { return strom->abgebrochen || strom->puffer.size() < kStromPuffer; })
-                || strom->abgebrochen)
-                throw std::runtime_error("Empfänger liest nicht mehr");
+            // A slow client is waited for as long as it reads on: the
+            // deadline counts from its last progress, not from the start.
+            for (;;) {
+                const std::uint64_t vorher = strom->gesendet;
+                if (strom->cv.wait_for(lock, frist, [&] { return strom->abgebrochen || strom->puffer.size() < kStromPuffer; }))
+                    break;
+                if (strom->gesendet == vorher)
+                    throw std::runtime_error("der Empfänger hat " + std::to_string(frist.count() / 1000)
+                                             + " s lang nichts abgenommen");
+            }
+            if (strom->abgebrochen)
+                throw std::runtime_error("die Verbindung ist beendet");
             strom->puffer += laenge;
             strom->puffer += teil;
             strom->puffer += "\r\n";
@@ -328,8 +400,15 @@ struct Bueroserver::Innen {
         bool gut = true;
         try {
             antwort.strom(senden);
-        } catch (const std::exception&) {
+        } catch (const std::exception& f) {
             gut = false; // the head is out: the connection ends without the last chunk
+            bool vom_server;
+            {
+                std::lock_guard lock(strom->m);
+                vom_server = strom->abgebrochen; // the server's thread noted its own reason
+            }
+            if (!vom_server)
+                buero->notieren("Download abgebrochen (" + strom->was + "): " + f.what());
         }
         {
             std::lock_guard lock(strom->m);
@@ -358,7 +437,11 @@ struct Bueroserver::Innen {
         std::uint32_t e = 0;
         if (v.zustand == Zustand::Lesen || v.tls_will_lesen)
             e |= EPOLLIN;
-        if (v.zustand == Zustand::Schreiben || v.tls_will_schreiben)
+        // A stream waiting for its worker has nothing to send: the worker
+        // wakes the loop when it has (strom_wecken). Watching a writable
+        // socket meanwhile would spin the loop for the whole download.
+        const bool wartet_auf_strom = v.strom && v.aus_pos >= v.aus.size();
+        if ((v.zustand == Zustand::Schreiben && !wartet_auf_strom) || v.tls_will_schreiben)
             e |= EPOLLOUT;
         if (e == v.ereignisse)
             return;
@@ -369,10 +452,12 @@ struct Bueroserver::Innen {
         v.ereignisse = e;
     }
 
-    void schliessen_roh(Verbindung& v)
+    void schliessen_roh(Verbindung& v, const char* grund = "die Verbindung ist beendet")
     {
         if (v.strom) {
             std::lock_guard lock(v.strom->m);
+            if (!v.strom->abgebrochen && !(v.strom->fertig && v.strom->puffer.empty() && v.aus_pos >= v.aus.size()))
+                buero->notieren("Download abgebrochen (" + v.strom->was + "): " + grund);
             v.strom->abgebrochen = true;
             v.strom->cv.notify_all();
         }
@@ -389,12 +474,12 @@ struct Bueroserver::Innen {
             je_adresse.erase(it);
     }
 
-    void schliessen(std::uint64_t id)
+    void schliessen(std::uint64_t id, const char* grund = "der Empfänger hat die Verbindung geschlossen")
     {
         const auto it = verbindungen.find(id);
         if (it == verbindungen.end())
             return;
-        schliessen_roh(*it->second);
+        schliessen_roh(*it->second, grund);
         verbindungen.erase(it);
     }
 
@@ -417,15 +502,24 @@ struct Bueroserver::Innen {
                 }
                 return; // EAGAIN or a connection already gone
             }
-            const std::string adresse = adresse_von(sa);
-            if (static_cast<int>(verbindungen.size()) >= grenzen.hoechstens || je_adresse[adresse] >= grenzen.je_adresse) {
+            const std::string adresse = Adressschluessel(sa, eigene_netze);
+            const bool adresse_voll = je_adresse[adresse] >= grenzen.je_adresse;
+            if (adresse_voll || static_cast<int>(verbindungen.size()) >= grenzen.hoechstens) {
                 if (!tls) {
-                    static const std::string voll = [this] {
+                    // Only an address that holds its own bound is told it is the cause.
+                    static const std::string voll_adresse = [this] {
                         const Antwort a = buero->fehlerantwort(503, "Zu viele Verbindungen",
                                                                "Von dieser Adresse sind zu viele Verbindungen offen. "
                                                                "Bitte später erneut versuchen.");
                         return kopf_text(a, a.koerper.size(), false) + a.koerper;
                     }();
+                    static const std::string voll_server = [this] {
+                        const Antwort a = buero->fehlerantwort(503, "Server ausgelastet",
+                                                               "Der Server hat gerade zu viele Verbindungen offen. "
+                                                               "Bitte später erneut versuchen.");
+                        return kopf_text(a, a.koerper.size(), false) + a.koerper;
+                    }();
+                    const std::string& voll = adresse_voll ? voll_adresse : voll_server;
                     [[maybe_unused]] const auto n = ::send(fd, voll.data(), voll.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
                 }
                 if (je_adresse[adresse] == 0)
@@ -546,6 +640,10 @@ struct Bueroserver::Innen {
             }
             v.aus_pos += static_cast<std::size_t>(n);
             v.frist = Uhrzeit::now() + grenzen.schreib_frist;
+            if (v.strom) {
+                std::lock_guard lock(v.strom->m);
+                v.strom->gesendet += static_cast<std::uint64_t>(n);
+            }
         }
     }
 
@@ -625,6 +723,7 @@ struct Bueroserver::Innen {
         a.host = g.kopf("host");
         a.origin = g.kopf("origin");
         a.referer = g.kopf("referer");
+        a.fetch_site = g.kopf("sec-fetch-site");
         a.adresse = v.adresse;
         auftrag.offen_halten = ++v.anfragen < kAnfragenJeVerbindung && g.offen_halten;
         v.begonnen = false;
@@ -649,12 +748,18 @@ struct Bueroserver::Innen {
             return true;
         };
         if (Buero::ist_anmeldung(auftrag.anfrage)) {
+            // The login workers kept for quiet addresses are theirs here
+            // already: a flood would otherwise hold every worker first.
+            const std::string adresse = auftrag.anfrage.adresse;
+            const int vorbehalten = buero->anmeldung_mit_vorrang(adresse) ? 0 : kAnmeldungenVorrang;
             std::size_t frei;
             {
                 std::lock_guard lock(anmeldungen.m);
-                frei = static_cast<std::size_t>(std::max(0, static_cast<int>(anmeldungen.threads.size()) - anmeldungen.beschaeftigt));
+                frei = static_cast<std::size_t>(
+                    std::max(0, static_cast<int>(anmeldungen.threads.size()) - anmeldungen.beschaeftigt - vorbehalten));
             }
             if (!einreihen(anmeldungen, frei)) {
+                buero->anmeldung_abgewiesen(adresse);
                 const Ergebnis e = antwort_fertig(buero->zu_viele_anmeldungen(), false, auftrag.offen_halten, v.id);
                 antwort_senden(v, e.daten, e.schliessen);
             }
@@ -744,7 +849,7 @@ struct Bueroserver::Innen {
                 const std::string text = kopf_text(a, a.koerper.size(), false) + a.koerper;
                 [[maybe_unused]] const auto n = ::send(v.fd, text.data(), text.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
             }
-            schliessen(id);
+            schliessen(id, "der Empfänger hat zu lange nichts abgenommen");
         }
     }
 

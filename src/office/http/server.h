@@ -9,6 +9,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <vector>
 
 class Buero;
 
@@ -16,7 +19,7 @@ struct Servergrenzen {
     std::chrono::milliseconds kopf_frist{10000};  // a request's head and body, from its first byte
     std::chrono::milliseconds leerlauf{15000};    // a connection between requests
     std::chrono::milliseconds schreib_frist{20000}; // an answer without progress
-    int je_adresse = 64;        // connections per client address (IPv6: per /64)
+    int je_adresse = 64;        // connections per client address (IPv6 off the server's networks: per /64)
     int hoechstens = 4000;      // connections in all
     int seitenarbeiter = 8;
     std::size_t seiten_warteschlange = 256; // pages waiting for a worker; beyond: 503 at once
@@ -48,3 +51,13 @@ private:
     Bueroserver();
     std::unique_ptr<Innen> d_;
 };
+
+// An IPv6 network of this machine: its prefix and length.
+struct Netz6 {
+    in6_addr adresse{};
+    int laenge = 64;
+};
+// The key of the bounds per client (connections, login brake): an IPv4
+// address; an IPv6 address on one of `eigene_netze` (or loopback) itself,
+// any other IPv6 address its /64 ("2001:db8:1:2::/64").
+std::string Adressschluessel(const sockaddr_storage& sa, const std::vector<Netz6>& eigene_netze);

@@ -5,6 +5,7 @@
 #include "office/http/server.h"
 #include "office/speicherwache.h"
 #include "operators/password_hash.h"
+#include "tickets/ticket_file.h"
 
 #include <gtest/gtest.h>
 
@@ -343,7 +344,7 @@ TEST_F(Echtserver, AHangingStoreGives503WhileWhatNeedsNoStoreIsServed)
     for (int i = 0; i < 4; ++i) { // more than the store's threads: they all hang
         const std::string a = seite("/", c);
         EXPECT_EQ(status(a), 503) << a.substr(0, 300);
-        EXPECT_NE(a.find("Datenbank antwortet gerade nicht"), std::string::npos);
+        EXPECT_NE(a.find("Datenbank ist gerade überlastet"), std::string::npos);
     }
     EXPECT_EQ(status(seite("/stil.css", "")), 200);
     EXPECT_EQ(status(seite("/anmelden", "")), 200);
@@ -355,3 +356,167 @@ TEST_F(Echtserver, AHangingStoreGives503WhileWhatNeedsNoStoreIsServed)
 }
 
 } // namespace
+
+namespace {
+
+// A store with many tickets: an export of some megabytes.
+class Grossquelle : public Haltequelle {
+public:
+    int anzahl = 20000;
+    void scheine_fuer_ausfuhr(Tag, Tag, const std::function<void(const Gespeicherter_Schein&)>& je) override
+    {
+        for (int i = 0; i < anzahl; ++i) {
+            const std::string kz = "HH-X " + std::to_string(i);
+            je({"Tor 1", "2026.12.14 08-00 (2) " + kz + ".txt",
+                kz + "\r\nSpedition Nord mit einem langen Namen\r\nBau\r\nKies\r\n\r\n"
+                    + Waegezeile("14.12.2026 07:00", "  12000 kg", 'A') + "\r\n" + Waegezeile("14.12.2026 08:00", "   2000 kg", 'B')
+                    + "\r\n",
+                false});
+        }
+    }
+};
+
+class Stromserver : public Echtserver {
+protected:
+    void SetUp() override
+    {
+        static const std::string h = Passwort_hashen("geheim123");
+        gross.hash = h;
+        wache = std::make_unique<Speicherwache>(gross, Wachfristen{2000ms, 5000ms, 2});
+        Bueroeinstellungen e;
+        e.protokoll = [this](const std::string& t) {
+            std::lock_guard lock(protokoll_m);
+            protokoll += t + "\n";
+        };
+        buero = std::make_unique<Buero>(*wache, uhr, [](const Schein&, const Mindestlasten&) { return std::string(); }, e);
+    }
+    std::string protokoll_lesen()
+    {
+        std::lock_guard lock(protokoll_m);
+        return protokoll;
+    }
+    Grossquelle gross;
+    std::mutex protokoll_m;
+    std::string protokoll;
+};
+
+// Reads `fd` to its end, `stueck` bytes every `pause`.
+std::string langsam_lesen(int fd, std::size_t stueck, std::chrono::milliseconds pause)
+{
+    std::string r;
+    std::vector<char> puffer(stueck);
+    for (;;) {
+        const long n = ::recv(fd, puffer.data(), puffer.size(), 0);
+        if (n <= 0)
+            break;
+        r.append(puffer.data(), static_cast<std::size_t>(n));
+        std::this_thread::sleep_for(pause);
+    }
+    ::close(fd);
+    return r;
+}
+
+} // namespace
+
+TEST_F(Stromserver, ASlowButReadingClientGetsTheWholeFileAndAStalledOneAVisibleLoggedCut)
+{
+    Servergrenzen g;
+    g.schreib_frist = 400ms; // far shorter than the whole download takes at this pace
+    starten(g);
+    const std::string c = cookie();
+    ASSERT_FALSE(c.empty());
+    const auto holen = [&] {
+        const int fd = verbinden(port);
+        int klein = 16384;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &klein, sizeof klein);
+        senden(fd, "GET /export.csv?von=14.12.2026&bis=14.12.2026 HTTP/1.1\r\nHost: x\r\nCookie: " + c
+                       + "\r\nConnection: close\r\n\r\n");
+        return fd;
+    };
+    const std::string ganz = langsam_lesen(holen(), 65536, 50ms);
+    EXPECT_EQ(status(ganz), 200);
+    EXPECT_GT(ganz.size(), 2u << 20) << ganz;
+    EXPECT_EQ(ganz.substr(ganz.size() - 5), "0\r\n\r\n") << "the last chunk is there";
+    EXPECT_EQ(protokoll_lesen().find("Download abgebrochen"), std::string::npos) << protokoll_lesen();
+
+    // A client that stops reading: cut after the deadline, without the last chunk, with a note.
+    gross.anzahl = 150000; // more than the socket buffers hold
+    const int fd = holen();
+    std::string anfang(8192, '\0');
+    ASSERT_GT(::recv(fd, anfang.data(), anfang.size(), 0), 0);
+    for (int i = 0; i < 100 && protokoll_lesen().find("Download abgebrochen") == std::string::npos; ++i)
+        std::this_thread::sleep_for(100ms);
+    const std::string rest = bis_ende(fd);
+    EXPECT_NE(rest.substr(rest.size() >= 5 ? rest.size() - 5 : 0), "0\r\n\r\n");
+    const std::string p = protokoll_lesen();
+    EXPECT_NE(p.find("Download abgebrochen (/export.csv an 127.0.0.1): "), std::string::npos) << p;
+    EXPECT_NE(p.find("nichts abgenommen"), std::string::npos) << p;
+}
+
+TEST_F(Stromserver, HeadOfACsvHasTheHeadOfItsGet)
+{
+    starten({});
+    const std::string c = cookie();
+    gross.anzahl = 3;
+    const auto kopf = [&](const char* methode) {
+        return anfrage(port, std::string(methode) + " /export.csv?von=14.12.2026&bis=14.12.2026 HTTP/1.1\r\nHost: x\r\nCookie: "
+                              + c + "\r\nConnection: close\r\n\r\n");
+    };
+    const std::string get = kopf("GET");
+    const std::string head = kopf("HEAD");
+    const std::string get_kopf = get.substr(0, get.find("\r\n\r\n") + 4);
+    EXPECT_EQ(head, get_kopf) << "same head, no body";
+    EXPECT_NE(head.find("Transfer-Encoding: chunked"), std::string::npos);
+    EXPECT_EQ(head.find("Content-Length"), std::string::npos);
+    EXPECT_GT(get.size(), get_kopf.size());
+}
+
+TEST_F(Echtserver, TheServersBoundBlamesNoAddressThatHoldsNoConnection)
+{
+    Servergrenzen g;
+    g.hoechstens = 3;
+    starten(g);
+    std::vector<int> offen;
+    for (int i = 0; i < 3; ++i)
+        offen.push_back(verbinden(port, "127.0.0.5"));
+    std::this_thread::sleep_for(100ms); // (only so the three are taken first; the answer is what is checked)
+    const std::string andere = anfrage(port, "GET /stil.css HTTP/1.1\r\nHost: x\r\n\r\n", "127.0.0.6");
+    EXPECT_EQ(status(andere), 503);
+    EXPECT_EQ(andere.find("Von dieser Adresse"), std::string::npos) << andere;
+    EXPECT_NE(andere.find("Server"), std::string::npos);
+    const std::string selbe = anfrage(port, "GET /stil.css HTTP/1.1\r\nHost: x\r\n\r\n", "127.0.0.5");
+    EXPECT_EQ(status(selbe), 503);
+    for (const int fd : offen)
+        ::close(fd);
+}
+
+TEST(Adressschluessel, IPv6OnTheServersOwnNetworksCountsPerAddressElsePerSlash64)
+{
+    std::vector<Netz6> eigene(1);
+    ::inet_pton(AF_INET6, "2001:db8:1:2::", &eigene[0].adresse);
+    eigene[0].laenge = 64;
+    const auto schluessel = [&](const char* text) {
+        sockaddr_storage sa{};
+        if (std::string(text).find(':') == std::string::npos) {
+            auto& v4 = reinterpret_cast<sockaddr_in&>(sa);
+            v4.sin_family = AF_INET;
+            ::inet_pton(AF_INET, text, &v4.sin_addr);
+        } else {
+            auto& v6 = reinterpret_cast<sockaddr_in6&>(sa);
+            v6.sin6_family = AF_INET6;
+            ::inet_pton(AF_INET6, text, &v6.sin6_addr);
+        }
+        return Adressschluessel(sa, eigene);
+    };
+    const std::pair<const char*, const char*> faelle[] = {
+        {"2001:db8:1:2::a", "2001:db8:1:2::a"},
+        {"2001:db8:1:2::b", "2001:db8:1:2::b"},
+        {"2001:db8:9:9::a", "2001:db8:9:9::/64"},
+        {"2001:db8:9:9::b", "2001:db8:9:9::/64"},
+        {"::1", "::1"},
+        {"::ffff:192.0.2.7", "192.0.2.7"},
+        {"192.0.2.7", "192.0.2.7"},
+    };
+    for (const auto& [ein, aus] : faelle)
+        EXPECT_EQ(schluessel(ein), aus) << ein;
+}
