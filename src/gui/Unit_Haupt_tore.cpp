@@ -22,7 +22,8 @@ void TForm_Haupt::Tore_verbinden()
     const QRect titel = ui.Label_Unterprogramm->geometry();
     const int links = titel.x() + 130;
     const int oben = titel.y() - 8;
-    Label_Tore->setGeometry(links, oben, width() - links - 8, std::min(36, ui.Label_AktWP->y() - 2 - oben));
+    // Up to the customer's logo, which may stand below the own one.
+    Label_Tore->setGeometry(links, oben, ui.Image_LogoKunde->x() - 8 - links, std::min(36, ui.Label_AktWP->y() - 2 - oben));
     Label_Tore->setStyleSheet(QStringLiteral("color: yellow;"));
     Label_Tore->setWordWrap(true);
     Label_Tore->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);

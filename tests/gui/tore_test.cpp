@@ -60,6 +60,7 @@ TEST_F(Torefenster, OhneZentraleStehtDerHinweisNebenDemKennzeichenUndNurDieEigen
     c<QComboBox>("ComboBox_KennZ")->setEditText(QStringLiteral("AB 1"));
     ASSERT_TRUE(zu_sehen("Label_IstGew"));
     ASSERT_TRUE(zu_sehen("Label_Tore"));
+    c("Image_LogoKunde")->setVisible(true); // a customer's logo, where there is one
     for (QWidget* w : haupt().findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
         if (w != c("Label_Tore") && w->isVisibleTo(&haupt()))
             EXPECT_FALSE(w->geometry().intersects(c("Label_Tore")->geometry())) << w->objectName().toStdString();
