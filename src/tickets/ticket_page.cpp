@@ -165,9 +165,16 @@ void Vermerke_anbringen(Wiegeschein_Seite& s, const Seitenvermerke& v, int recht
         text(e.groesse, 700, 1370, e.text);
     }
     if (v.doppelt) {
-        // Between "Duplikat" and the title, where the page is empty.
-        const Eingepasst e = Text_einpassen(Doppelvermerk_Text(v), 12, rechter_rand - 700);
-        text(e.groesse, 700, 450, e.text);
+        // Between "Duplikat" and the title, left of the logo: the mark, then who closed the visit.
+        const int raum = s.logo.links - 100 - 700;
+        const Eingepasst e = Text_einpassen("Doppelter Abschluss \x96 nicht zur Abrechnung", 12, raum);
+        text(e.groesse, 700, 430, e.text);
+        if (!v.sieger_station.empty()) {
+            const Eingepasst d = Text_einpassen("abgeschlossen an Station \"" + v.sieger_station + "\": "
+                                                    + Scheinname_anzeige(v.sieger_schein),
+                                                10, raum);
+            text(d.groesse, 700, 560, d.text);
+        }
     }
     if (v.storniert) {
         // Rising at 30 degrees from the lower left, over the weighing rows;

@@ -91,7 +91,7 @@ TEST(CopyMarks, AddedToThePageWithoutMovingAnything)
         {"c.txt", {"Duplikat"}},
         {"a.txt", {"Duplikat", "STORNIERT", "am 14.12.2026 15:00:00 von Meier: falscher Kunde \x96 ersetzt durch Wiegeschein b"}},
         {"b.txt", {"Duplikat", "Ersatz f\xFCr Wiegeschein a"}},
-        {"d.txt", {"Duplikat", "Doppelter Abschluss \x96 nicht zur Abrechnung (abgeschlossen an Station \"Tor 2\" mit Wiegeschein e)"}},
+        {"d.txt", {"Duplikat", "Doppelter Abschluss \x96 nicht zur Abrechnung", "abgeschlossen an Station \"Tor 2\": e"}},
     };
     for (const Fall& f : faelle) {
         Wiegeschein_Seite s = original;
