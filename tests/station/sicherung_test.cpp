@@ -193,15 +193,21 @@ TEST(Sicherung, waehrend_alle_200_ms_gewogen_wird_ist_jede_Sicherung_ganz_und_ih
     const long long vorher = Journal(tmp.pfad() / "tor" / kJournalDatei, "x").letzte_nr();
 
     std::atomic<bool> ende{false};
+    std::atomic<int> gewogen{0};
     std::thread fahrer([&] {
         while (!ende) {
             waage.wiegen(true);
+            ++gewogen;
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
     });
     int mehrere_durchgaenge = 0;
     std::set<long long> staende;
     for (int i = 0; i < 100; ++i) {
+        // However fast the backups run, some of them follow a new weighing.
+        if (i % 25 == 0)
+            for (const int bisher = gewogen; gewogen == bisher;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
         const fs::path archiv = tmp.pfad() / ("s" + std::to_string(i) + ".tar");
         const Sicherungsbericht b = Sicherung_schreiben(waage.basis(), archiv, kStation, "test", jetzt());
         mehrere_durchgaenge += b.durchgaenge > 1;
