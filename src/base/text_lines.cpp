@@ -59,3 +59,13 @@ std::string ohne_Steuerzeichen(const std::string& text)
     }
     return r;
 }
+
+std::vector<std::string> Tabfelder(const std::string& zeile)
+{
+    std::vector<std::string> f;
+    std::size_t anfang = 0;
+    for (std::size_t tab; (tab = zeile.find('\t', anfang)) != std::string::npos; anfang = tab + 1)
+        f.push_back(zeile.substr(anfang, tab - anfang));
+    f.push_back(zeile.substr(anfang));
+    return f;
+}

@@ -310,13 +310,7 @@ void Verwiegung::Unterbrochenen_Auftrag_melden()
     if (!datei_existiert(datei))
         return;
     const Zeilen z = zeilen_lesen(datei);
-    std::vector<std::string> f;
-    if (!z.empty()) {
-        std::size_t anfang = 0;
-        for (std::size_t tab; (tab = z[0].find('\t', anfang)) != std::string::npos; anfang = tab + 1)
-            f.push_back(z[0].substr(anfang, tab - anfang));
-        f.push_back(z[0].substr(anfang));
-    }
+    std::vector<std::string> f = z.empty() ? std::vector<std::string>{} : Tabfelder(z[0]);
     f.resize(4);
     if (!f[0].empty())
         vorgang_.Auftrag_zuletzt = f[0];

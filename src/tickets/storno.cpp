@@ -1,5 +1,7 @@
 #include "tickets/storno.h"
 
+#include "base/text_lines.h"
+
 #include <cctype>
 
 namespace {
@@ -42,11 +44,7 @@ bool Stornozeit_gueltig(const std::string& z)
 
 std::optional<Storno> Stornozeile_lesen(const std::string& zeile)
 {
-    std::vector<std::string> f;
-    std::size_t anfang = 0;
-    for (std::size_t tab; (tab = zeile.find(kTrenner, anfang)) != std::string::npos; anfang = tab + 1)
-        f.push_back(zeile.substr(anfang, tab - anfang));
-    f.push_back(zeile.substr(anfang));
+    const std::vector<std::string> f = Tabfelder(zeile);
     if (f.size() != 5)
         return std::nullopt;
     Storno s{f[0], f[1], f[2], f[3], f[4]};
@@ -88,11 +86,7 @@ std::string Doppelabschlusszeile(const Doppelabschluss& d)
 
 std::optional<Doppelabschluss> Doppelabschlusszeile_lesen(const std::string& zeile)
 {
-    std::vector<std::string> f;
-    std::size_t anfang = 0;
-    for (std::size_t tab; (tab = zeile.find(kTrenner, anfang)) != std::string::npos; anfang = tab + 1)
-        f.push_back(zeile.substr(anfang, tab - anfang));
-    f.push_back(zeile.substr(anfang));
+    const std::vector<std::string> f = Tabfelder(zeile);
     if (f.size() != 4 || !endet_auf_txt(f[0]) || !Stornozeit_gueltig(f[1]))
         return std::nullopt;
     return Doppelabschluss{f[0], f[1], f[2], f[3]};
