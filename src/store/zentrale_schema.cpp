@@ -264,6 +264,38 @@ void bueroindizes(Schemaarbeit& a)
         a.sql(QStringLiteral("CREATE INDEX ereignisse_station_zeit ON ereignisse (station, zeit)"));
 }
 
+// Step 4: orders. An order is named by its number, which never changes; a
+// ticket weighed against one has a row in auftrag_scheine (its first weighing
+// and its booking), so what an order has weighed is always the sum over its
+// tickets that count, and two gates booking at once both count. Quantities
+// are kg and prices cents per t, so nothing is rounded in the store.
+void auftraege(Schemaarbeit& a)
+{
+    a.sql(QStringLiteral(
+        "CREATE TABLE auftraege ({id}, nummer TEXT NOT NULL UNIQUE, richtung TEXT NOT NULL, "
+        "kunde TEXT NOT NULL, material TEXT NOT NULL, halter TEXT, baustelle TEXT, "
+        "menge_kg BIGINT, preis_cent BIGINT, mwst_prozent INTEGER, gueltig_von DATE, gueltig_bis DATE, "
+        "status TEXT NOT NULL, angelegt TIMESTAMP NOT NULL, angelegt_von TEXT NOT NULL, "
+        "geaendert TIMESTAMP, geaendert_von TEXT)"));
+    a.sql(QStringLiteral("CREATE INDEX auftraege_status ON auftraege (status, nummer)"));
+    a.sql(QStringLiteral(
+        "CREATE TABLE auftrag_scheine ({id}, station TEXT NOT NULL, datei TEXT NOT NULL, auftrag TEXT NOT NULL, "
+        "art TEXT NOT NULL, zeit TIMESTAMP NOT NULL, bediener TEXT, offline INTEGER NOT NULL DEFAULT 0, "
+        "ueberschritten_kg BIGINT, UNIQUE (station, datei))"));
+    a.sql(QStringLiteral("CREATE INDEX auftrag_scheine_auftrag ON auftrag_scheine (auftrag, art)"));
+    // Changes of an order after its first weighing: who, when, old and new.
+    a.sql(QStringLiteral(
+        "CREATE TABLE auftrag_aenderungen ({id}, auftrag TEXT NOT NULL, zeit TIMESTAMP NOT NULL, "
+        "benutzer TEXT NOT NULL, feld TEXT NOT NULL, alt TEXT, neu TEXT)"));
+    a.sql(QStringLiteral("CREATE INDEX auftrag_aenderungen_auftrag ON auftrag_aenderungen (auftrag, zeit)"));
+    // A booking made offline that took its order over the agreed quantity.
+    a.sql(QStringLiteral(
+        "CREATE TABLE auftrag_konflikte ({id}, auftrag TEXT NOT NULL, station TEXT NOT NULL, datei TEXT NOT NULL, "
+        "zeit TIMESTAMP NOT NULL, ueber_kg BIGINT NOT NULL, UNIQUE (station, datei))"));
+    // The office's rights per user, one word each, comma-separated.
+    a.sql(QStringLiteral("ALTER TABLE buero_benutzer ADD COLUMN rechte TEXT"));
+}
+
 // A new step: a function above and one line below with the next number.
 // A step a released program has applied is never changed; a change of the
 // schema is always a new step.
@@ -271,6 +303,7 @@ constexpr Schemaschritt kSchritte[] = {
     {1, "Wiegescheine, Journal, Stornos, Bilder, Hofliste, Abschlüsse, Büro-Benutzer", grundschema},
     {2, "Suchindex wiegescheine_suchtext (PostgreSQL mit pg_trgm)", suchindex},
     {3, "Indizes des Büros: Wiegescheine nach Name, Journal nach Station und Zeit", bueroindizes},
+    {4, "Aufträge, ihre Wiegescheine, Änderungen und Konflikte; Rechte der Büro-Benutzer", auftraege},
 };
 
 constexpr bool lueckenlos()
