@@ -140,10 +140,11 @@ std::string Besuch(const Wiegeschein& s)
 }
 
 Exporttabelle::Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, bool mit_stornierten,
-                             Mindestlasten mindestlast)
+                             Mindestlasten mindestlast, const Auftragsbuchungen* auftraege)
     : art_(art), mit_stornierten_(mit_stornierten && art == Exportart::Export), von_(von), bis_(bis),
-      ausgabe_(std::move(ausgabe)), mindestlast_(mindestlast)
+      ausgabe_(std::move(ausgabe)), mindestlast_(mindestlast), auftraege_(auftraege)
 {
+    const std::vector<std::string> auftragskopf{"Auftrag", "Baustelle"};
     std::string kopf = kCsvBom;
     if (art_ == Exportart::Export) {
         std::vector<std::string> spalten{"Art", "Datum Erstwägung", "Zeit Erstwägung", "Datum Zweitwägung",
@@ -152,9 +153,15 @@ Exporttabelle::Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausg
                                          "Erstgewicht kg", "Zweitgewicht kg", "Netto kg"};
         if (mit_stornierten_)
             spalten.push_back("Storniert");
+        if (auftraege_)
+            spalten.insert(spalten.end(), auftragskopf.begin(), auftragskopf.end());
         kopf += Csv_Zeile(spalten);
-    } else
-        kopf += Csv_Zeile({"Datum", "Kunde", "Material", "Anzahl Wägungen", "Netto kg"});
+    } else {
+        std::vector<std::string> spalten{"Datum", "Kunde", "Material", "Anzahl Wägungen", "Netto kg"};
+        if (auftraege_)
+            spalten.insert(spalten.end(), auftragskopf.begin(), auftragskopf.end());
+        kopf += Csv_Zeile(spalten);
+    }
     ausgabe_(kopf);
 }
 
@@ -177,6 +184,7 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
     if (!s.zweit && besuch_abgeschlossen)
         return std::nullopt;
     const bool unter = Unter_Mindestlast(s, mindestlast_);
+    const Auftragsbuchung* auftrag = auftraege_ ? auftraege_->zu(s.name) : nullptr;
     if (art_ == Exportart::Tagessummen) {
         if (!s.zweit)
             return std::nullopt;
@@ -196,10 +204,14 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
         }
         const std::string kunde = Trim_beide(s.kunde());
         const std::string material = Trim_beide(s.material());
-        Summe& z = summen_[{tag, Sortierschluessel(kunde), kunde, Sortierschluessel(material), material}];
+        const std::string nummer = auftrag ? auftrag->auftrag : std::string();
+        Summe& z = summen_[{tag, Sortierschluessel(kunde), kunde, Sortierschluessel(material), material, nummer}];
         z.datum = s.zweit->datum;
         z.kunde = kunde;
         z.material = material;
+        z.auftrag = nummer;
+        if (auftrag)
+            z.baustelle = auftrag->baustelle;
         ++z.anzahl;
         z.netto += s.netto_kg();
         return std::nullopt;
@@ -222,8 +234,19 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
                                    s.zweit ? std::to_string(s.netto_kg()) : std::string()};
     if (mit_stornierten_)
         zeile.push_back(storniert ? "ja" : "");
+    if (auftraege_) {
+        zeile.push_back(auftrag ? Csv_Text(auftrag->auftrag) : std::string());
+        zeile.push_back(auftrag ? Csv_Text(auftrag->baustelle) : std::string());
+    }
     ausgabe_(Csv_Zeile(zeile));
     return std::nullopt;
+}
+
+std::vector<std::string> Exporttabelle::auftragsspalten(const Summe& z) const
+{
+    if (!auftraege_)
+        return {};
+    return {Csv_Text(z.auftrag), Csv_Text(z.baustelle)};
 }
 
 void Exporttabelle::abschliessen()
@@ -246,8 +269,11 @@ void Exporttabelle::abschliessen()
         Summe tag_summe;
         for (; it != summen_.end() && std::get<0>(it->first) == tag; ++it) {
             const Summe& z = it->second;
-            text += Csv_Zeile({z.datum, Csv_Text(z.kunde), Csv_Text(z.material), std::to_string(z.anzahl),
-                               std::to_string(z.netto)});
+            std::vector<std::string> zeile{z.datum, Csv_Text(z.kunde), Csv_Text(z.material), std::to_string(z.anzahl),
+                                           std::to_string(z.netto)};
+            const auto a = auftragsspalten(z);
+            zeile.insert(zeile.end(), a.begin(), a.end());
+            text += Csv_Zeile(zeile);
             tag_summe.anzahl += z.anzahl;
             tag_summe.netto += z.netto;
             tag_summe.datum = z.datum;
@@ -286,11 +312,13 @@ void Exporttabelle::abschliessen()
 Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis, Exportart art,
                                         const Exportausgabe& ausgabe,
                                         const std::function<void(const std::string&)>& warnung,
-                                        bool mit_stornierten, const Mindestlasten& mindestlast)
+                                        bool mit_stornierten, const Mindestlasten& mindestlast, bool mit_auftraegen)
 {
     // Read first: a void file that cannot be read stops the export before
     // anything is written.
     const Stornoliste stornos = Stornos_lesen(ordner.parent_path());
+    const Auftragsbuchungen auftraege =
+        mit_auftraegen ? Auftragsbuchungen::lesen(ordner.parent_path()) : Auftragsbuchungen{};
     // First pass over the names: how many tickets each day of the range has
     // (to cut the range into slices), and per plate of a first-weighing
     // ticket the first and last time it was weighed in.
@@ -367,7 +395,7 @@ Exportergebnis Wiegescheine_exportieren(const fs::path& ordner, Tag von, Tag bis
 
     // Then the range slice by slice: a few days' names at a time, in order.
     Exportergebnis ergebnis;
-    Exporttabelle tabelle(art, von, bis, ausgabe, mit_stornierten, mindestlast);
+    Exporttabelle tabelle(art, von, bis, ausgabe, mit_stornierten, mindestlast, mit_auftraegen ? &auftraege : nullptr);
     for (const std::string& w : stornos.warnungen()) {
         ++ergebnis.warnungen;
         warnung(w);

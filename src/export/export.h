@@ -11,6 +11,7 @@
 // completed visit; a first-weighing ticket gives a row only when no
 // second-weighing ticket of its visit is in the folder (the vehicle is still
 // inside or was never weighed out).
+#include "tickets/auftragsbuchungen.h"
 #include "tickets/mindestlast.h"
 #include "tickets/ticket_file.h"
 
@@ -48,8 +49,10 @@ public:
     // gives it its row, with a last column "Storniert" saying "ja". A visit
     // whose net is below `mindestlast` is marked and kept out of the billable
     // sums (shown apart); without one, none is below.
+    // With `auftraege` (--mit-auftrag) each row ends with the ticket's order
+    // and site, and the day totals are kept per order too.
     Exporttabelle(Exportart art, Tag von, Tag bis, Exportausgabe ausgabe, bool mit_stornierten = false,
-                  Mindestlasten mindestlast = {0, 0});
+                  Mindestlasten mindestlast = {0, 0}, const Auftragsbuchungen* auftraege = nullptr);
 
     // One ticket. A ticket whose last weighing lies outside VON..BIS is left
     // out. `besuch_abgeschlossen`: a second-weighing ticket of the same visit
@@ -71,17 +74,20 @@ public:
 
 private:
     struct Summe {
-        std::string datum, kunde, material;
+        std::string datum, kunde, material, auftrag, baustelle;
         long long anzahl = 0, netto = 0;
     };
-    // Day, then customer and material in the order of the master lists.
-    using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
+    // Day, then customer and material in the order of the master lists, then the order.
+    using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string, std::string>;
+    // The sum rows' order columns, when the table has them.
+    std::vector<std::string> auftragsspalten(const Summe& z) const;
 
     Exportart art_;
     bool mit_stornierten_;
     Tag von_, bis_;
     Exportausgabe ausgabe_;
     Mindestlasten mindestlast_;
+    const Auftragsbuchungen* auftraege_;
     std::map<Schluessel, Summe> summen_;
     std::map<Tag, Summe> unter_mindestlast_; // per day, not billable
     std::map<Tag, Summe> doppelt_;           // per day, not billable
@@ -103,7 +109,7 @@ Exportergebnis Wiegescheine_exportieren(const std::filesystem::path& ordner, Tag
                                         const Exportausgabe& ausgabe,
                                         const std::function<void(const std::string&)>& warnung,
                                         bool mit_stornierten = false,
-                                        const Mindestlasten& mindestlast = {0, 0});
+                                        const Mindestlasten& mindestlast = {0, 0}, bool mit_auftraegen = false);
 
 // The whole table as one text, with the warnings collected (for tests and
 // small folders).

@@ -125,7 +125,7 @@ Exportausgang Export_ausfuehren(const Exportauftrag& auftrag, std::FILE* aus, st
             Ausgabedatei datei{*auftrag.ausgabe};
             ergebnis = Wiegescheine_exportieren(scheine, auftrag.von, auftrag.bis, art,
                                                 [&datei](std::string_view teil) { datei.schreiben(teil); }, warnen,
-                                                auftrag.mit_stornierten, auftrag.mindestlast);
+                                                auftrag.mit_stornierten, auftrag.mindestlast, auftrag.mit_auftraegen);
             datei.fertig();
         } else {
             ergebnis = Wiegescheine_exportieren(
@@ -134,7 +134,7 @@ Exportausgang Export_ausfuehren(const Exportauftrag& auftrag, std::FILE* aus, st
                     if (std::fwrite(teil.data(), 1, teil.size(), aus) != teil.size())
                         throw Ausgabefehler{};
                 },
-                warnen, auftrag.mit_stornierten, auftrag.mindestlast);
+                warnen, auftrag.mit_stornierten, auftrag.mindestlast, auftrag.mit_auftraegen);
             if (std::fflush(aus) != 0)
                 throw Ausgabefehler{};
         }

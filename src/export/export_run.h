@@ -14,6 +14,7 @@ struct Exportauftrag {
     std::optional<std::filesystem::path> ausgabe;  // none: the standard output
     bool mit_stornierten = false;                   // --export: voided visits too, marked
     Mindestlasten mindestlast{0, 0};               // the station's, from its settings
+    bool mit_auftraegen = false;                    // --mit-auftrag: order and site columns
 };
 
 enum class Exportausgang {

@@ -112,6 +112,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Anmeldung_verbinden();
     Druck_verbinden();
     Tore_verbinden();
+    Auftraege_verbinden();
     Hinweise_anlegen();
 }
 

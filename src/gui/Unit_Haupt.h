@@ -12,6 +12,7 @@
 
 #include <QHash>
 #include <QTimer>
+#include <QDateTime>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -129,6 +130,17 @@ public:
     // Several gates (Unit_Haupt_tore.cpp): beside the plate box while the
     // store is away; the other stations' open visits after the local plates.
     QLabel* Label_Tore = nullptr;
+    // Orders (Unit_Haupt_auftrag.cpp): the field beside the extra text and
+    // what is left below it.
+    QLineEdit* Edit_Auftrag = nullptr;
+    QLabel* Label_Auftrag = nullptr;
+    class QStringListModel* Auftragsliste = nullptr;
+    QDateTime Auftragsliste_stand;
+    std::size_t Auftragsliste_zahl = 0;
+    void Auftraege_verbinden();
+    void Auftrag_nehmen(const QString& eintrag);
+    void Auftrag_darstellen();
+    void Auftragbuch_liste_uebernehmen();
     std::vector<Offener_Besuch> Fremde_Eintraege;
     int Lokale_Eintraege = 0;
     void Tore_verbinden();

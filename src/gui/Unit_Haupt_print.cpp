@@ -2,6 +2,7 @@
 #include "journal/journal.h"
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
+#include "tickets/auftragsbuchungen.h"
 #include "gui/gui_text.h"
 #include "platform/clock.h"
 #include "platform/printer.h"
@@ -38,6 +39,7 @@ void TForm_Haupt::Wiegeschein_drucken(const Wiegeschein& schein, bool wiederhole
     // The archive's print is a copy; "Druck wiederholen" right after the
     // weighing prints the same original again, only the print time differs.
     vermerke.duplikat = !wiederholen;
+    Auftrag_vermerken(vermerke, Auftragsbuchungen::lesen(p_.umgebung.basis), schein.name);
     const Wiegeschein_Seite seite =
         Wiegeschein_Seite_aus_Schein(schein, station.Anmeldung().Bediener, zeit, vermerke,
                                      station.Einstellungen().mindestlast, groesse.width(), groesse.height());

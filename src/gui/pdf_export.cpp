@@ -1,6 +1,7 @@
 #include "gui/pdf_export.h"
 
 #include "platform/printer_qt.h"
+#include "tickets/auftragsbuchungen.h"
 #include "tickets/ticket_file.h"
 #include "tickets/storno.h"
 #include "base/cp1252.h"
@@ -40,6 +41,8 @@ void Wiegeschein_als_pdf(const fs::path& ticket, const fs::path& ziel, const std
                 warnung(w);
         const std::u8string name = ticket.filename().u8string();
         vermerke = Kopievermerke(stornos, utf8_nach_cp1252(std::string(name.begin(), name.end())));
+        Auftrag_vermerken(vermerke, Auftragsbuchungen::lesen(ordner.parent_path()),
+                          utf8_nach_cp1252(std::string(name.begin(), name.end())));
     }
     QByteArray pdf;
     try {

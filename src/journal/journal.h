@@ -73,6 +73,11 @@ inline constexpr const char* Abschluss_freigegeben = "Abschluss freigegeben";
 // lines brought back from the store after a restore.
 inline constexpr const char* Sicherung = "Sicherung";
 inline constexpr const char* Sicherung_fehlgeschlagen = "Sicherung fehlgeschlagen";
+// Orders: a weighing taking its order over the agreed quantity, confirmed by
+// the operator; one refused for its order; the copy of the orders unreadable.
+inline constexpr const char* Auftrag_ueberschritten = "Auftrag \xFC" "berschritten";
+inline constexpr const char* Auftrag_abgelehnt = "Auftrag abgelehnt";
+inline constexpr const char* Auftragskopie_beschaedigt = "Auftragskopie besch\xE4" "digt";
 } // namespace ereignis
 
 // The kinds whose line names a ticket that goes to the store with it.

@@ -139,5 +139,8 @@ Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis)
     einaus_lesen(ini, r.werte.einaus, r.fehler);
     kamera_lesen(ini, r.werte.kamera, r.fehler);
     sicherung_lesen(ini, r.werte.sicherung, r.fehler);
+    long long pflicht = 0;
+    ganzzahl(ini, "Auftraege/Pflicht", 0, 1, pflicht, r.fehler);
+    r.werte.auftrag_pflicht = pflicht == 1;
     return r;
 }

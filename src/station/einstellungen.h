@@ -43,6 +43,7 @@ struct Stationseinstellungen {
     EinAus_Einstellungen einaus;
     Kamera_Einstellungen kamera;
     Sicherung_Einstellungen sicherung;
+    bool auftrag_pflicht = false;                     // Auftraege/Pflicht=1: no weighing without an order
 };
 
 struct Einstellungslesung {

@@ -10,6 +10,7 @@
 #include "station/taraverwaltung.h"
 #include "station/tor.h"
 #include "station/torverbund.h"
+#include "station/auftragsbuch.h"
 #include "station/waagen.h"
 #include "station/verwiegung.h"
 #include "station/zustellung.h"
@@ -34,7 +35,8 @@ Station::Station(Stationsumgebung umgebung)
 
     waagen_ = std::make_unique<Waagen>(k_, u_.leitung, u_.schnittstelle);
     torverbund_ = std::make_unique<Torverbund>(k_, u_.station);
-    verwiegung_ = std::make_unique<Verwiegung>(k_, *waagen_, tor_, *torverbund_);
+    auftragsbuch_ = std::make_unique<Auftragsbuch>(k_);
+    verwiegung_ = std::make_unique<Verwiegung>(k_, *waagen_, tor_, *torverbund_, *auftragsbuch_);
     tara_ = std::make_unique<Taraverwaltung>(k_, *waagen_, *verwiegung_, tor_);
     stornierung_ = std::make_unique<Stornierung>(k_);
     datensicherung_ = std::make_unique<Datensicherung>(k_, u_.station);
@@ -90,6 +92,7 @@ void Station::starten()
         if (buch_ && Unterbrochenes_nachholen(u_.basis, *buch_, dialogs()))
             emit Hofliste_geaendert();
         verwiegung_->Unterbrochenen_Auftrag_melden();
+        auftragsbuch_->laden();
     });
     if (!zustellung_ || !u_.zentrale_liefern)
         return;
@@ -98,6 +101,7 @@ void Station::starten()
         return;
     zustellung_->zentrale_starten(*ort);
     torverbund_->starten(*ort);
+    auftragsbuch_->starten(*ort);
 }
 
 void Station::Journal_oeffnen()

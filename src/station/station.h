@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class Auftragsbuch;
 class Datensicherung;
 class Dialogs;
 class Ereignisbuch;
@@ -74,6 +75,8 @@ public:
     Taraverwaltung& tara() const { return *tara_; }
     Stornierung& stornierung() const { return *stornierung_; }
     Torverbund& torverbund() const { return *torverbund_; }
+    // The orders: the open ones, the one on the screen, the tickets' order lines.
+    Auftragsbuch& auftraege() const { return *auftragsbuch_; }
     // The daily backup ([Sicherung]).
     Datensicherung& datensicherung() const { return *datensicherung_; }
     // Lights, barrier, beams and camera; none without their settings.
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<Tor> tor_;
     std::unique_ptr<Waagen> waagen_;
     std::unique_ptr<Torverbund> torverbund_;
+    std::unique_ptr<Auftragsbuch> auftragsbuch_;
     std::unique_ptr<Verwiegung> verwiegung_;
     std::unique_ptr<Taraverwaltung> tara_;
     std::unique_ptr<Stornierung> stornierung_;

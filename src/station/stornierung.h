@@ -32,6 +32,7 @@ signals:
     void Hofliste_geaendert();
 
 private:
+    void Ersatz_dem_Auftrag_buchen(const Storno& s);
     Stornoauftrag auftrag(const std::string& schein, const std::string& grund,
                           const std::optional<Registerwerte>& ersatz) const;
 

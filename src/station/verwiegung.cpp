@@ -11,6 +11,7 @@
 #include "station/station_text.h"
 #include "station/tor.h"
 #include "station/torverbund.h"
+#include "station/auftragsbuch.h"
 #include "station/waagen.h"
 #include "tickets/ticket_file.h"
 #include "weighing/open_recording.h"
@@ -18,8 +19,9 @@
 #include <cmath>
 #include <utility>
 
-Verwiegung::Verwiegung(const Stationskontext& k, Waagen& waagen, const std::unique_ptr<Tor>& tor, Torverbund& tore)
-    : k_(k), waagen_(waagen), tor_(tor), tore_(tore)
+Verwiegung::Verwiegung(const Stationskontext& k, Waagen& waagen, const std::unique_ptr<Tor>& tor, Torverbund& tore,
+                       Auftragsbuch& auftraege)
+    : k_(k), waagen_(waagen), tor_(tor), tore_(tore), auftraege_(auftraege)
 {
 }
 
@@ -61,6 +63,8 @@ void Verwiegung::Grundstellung()
     fremd_.reset();
     wartet_ = 0;
     Auftrag_verwerfen();
+    auftraege_.abwaehlen();
+    auftrag_ueber_kg_ = 0;
     einmal_tara_.reset();
     waagen_.Simziel_setzen(9);
     vorgang_.Grundstellung(k_.darf(Berechtigung::Erstwaegung), k_.darf(Berechtigung::Zweitwaegung));
@@ -125,6 +129,12 @@ std::optional<Kennzeichenpruefung> Verwiegung::Kennzeichen_pruefen()
     p.erstwaegung = fremd ? std::optional(fremd_->erst_zeile) : Erstwaegung_in_Hofliste(k_.basis, p.kennzeichen);
     // A first-weighing line of another vehicle must not stay behind for this one.
     vorgang_.Erstwaegung_Zeile = p.erstwaegung ? *p.erstwaegung : std::string();
+    // The order the visit came in with, unless one is chosen already.
+    if (p.erstwaegung && !fremd && !auftraege_.gewaehlt())
+        if (const auto w = Waegezeile_lesen(*p.erstwaegung))
+            if (const auto nr = auftraege_.Auftrag_der_Erstwaegung(p.kennzeichen, w->datum + " " + w->zeit))
+                if (const QString grund = auftraege_.waehlen(aus_cp1252(*nr)); !grund.isEmpty())
+                    k_.dialogs().hinweis(grund);
     Tarahinweis_bestimmen();
     emit geaendert();
     return p;
@@ -215,6 +225,10 @@ Waegeausgang Verwiegung::wiegen()
         return Waegeausgang::abgelehnt;
     emit begonnen();
     vorbereiten();
+    if (!Auftrag_zulassen()) {
+        Wiegen_wieder_anbieten();
+        return Waegeausgang::abgelehnt;
+    }
     ausloesen(false);
     if (wartet_ != 0)
         return Waegeausgang::wartet_auf_zentrale;
@@ -439,6 +453,7 @@ void Verwiegung::schreiben(const std::string& daten, const Abschlussangaben& abs
         return;
     }
 
+    Auftrag_buchen(r, !(e.erstwaegung && !einmal), e.kennzeichen);
     // Stored: now the screen shows it and offers the print.
     vorgang_.Gespeichert(r);
     einmal_tara_.reset();

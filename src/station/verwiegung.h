@@ -18,6 +18,7 @@
 
 struct Stationskontext;
 class Tor;
+class Auftragsbuch;
 class Torverbund;
 class Waagen;
 
@@ -55,7 +56,8 @@ class Verwiegung : public QObject {
 public:
     enum Feld { Kennzeichen, Halter, Kunde, Material, Zusatz };
 
-    Verwiegung(const Stationskontext& k, Waagen& waagen, const std::unique_ptr<Tor>& tor, Torverbund& tore);
+    Verwiegung(const Stationskontext& k, Waagen& waagen, const std::unique_ptr<Tor>& tor, Torverbund& tore,
+               Auftragsbuch& auftraege);
     ~Verwiegung() override;
 
     // Waegestempel, Auftrag, the print question.
@@ -155,11 +157,18 @@ private:
     // it has taken the weighing over (it writes it on the answer, or refuses).
     bool Abschluss_klaeren(const std::string& daten);
     void schreiben(const std::string& daten, const Abschlussangaben& abschluss);
+    // The order of the screen may take this weighing (asked when it goes over
+    // its quantity); false after a notice.
+    bool Auftrag_zulassen();
+    // The order line of the stored ticket, before its journal line.
+    void Auftrag_buchen(const Waegeergebnis& r, bool buchung, const std::string& kennzeichen);
 
     const Stationskontext& k_;
     Waagen& waagen_;
     const std::unique_ptr<Tor>& tor_;
     Torverbund& tore_;
+    Auftragsbuch& auftraege_;
+    long long auftrag_ueber_kg_ = 0; // confirmed at "wiegen"
     Waegevorgang vorgang_;
     std::array<QString, 5> felder_;
     // The stored tare this first weighing completes its visit with, chosen at "wiegen".

@@ -186,6 +186,8 @@ Abgleichausgang Abgleich_ausfuehren(const std::filesystem::path& ordner, const Z
         const long long stornos = lieferung.stornos_abgleichen(
             [fehler](const std::string& w) { std::fprintf(fehler, "fahrzeugwaage: Warnung: %s\n", w.c_str()); });
         std::fprintf(aus, "%lld Stornos geliefert.\n", stornos);
+        if (const long long buchungen = lieferung.auftragsbuchungen_abgleichen(); buchungen > 0)
+            std::fprintf(aus, "%lld Auftragsbuchungen geliefert.\n", buchungen);
         std::fprintf(aus, "Alles geliefert.\n");
         const Rueckholung fehlt = zurueck(ordner, ort, utf8_nach_cp1252(station), false);
         if (!fehlt.fehlend.empty()) {

@@ -2,6 +2,7 @@
 
 #include "store/zentrale_fehler.h"
 
+#include <QDateTime>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -102,8 +103,13 @@ std::vector<Auftrag> Auftraege_offen_lesen(QSqlDatabase& db)
 {
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(QStringLiteral("SELECT ") + kSpalten() + QStringLiteral(" FROM auftraege a WHERE a.status = '")
-                + auftrag::kOffen + QStringLiteral("' ORDER BY a.nummer")))
+    // Closed lately too: the gate then says why it refuses one, not only that it is unknown.
+    const bool pg = db.driverName() == QLatin1String("QPSQL");
+    q.prepare(QStringLiteral("SELECT ") + kSpalten() + QStringLiteral(" FROM auftraege a WHERE a.status = '")
+              + auftrag::kOffen + QStringLiteral("' OR a.geaendert >= ")
+              + (pg ? QStringLiteral("CAST(? AS timestamp)") : QStringLiteral("?")) + QStringLiteral(" ORDER BY a.nummer"));
+    q.addBindValue(QDateTime::currentDateTime().addDays(-kGeschlossenTage).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    if (!q.exec())
         scheitern(q);
     std::vector<Auftrag> r;
     while (q.next())

@@ -56,8 +56,10 @@ QString Auftrag_sperrgrund(const Auftrag& a, const QDate& heute, const QString& 
 // "123,40 t" from kg (two decimals, German comma, sign kept).
 QString Tonnen_text(long long kg);
 
-// The open orders with what each has weighed (a fully weighed one included:
-// the gate says why it is refused). Throws ZentraleFehler.
+// The open orders, and those closed or changed in the last kGeschlossenTage,
+// with what each has weighed (a fully weighed or closed one included: the
+// gate says why it is refused). Throws ZentraleFehler.
+inline constexpr int kGeschlossenTage = 90;
 std::vector<Auftrag> Auftraege_offen_lesen(QSqlDatabase& db);
 // One order with what it has weighed; nothing when the store has no such
 // number. Throws ZentraleFehler.

@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "base/data_paths.h"
 #include "journal/journal.h"
+#include "store/auftraege.h"
 #include "store/schein_felder.h"
 #include "tickets/storno.h"
 
@@ -13,6 +14,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <algorithm>
+#include <fstream>
 #include <future>
 #include <map>
 #include <optional>
@@ -228,6 +230,62 @@ void bilder_loeschen(QSqlDatabase& db, const Zentrale_Ort& ort, const QString& s
         scheitern(QStringLiteral("Löschen in \"bilder\" abgelehnt"), q.lastError(), ort);
 }
 
+// The order lines of delivered tickets, in the transaction of their tickets.
+// An offline booking that takes its order over the agreed quantity is kept
+// as a conflict for the office.
+long long buchungen_einfuegen(QSqlDatabase& db, const Zentrale_Ort& ort, const QString& station,
+                              const std::vector<Auftragsbuchung>& liste)
+{
+    long long neu = 0;
+    if (liste.empty())
+        return neu;
+    QSqlQuery ein(db), summe(db), konflikt(db);
+    ein.prepare(QStringLiteral("INSERT INTO auftrag_scheine (station, datei, auftrag, art, zeit, bediener, offline, "
+                               "ueberschritten_kg) VALUES (?, ?, ?, ?, ") + Zeitparameter(ort)
+                + QStringLiteral(", ?, ?, ?) ON CONFLICT DO NOTHING"));
+    summe.prepare(QStringLiteral("SELECT a.menge_kg, (SELECT COALESCE(SUM(w.netto), 0) FROM auftrag_scheine b JOIN "
+                                 "wiegescheine w ON w.station = b.station AND w.datei = b.datei WHERE b.auftrag = "
+                                 "a.nummer AND ") + QLatin1String(kBuchungZaehlt)
+                  + QStringLiteral(") FROM auftraege a WHERE a.nummer = ?"));
+    konflikt.prepare(QStringLiteral("INSERT INTO auftrag_konflikte (auftrag, station, datei, zeit, ueber_kg) VALUES "
+                                    "(?, ?, ?, ") + Zeitparameter(ort) + QStringLiteral(", ?) ON CONFLICT DO NOTHING"));
+    for (const Auftragsbuchung& b : liste) {
+        const QString auftrag = utf8(b.auftrag), datei = utf8(b.schein);
+        ein.addBindValue(station);
+        ein.addBindValue(datei);
+        ein.addBindValue(auftrag);
+        ein.addBindValue(b.buchung ? auftrag::kBuchung : auftrag::kErstwaegung);
+        ein.addBindValue(QString::fromStdString(b.zeit));
+        ein.addBindValue(text_oder_null(b.bediener));
+        ein.addBindValue(b.offline ? 1 : 0);
+        ein.addBindValue(b.ueberschritten_kg > 0 ? QVariant(b.ueberschritten_kg) : QVariant());
+        if (!ein.exec())
+            scheitern(QStringLiteral("Schreiben in \"auftrag_scheine\" abgelehnt"), ein.lastError(), ort);
+        if (ein.numRowsAffected() <= 0)
+            continue;
+        ++neu;
+        if (!b.offline || !b.buchung)
+            continue;
+        summe.addBindValue(auftrag);
+        if (!summe.exec())
+            scheitern(QStringLiteral("Abfrage gescheitert"), summe.lastError(), ort);
+        if (!summe.next() || summe.value(0).isNull())
+            continue;
+        const long long ueber = summe.value(1).toLongLong() - summe.value(0).toLongLong();
+        summe.finish();
+        if (ueber <= 0)
+            continue;
+        konflikt.addBindValue(auftrag);
+        konflikt.addBindValue(station);
+        konflikt.addBindValue(datei);
+        konflikt.addBindValue(QString::fromStdString(b.zeit));
+        konflikt.addBindValue(ueber);
+        if (!konflikt.exec())
+            scheitern(QStringLiteral("Schreiben in \"auftrag_konflikte\" abgelehnt"), konflikt.lastError(), ort);
+    }
+    return neu;
+}
+
 struct Transaktion {
     explicit Transaktion(QSqlDatabase& d, const Zentrale_Ort& ort) : db(d)
     {
@@ -293,6 +351,8 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
     } catch (const DateiFehler& e) {
         throw ZentraleFehler(e.what());
     }
+    // After the journal: a ticket's order line is written before its journal line.
+    buchungen_nachlesen();
     QSqlDatabase& d = db();
     QSqlQuery max(d);
     max.prepare(QStringLiteral("SELECT MAX(nr) FROM ereignisse WHERE station = ?"));
@@ -307,6 +367,7 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
     while (!wartend_.empty() && wartend_.front().nr <= bis) {
         std::vector<QVariantList> ereignisse, scheine, stornos, bilder;
         std::vector<QString> loeschen_vor; // this station's pictures before these times
+        std::vector<Auftragsbuchung> auftraege;
         std::size_t n = 0;
         for (; n < wartend_.size() && n < static_cast<std::size_t>(kJournalzeilenJeTransaktion) &&
                wartend_[n].nr <= bis;
@@ -355,12 +416,15 @@ long long Zentrale_Lieferung::journal_liefern(long long bis, const std::function
                 continue;  // gone from the gate: the event still tells its weighing
             }
             scheine.push_back(scheinzeile(station_, datei_utf8, inhalt, z.bediener, betriebsart));
+            if (const Auftragsbuchung* b = buchungen_.zu(*name))
+                auftraege.push_back(*b);
         }
         Transaktion t(d, ort_);
         geliefert += einfuegen(d, ort_, {QStringLiteral("ereignisse"), kEreignisSpalten, kEreignisTypen}, ereignisse);
         einfuegen(d, ort_, {QStringLiteral("wiegescheine"), kScheinSpalten, kScheinTypen}, scheine);
         einfuegen(d, ort_, {QStringLiteral("stornos"), kStornoSpalten, kStornoTypen}, stornos);
         bilder_einfuegen(d, ort_, bilder);
+        buchungen_einfuegen(d, ort_, utf8(station_), auftraege);
         t.bestaetigen(ort_);
         // After the lines are safe: a role that may not delete keeps the
         // pictures, and the delivery goes on (the installer's guide names the grant).
@@ -469,6 +533,52 @@ long long Zentrale_Lieferung::stornos_abgleichen(const std::function<void(const 
     QSqlDatabase& d = db();
     Transaktion t(d, ort_);
     const long long neu = einfuegen(d, ort_, {QStringLiteral("stornos"), kStornoSpalten, kStornoTypen}, zeilen);
+    t.bestaetigen(ort_);
+    return neu;
+}
+
+void Zentrale_Lieferung::buchungen_nachlesen()
+{
+    // The file only grows: what was read is not read again.
+    const fs::path datei = arbeitsordner_ / kAuftragsbuchungenDatei;
+    std::error_code ec;
+    const auto groesse = fs::file_size(datei, ec);
+    if (ec || groesse <= buchungen_gelesen_) {
+        if (!ec && groesse < buchungen_gelesen_)
+            buchungen_gelesen_ = 0; // replaced (a restore): read anew
+        if (ec || groesse == buchungen_gelesen_)
+            return;
+    }
+    std::ifstream f(datei, std::ios::binary);
+    f.seekg(static_cast<std::streamoff>(buchungen_gelesen_));
+    std::string text(groesse - buchungen_gelesen_, '\0');
+    f.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, f.gcount())));
+    // Only whole lines: one being appended is read next time.
+    const std::size_t ende = text.rfind('\n');
+    if (ende == std::string::npos)
+        return;
+    text.resize(ende + 1);
+    buchungen_.aufnehmen(text);
+    buchungen_gelesen_ += text.size();
+}
+
+long long Zentrale_Lieferung::auftragsbuchungen_abgleichen()
+{
+    Auftragsbuchungen alle;
+    try {
+        alle = Auftragsbuchungen::lesen(arbeitsordner_);
+    } catch (const DateiFehler& e) {
+        throw ZentraleFehler(e.what());
+    }
+    std::vector<Auftragsbuchung> liste;
+    for (const Auftragsbuchung& b : alle.alle())
+        liste.push_back(b);
+    if (liste.empty())
+        return 0;
+    QSqlDatabase& d = db();
+    Transaktion t(d, ort_);
+    const long long neu = buchungen_einfuegen(d, ort_, utf8(station_), liste);
     t.bestaetigen(ort_);
     return neu;
 }

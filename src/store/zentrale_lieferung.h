@@ -5,6 +5,7 @@
 // --abgleich; one object per thread (it owns a connection).
 #include "store/zentrale_db.h"
 #include "journal/journal.h"
+#include "tickets/auftragsbuchungen.h"
 
 #include <QString>
 #include <climits>
@@ -40,6 +41,11 @@ public:
     // Throws ZentraleFehler.
     long long stornos_abgleichen(const std::function<void(const std::string&)>& warnung = {});
 
+    // Delivers the order lines of "Daten/Auftragsbuchungen.txt" the store
+    // lacks (the journal's delivery carries each with its ticket; this is
+    // for --abgleich). Returns how many. Throws ZentraleFehler.
+    long long auftragsbuchungen_abgleichen();
+
     // Journal lines read but not yet in the store.
     long long offen() const { return static_cast<long long>(wartend_.size()); }
     // Whether the store answered after the last failure (then it refused the
@@ -56,6 +62,7 @@ public:
 private:
     QSqlDatabase& db();
     void journal_nachlesen();
+    void buchungen_nachlesen();
 
     Zentrale_Ort ort_;
     std::filesystem::path arbeitsordner_;
@@ -63,4 +70,6 @@ private:
     Zentrale_Verbindung verbindung_;
     std::uint64_t gelesen_bis_ = 0;
     std::deque<Journalzeile> wartend_;
+    Auftragsbuchungen buchungen_;
+    std::uint64_t buchungen_gelesen_ = 0; // bytes of the bookings file read
 };

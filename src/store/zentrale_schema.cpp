@@ -271,29 +271,41 @@ void bueroindizes(Schemaarbeit& a)
 // are kg and prices cents per t, so nothing is rounded in the store.
 void auftraege(Schemaarbeit& a)
 {
-    a.sql(QStringLiteral(
-        "CREATE TABLE auftraege ({id}, nummer TEXT NOT NULL UNIQUE, richtung TEXT NOT NULL, "
-        "kunde TEXT NOT NULL, material TEXT NOT NULL, halter TEXT, baustelle TEXT, "
-        "menge_kg BIGINT, preis_cent BIGINT, mwst_prozent INTEGER, gueltig_von DATE, gueltig_bis DATE, "
-        "status TEXT NOT NULL, angelegt TIMESTAMP NOT NULL, angelegt_von TEXT NOT NULL, "
-        "geaendert TIMESTAMP, geaendert_von TEXT)"));
-    a.sql(QStringLiteral("CREATE INDEX auftraege_status ON auftraege (status, nummer)"));
-    a.sql(QStringLiteral(
-        "CREATE TABLE auftrag_scheine ({id}, station TEXT NOT NULL, datei TEXT NOT NULL, auftrag TEXT NOT NULL, "
-        "art TEXT NOT NULL, zeit TIMESTAMP NOT NULL, bediener TEXT, offline INTEGER NOT NULL DEFAULT 0, "
-        "ueberschritten_kg BIGINT, UNIQUE (station, datei))"));
-    a.sql(QStringLiteral("CREATE INDEX auftrag_scheine_auftrag ON auftrag_scheine (auftrag, art)"));
-    // Changes of an order after its first weighing: who, when, old and new.
-    a.sql(QStringLiteral(
-        "CREATE TABLE auftrag_aenderungen ({id}, auftrag TEXT NOT NULL, zeit TIMESTAMP NOT NULL, "
-        "benutzer TEXT NOT NULL, feld TEXT NOT NULL, alt TEXT, neu TEXT)"));
-    a.sql(QStringLiteral("CREATE INDEX auftrag_aenderungen_auftrag ON auftrag_aenderungen (auftrag, zeit)"));
-    // A booking made offline that took its order over the agreed quantity.
-    a.sql(QStringLiteral(
-        "CREATE TABLE auftrag_konflikte ({id}, auftrag TEXT NOT NULL, station TEXT NOT NULL, datei TEXT NOT NULL, "
-        "zeit TIMESTAMP NOT NULL, ueber_kg BIGINT NOT NULL, UNIQUE (station, datei))"));
+    // Each object only when missing: a store whose version table was lost
+    // runs every step again.
+    const std::pair<const char*, const char*> objekte[] = {
+        {"auftraege",
+         "CREATE TABLE auftraege ({id}, nummer TEXT NOT NULL UNIQUE, richtung TEXT NOT NULL, "
+         "kunde TEXT NOT NULL, material TEXT NOT NULL, halter TEXT, baustelle TEXT, "
+         "menge_kg BIGINT, preis_cent BIGINT, mwst_prozent INTEGER, gueltig_von DATE, gueltig_bis DATE, "
+         "status TEXT NOT NULL, angelegt TIMESTAMP NOT NULL, angelegt_von TEXT NOT NULL, "
+         "geaendert TIMESTAMP, geaendert_von TEXT)"},
+        {"auftraege_status", "CREATE INDEX auftraege_status ON auftraege (status, nummer)"},
+        {"auftrag_scheine",
+         "CREATE TABLE auftrag_scheine ({id}, station TEXT NOT NULL, datei TEXT NOT NULL, auftrag TEXT NOT NULL, "
+         "art TEXT NOT NULL, zeit TIMESTAMP NOT NULL, bediener TEXT, offline INTEGER NOT NULL DEFAULT 0, "
+         "ueberschritten_kg BIGINT, UNIQUE (station, datei))"},
+        {"auftrag_scheine_auftrag", "CREATE INDEX auftrag_scheine_auftrag ON auftrag_scheine (auftrag, art)"},
+        // Changes of an order after its first weighing: who, when, old and new.
+        {"auftrag_aenderungen",
+         "CREATE TABLE auftrag_aenderungen ({id}, auftrag TEXT NOT NULL, zeit TIMESTAMP NOT NULL, "
+         "benutzer TEXT NOT NULL, feld TEXT NOT NULL, alt TEXT, neu TEXT)"},
+        {"auftrag_aenderungen_auftrag",
+         "CREATE INDEX auftrag_aenderungen_auftrag ON auftrag_aenderungen (auftrag, zeit)"},
+        // A booking made offline that took its order over the agreed quantity.
+        {"auftrag_konflikte",
+         "CREATE TABLE auftrag_konflikte ({id}, auftrag TEXT NOT NULL, station TEXT NOT NULL, datei TEXT NOT NULL, "
+         "zeit TIMESTAMP NOT NULL, ueber_kg BIGINT NOT NULL, UNIQUE (station, datei))"},
+    };
+    for (const auto& [name, sql] : objekte)
+        if (!a.vorhanden(QLatin1String(name)))
+            a.sql(QLatin1String(sql));
     // The office's rights per user, one word each, comma-separated.
-    a.sql(QStringLiteral("ALTER TABLE buero_benutzer ADD COLUMN rechte TEXT"));
+    const QString spalte = a.pg() ? QStringLiteral("SELECT COUNT(*) FROM information_schema.columns WHERE table_schema = "
+                                                   "current_schema() AND table_name = 'buero_benutzer' AND column_name = 'rechte'")
+                                  : QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('buero_benutzer') WHERE name = 'rechte'");
+    if (a.wert(spalte) == QLatin1String("0"))
+        a.sql(QStringLiteral("ALTER TABLE buero_benutzer ADD COLUMN rechte TEXT"));
 }
 
 // A new step: a function above and one line below with the next number.

@@ -176,6 +176,13 @@ void Vermerke_anbringen(Wiegeschein_Seite& s, const Seitenvermerke& v, int recht
             text(d.groesse, 700, 560, d.text);
         }
     }
+    if (!v.auftrag.empty()) {
+        // The free row between the details and the weighings.
+        text(12, 700, 1750, "Auftrag:");
+        const Eingepasst e = Text_einpassen(v.auftrag + (v.baustelle.empty() ? "" : ", " + v.baustelle), 12,
+                                            rechter_rand - 1450);
+        text(e.groesse, 1450, 1750, e.text);
+    }
     if (v.storniert) {
         // Rising at 30 degrees from the lower left, over the weighing rows;
         // the details run parallel below the word.

@@ -94,6 +94,7 @@ struct Seitenvermerke {
     std::string ersetzt_durch;  // file name of the replacement of this voided ticket
     bool doppelt = false;       // a close that lost to another gate's close of the visit
     std::string sieger_station, sieger_schein;
+    std::string auftrag, baustelle; // the order the ticket was weighed against, and its site
 };
 
 // "am <dd.mm.yyyy hh:mm:ss> von <operator>: <reason>" (after "STORNIERT"),

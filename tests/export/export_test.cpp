@@ -358,3 +358,41 @@ TEST_F(ExportOrdner, BelowTheMinimumLoadMarkedAndSummedApart)
 }
 
 } // namespace
+
+TEST_F(ExportOrdner, WithOrdersEachRowNamesOrderAndSiteAndTheTotalsKeepOrdersApart)
+{
+    schein("A 1", "Kunde B", "Sand", "14.12.2026 07:00", "   8000 kg", "14.12.2026 08:00", "  20000 kg");
+    schein("A 2", "Kunde B", "Sand", "14.12.2026 07:30", "   9000 kg", "14.12.2026 08:30", "  20000 kg");
+    schein("A 3", "Kunde B", "Sand", "14.12.2026 07:40", "  10000 kg");
+    const auto b = [](const std::string& schein, bool buchung) {
+        Auftragsbuchung a;
+        a.schein = schein;
+        a.auftrag = "X-1";
+        a.buchung = buchung;
+        a.baustelle = "Nord; Tor 2";
+        return a;
+    };
+    std::filesystem::create_directories(tmp_.pfad() / "Daten");
+    Auftragsbuchung_anhaengen(tmp_.pfad(), b("2026.12.14 07-00 (1) A 1.txt", false));
+    Auftragsbuchung_anhaengen(tmp_.pfad(), b("2026.12.14 08-00 (2) A 1.txt", true));
+    Auftragsbuchung_anhaengen(tmp_.pfad(), b("2026.12.14 07-40 (1) A 3.txt", false));
+    const auto tabelle = [&](Exportart art, bool mit) {
+        std::string r;
+        Wiegescheine_exportieren(ordner(), 20261201, 20261231, art, [&r](std::string_view t) { r += t; },
+                                 [](const std::string&) {}, false, {0, 0}, mit);
+        return r;
+    };
+    const std::string export_mit = tabelle(Exportart::Export, true);
+    EXPECT_NE(export_mit.find(";Netto kg;Auftrag;Baustelle\r\n"), std::string::npos) << export_mit;
+    EXPECT_NE(export_mit.find(";12000;X-1;\"Nord; Tor 2\"\r\n"), std::string::npos) << export_mit;
+    EXPECT_NE(export_mit.find(";11000;;\r\n"), std::string::npos) << "a visit without an order: empty";
+    EXPECT_NE(export_mit.find("nur Erstwägung"), std::string::npos);
+    EXPECT_EQ(tabelle(Exportart::Export, false).find("Auftrag"), std::string::npos) << "without the option as before";
+    EXPECT_EQ(tabelle(Exportart::Tagessummen, true),
+              "\xEF\xBB\xBF"
+              "Datum;Kunde;Material;Anzahl Wägungen;Netto kg;Auftrag;Baustelle\r\n"
+              "14.12.2026;Kunde B;Sand;1;11000;;\r\n"
+              "14.12.2026;Kunde B;Sand;1;12000;X-1;\"Nord; Tor 2\"\r\n"
+              "14.12.2026;Summe des Tages;;2;23000\r\n"
+              "Gesamtsumme;;;2;23000\r\n");
+}

@@ -46,6 +46,8 @@ TEST_F(Schriften, MainWindowControlsHaveTheFontsOfTheLayoutTable)
                           {"Edit_Material", gross},
                           {"Label_Zusatz", mittel},
                           {"Edit_Zusatz", mittel},
+                          {"Edit_Auftrag", mittel},
+                          {"Label_Auftrag", {"Arial", 11, true}},
                           {"Label_IstGew", {"Arial", 37, true}},
                           {"Button_wiegen", {"Arial", 19, true}},
                           {"Label_nurWaageA", {"Arial", 16}},

@@ -116,6 +116,18 @@ std::map<std::string, std::string> objekte(QSqlDatabase& db, bool pg)
     return r;
 }
 
+// A table a later step gave more columns keeps the ones it had, in order:
+// its definition then begins with the old one (less the closing bracket).
+const std::set<std::string> kSpaeterErweitert = {"buero_benutzer"}; // step 4: the office's rights
+
+bool gleich_oder_erweitert(const std::string& name, const std::string& neu, const std::string& alt)
+{
+    if (neu == alt || !kSpaeterErweitert.count(name))
+        return neu == alt;
+    const std::string anfang = !alt.empty() && alt.back() == ')' ? alt.substr(0, alt.size() - 1) : alt;
+    return neu.rfind(anfang, 0) == 0 && neu.size() > anfang.size() && neu[anfang.size()] == ',';
+}
+
 long long zahl(QSqlDatabase& db, const QString& sql)
 {
     QSqlQuery q(db);
@@ -196,7 +208,8 @@ TEST_P(Schema, EinFrischerSpeicherBekommtAlleSchritteUndDenStandDerVorigenAusgab
     vorige_ausgabe_anlegen(vorher, pg);
     for (const auto& [name, definition] : objekte(vorher, pg)) {
         ASSERT_TRUE(frisch.count(name)) << name;
-        EXPECT_EQ(frisch.at(name), definition) << name;
+        EXPECT_TRUE(gleich_oder_erweitert(name, frisch.at(name), definition)) << name << ": " << frisch.at(name)
+                                                                              << " / " << definition;
     }
     EXPECT_EQ(frisch.count("wiegescheine_suchtext"), pg ? 1u : 0u);
 }
@@ -233,7 +246,8 @@ TEST_P(Schema, EinSpeicherFruehererAusgabenWirdUebernommenUndAngehoben)
         EXPECT_EQ(Schemaversion_lesen(db), Zentrale_schemaversion());
         auto nachher = objekte(db, pg);
         for (const auto& [objekt, definition] : vorher)
-            EXPECT_EQ(nachher[objekt], definition) << objekt << " taken over unchanged";
+            EXPECT_TRUE(gleich_oder_erweitert(objekt, nachher[objekt], definition))
+                << objekt << " taken over unchanged: " << nachher[objekt] << " / " << definition;
         ASSERT_EQ(nachher.erase("schema_version"), 1u);
         EXPECT_EQ(nachher, soll) << "the same schema as a fresh store";
         EXPECT_EQ(zahl(db, QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE kennzeichen = 'AB-C 1'")), 1);

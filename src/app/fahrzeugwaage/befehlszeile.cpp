@@ -72,6 +72,10 @@ constexpr Option kOptionen[] = {
      "mit --export auch die stornierten Fahrten, mit einer\n"
      "letzten Spalte \"Storniert\"",
      0, bit(Funktion::Export)},
+    {"--mit-auftrag", "", 0,
+     "mit --export und --tagessummen zwei letzte Spalten\n"
+     "\"Auftrag\" und \"Baustelle\"; die Tagessummen je Auftrag",
+     0, Funktion::Export | Funktion::Tagessummen},
     {"--help", "", 0, "diese Hilfe", bit(Funktion::Hilfe), bit(Funktion::Hilfe)},
     {"--pdf", "TICKETDATEI ZIELDATEI [--bediener NAME]", 2,
      "schreibt den gespeicherten Wiegeschein als eine PDF-Seite,\n"
@@ -479,6 +483,7 @@ int exportieren(const Aufruf& a, std::FILE* aus, std::FILE* fehler)
     if (const std::string* ausgabe = a.wert("--ausgabe"))
         auftrag.ausgabe = fs::path(*ausgabe);
     auftrag.mit_stornierten = a.wert("--mit-stornierten") != nullptr;
+    auftrag.mit_auftraegen = a.wert("--mit-auftrag") != nullptr;
     const std::string* ordner = a.wert("--arbeitsordner");
     auftrag.arbeitsordner = Ordner_aus_Argument(ordner ? *ordner : ".");
     const Einstellungslesung einstellungen = Einstellungen_lesen(auftrag.arbeitsordner);
