@@ -599,4 +599,13 @@ form.anmelden{display:flex;flex-direction:column;gap:.6em;max-width:20em}
 svg.schein{width:100%;max-width:52em;border:1px solid #bbb;background:#fff}
 svg.diagramm{background:#fff;border:1px solid #ccd}
 pre{background:#fff;border:1px solid #ccd;padding:.5em}
+table.felder th{text-align:left;padding:.1em 1.2em .1em 0;vertical-align:top}
+details{margin:.8em 0}
+details summary{cursor:pointer;font-weight:bold;color:#24476b}
+div.formular{display:grid;grid-template-columns:repeat(auto-fill,minmax(20em,1fr));gap:.6em 1.2em;max-width:66em;margin:.6em 0}
+div.formular label{display:flex;flex-direction:column;gap:.15em}
+form.auftrag button,form.schliessen{margin:.6em 0}
+.hinweis{color:#555}
+span.zustand.geschlossen{color:#777}
+span.zustand.aufgebraucht{color:#8a5a00;font-weight:bold}
 )";

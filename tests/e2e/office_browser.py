@@ -356,8 +356,8 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
                "Export-Arten: %r" % [z["Art"] for z in eigene])
         pruefe(sum(int(z["Netto kg"] or 0) for z in eigene) == 36220, "Export-Netto")
         gebucht = [z for z in eigene if z["Kennzeichen"] == "HH-AB 123"]
-        pruefe(gebucht[0]["Auftrag"] == vorrat.auftrag and gebucht[0]["Baustelle"] == "Neubau Brückenstraße",
-               "Auftrag im Export: %r" % gebucht)
+        # The order is made further down: its number already stands beside the booked ticket.
+        pruefe(gebucht[0]["Auftrag"] == vorrat.auftrag, "Auftrag im Export: %r" % gebucht)
 
         # Daily totals and the chart.
         b.get(basis + "/tagessummen")
@@ -400,11 +400,17 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         b.get(basis + "/auftraege?nr=" + urllib.parse.quote(vorrat.auftrag, safe=""))
         pruefe(not b.find_elements(By.ID, "schliessen") and "Nur lesen" in b.page_source, "Leser darf schließen")
         bild("auftrag-nur-lesen")
-        status = b.execute_async_script(
-            "const fertig = arguments[arguments.length - 1];"
-            "fetch('/auftraege', {method: 'POST', headers: {'Content-Type': 'application/x-www-form-urlencoded'},"
-            " body: 'nummer=X-1&kunde=A&material=B'}).then(r => r.text().then(t => fertig([r.status, t])));")
-        pruefe(status[0] == 403 and "Recht „Aufträge“" in status[1], "Formular ohne Recht: %r" % status[0])
+        # The form the page does not offer, sent from this site all the same.
+        alt = b.find_element(By.TAG_NAME, "main")
+        b.execute_script(
+            "const f = document.createElement('form'); f.method = 'post'; f.action = '/auftraege';"
+            "for (const [n, w] of [['nummer', 'X-1'], ['kunde', 'A'], ['material', 'B']]) {"
+            " const i = document.createElement('input'); i.name = n; i.value = w; f.appendChild(i); }"
+            "document.body.appendChild(f); f.submit();")
+        WebDriverWait(b, 20).until(EC.staleness_of(alt))
+        pruefe("Keine Berechtigung" in b.page_source and "Recht „Aufträge“" in b.page_source,
+               "Formular ohne Recht angenommen:\n" + b.page_source[:500])
+        bild("ohne-recht")
     finally:
         b.quit()
 
