@@ -22,7 +22,7 @@ set(schichten
   "src/journal|keins|base files tickets"
   "src/setup|keins|base files operators lists weighing"
   "src/simulator|keins|base files scale"
-  "src/office|keins|base files tickets export journal operators|store/buero_abfragen.h"
+  "src/office|keins|base files tickets export journal operators|store/buero_abfragen.h store/buero_auftraege.h"
   "src/store|sql|base files tickets export journal"
   "src/platform|alle|base files scale tickets journal"
   "src/station|kern|base files scale tickets lists operators weighing export journal setup store platform"

@@ -2,6 +2,7 @@
 
 #include "base/cp1252.h"
 #include "base/text_lines.h"
+#include "export/csv.h"
 #include "files/text_file.h"
 
 #include <algorithm>
@@ -21,6 +22,36 @@ struct Gelesen {
     std::string inhalt;  // Windows-1252, as the file holds it
     bool storniert = false;
     bool doppelt = false;
+    std::string auftrag, baustelle; // UTF-8; empty without an order
+    bool bucht = false;              // the order takes the ticket's net
+};
+
+// The office's two columns after the table's own: the ticket's order and its
+// site. The table hands on its head and each of its rows as one piece ending
+// in CR LF, so each gets the columns of the ticket it was given last.
+class Auftragsspalten {
+public:
+    explicit Auftragsspalten(Exportausgabe weiter) : weiter_(std::move(weiter)) {}
+    Exportausgabe ausgabe()
+    {
+        return [this](std::string_view teil) {
+            if (teil.size() < 2 || teil.substr(teil.size() - 2) != "\r\n") {
+                weiter_(teil);
+                return;
+            }
+            std::string zeile(teil.substr(0, teil.size() - 2));
+            zeile += zusatz_;
+            weiter_(zeile);
+        };
+    }
+    void fuer(const Gelesen& g)
+    {
+        zusatz_ = Csv_Zeile({"", Csv_Text(utf8_nach_cp1252(g.auftrag)), Csv_Text(utf8_nach_cp1252(g.baustelle))});
+    }
+
+private:
+    Exportausgabe weiter_;
+    std::string zusatz_ = Csv_Zeile({"", "Auftrag", "Baustelle"});
 };
 
 std::string warnung(const Gelesen& g, const std::string& grund)
@@ -60,7 +91,7 @@ void besuche_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
         if (tag && (*tag < von || *tag > bis))
             return;
         const Gelesen gelesen{tag.value_or(INT_MAX), g.datei, g.station, utf8_nach_cp1252(g.inhalt), g.storniert,
-                              g.doppelt};
+                              g.doppelt, g.auftrag, g.baustelle, g.bucht};
         const Wiegeschein s = Wiegeschein_aus_Text(name, gelesen.inhalt);
         const bool zu = s.gueltig() && !s.zweit
                         && std::binary_search(abgeschlossen.begin(), abgeschlossen.end(),
@@ -80,7 +111,7 @@ void scheine_durchgehen(Datenquelle& quelle, Tag von, Tag bis,
         if (tag && (*tag < von || *tag > bis))
             return;
         Gelesen gelesen{tag.value_or(INT_MAX), g.datei, g.station, utf8_nach_cp1252(g.inhalt), g.storniert,
-                        g.doppelt};
+                        g.doppelt, g.auftrag, g.baustelle, g.bucht};
         je(gelesen, Wiegeschein_aus_Text(name, gelesen.inhalt));
     });
 }
@@ -91,8 +122,12 @@ Ausfuhr Ausfuhr_aus_Speicher(Datenquelle& quelle, Exportart art, Tag von, Tag bi
                              const Mindestlasten& mindestlast)
 {
     Ausfuhr r;
-    Exporttabelle tabelle(art, von, bis, [&r](std::string_view teil) { r.text += teil; }, mit_stornierten, mindestlast);
+    const Exportausgabe anhaengen = [&r](std::string_view teil) { r.text += teil; };
+    Auftragsspalten spalten(anhaengen);
+    Exporttabelle tabelle(art, von, bis, art == Exportart::Export ? spalten.ausgabe() : anhaengen, mit_stornierten,
+                          mindestlast);
     besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
+        spalten.fuer(g);
         if (const auto fehler = tabelle.schein(s, abgeschlossen, g.storniert, g.doppelt))
             r.warnungen.push_back(warnung(g, *fehler));
     });
@@ -105,19 +140,23 @@ void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, cons
 {
     // Rows go out in pieces of some 64 KiB rather than one by one.
     std::string stueck;
-    Exporttabelle tabelle(art, von, bis, [&](std::string_view teil) {
+    const Exportausgabe sammeln = [&](std::string_view teil) {
         stueck += teil;
         if (stueck.size() >= 65536) {
             ausgabe(stueck);
             stueck.clear();
         }
-    }, mit_stornierten, mindestlast);
+    };
+    Auftragsspalten spalten(sammeln);
+    Exporttabelle tabelle(art, von, bis, art == Exportart::Export ? spalten.ausgabe() : sammeln, mit_stornierten,
+                          mindestlast);
     if (art == Exportart::Tagessummen)
         scheine_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s) {
             (void)tabelle.schein(s, false, g.storniert, g.doppelt);
         });
     else
         besuche_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s, bool abgeschlossen) {
+            spalten.fuer(g);
             (void)tabelle.schein(s, abgeschlossen, g.storniert, g.doppelt);
         });
     tabelle.abschliessen();
@@ -132,6 +171,7 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, cons
     // order of the master lists. Only completed weighings count.
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
     std::map<Schluessel, Tagessumme> summen;
+    std::map<std::string, Auftragssumme> je_auftrag; // "" : without an order
     Tagessummen r;
     scheine_durchgehen(quelle, von, bis, [&](const Gelesen& g, const Wiegeschein& s) {
         if (!s.gueltig()) {
@@ -162,13 +202,39 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, cons
         z.material = cp1252_nach_utf8(material);
         ++z.anzahl;
         z.netto += s.netto_kg();
+        // The same billable tickets by the order that took their net.
+        Auftragssumme& a = je_auftrag[g.bucht ? g.auftrag : std::string()];
+        if (g.bucht) {
+            a.auftrag = g.auftrag;
+            a.baustelle = g.baustelle;
+        }
+        ++a.anzahl;
+        a.netto += s.netto_kg();
     });
     for (auto& [k, z] : summen)
         r.summen.push_back(std::move(z));
+    for (auto& [nummer, a] : je_auftrag)
+        if (!nummer.empty())
+            r.je_auftrag.push_back(std::move(a));
+    if (const auto ohne = je_auftrag.find(std::string()); ohne != je_auftrag.end())
+        r.je_auftrag.push_back(ohne->second); // without an order: last
     std::sort(r.warnungen.begin(), r.warnungen.end()); // the store's order is none
     for (auto& [tag, u] : unter)
         r.unter_mindestlast.push_back(std::move(u));
     for (auto& [tag, d] : doppelt)
         r.doppelt.push_back(std::move(d));
     return r;
+}
+
+std::string Auftragssummen_csv(const std::vector<Auftragssumme>& summen)
+{
+    std::string r = kCsvBom + Csv_Zeile({"Auftrag", "Baustelle", "Anzahl Wägungen", "Netto kg"});
+    long long anzahl = 0, netto = 0;
+    for (const auto& a : summen) {
+        r += Csv_Zeile({a.auftrag.empty() ? std::string("ohne Auftrag") : Csv_Text(utf8_nach_cp1252(a.auftrag)),
+                        Csv_Text(utf8_nach_cp1252(a.baustelle)), std::to_string(a.anzahl), std::to_string(a.netto)});
+        anzahl += a.anzahl;
+        netto += a.netto;
+    }
+    return r + Csv_Zeile({"Gesamtsumme", "", std::to_string(anzahl), std::to_string(netto)});
 }

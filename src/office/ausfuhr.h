@@ -33,6 +33,12 @@ struct Tagessumme {
     std::string datum, kunde, material; // UTF-8
     long long anzahl = 0, netto = 0;
 };
+// The billable tickets of a period by the order that took their net.
+struct Auftragssumme {
+    std::string auftrag, baustelle; // UTF-8; auftrag empty: tickets without an order
+    long long anzahl = 0, netto = 0;
+};
+
 struct Tagessummen {
     std::vector<Tagessumme> summen; // the rows of --tagessummen, in its order, without the totals
     std::vector<std::string> warnungen;
@@ -41,5 +47,10 @@ struct Tagessummen {
     std::vector<Tagessumme> unter_mindestlast;
     // Per day, the closes that lost to another station's close of their visit: apart, not billable.
     std::vector<Tagessumme> doppelt;
+    // The rows of `summen` again, by order (ascending number), those without one last.
+    std::vector<Auftragssumme> je_auftrag;
 };
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast = {0, 0});
+
+// The totals by order as a CSV file (head, a row per order, the total).
+std::string Auftragssummen_csv(const std::vector<Auftragssumme>& summen);

@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "export/export.h"
 #include "files/text_file.h"
+#include "office/auftrag_seiten.h"
 #include "office/ausfuhr.h"
 #include "office/html.h"
 #include "office/seiten.h"
@@ -500,6 +501,22 @@ std::optional<Antwort> Buero::anmeldung_vorpruefen(const Anfrage& a)
     return std::nullopt;
 }
 
+Antwort Buero::auftragsseite(const Anfrage& a, const std::string& benutzer)
+{
+    if (!auftraege_)
+        throw Ungueltig{404, "Seite nicht gefunden", "Aufträge sind in diesem Büro nicht eingerichtet."};
+    const auto abfrage = felder_lesen(a.abfrage);
+    const auto formular = a.methode == "POST" ? felder_lesen(a.koerper) : std::optional(std::map<std::string, std::string>());
+    if (!abfrage || !formular)
+        throw Ungueltig{400, "Ungültige Angabe", "Die Adresse oder das Formular kam beschädigt an."};
+    Auftragsanfrage anfrage{a.methode, a.pfad, *abfrage, *formular, benutzer,
+                            sitzungen_.rechte(cookie_wert(a.cookie, kCookie)).count(kRechtAuftraege) > 0, uhr_.lokal()};
+    const Auftragsantwort r = Auftraege_bearbeiten(*auftraege_, anfrage);
+    if (!r.weiter.empty())
+        return weiter(r.weiter);
+    return html_antwort(r.status, r.html);
+}
+
 Antwort Buero::anmelden(const Anfrage& a)
 {
     if (a.methode == "GET" || a.methode == "HEAD") {
@@ -543,7 +560,11 @@ Antwort Buero::anmelden(const Anfrage& a)
     }
     bremse_.erfolg(name, a.adresse);
     Antwort r = weiter("/");
-    const std::string token = sitzungen_.anlegen(name, uhr_.monoton());
+    std::set<std::string> rechte;
+    if (auftraege_)
+        for (auto& recht : auftraege_->rechte(name))
+            rechte.insert(std::move(recht));
+    const std::string token = sitzungen_.anlegen(name, uhr_.monoton(), std::move(rechte));
     r.koepfe.emplace_back("Set-Cookie", std::string(kCookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict"
                                             + (einstellungen_.tls ? "; Secure" : ""));
     return r;
@@ -569,6 +590,8 @@ Antwort Buero::abmelden(const Anfrage& a)
 
 Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
 {
+    if (a.pfad == "/auftraege" || a.pfad.rfind("/auftraege/", 0) == 0)
+        return auftragsseite(a, benutzer);
     if (a.methode != "GET" && a.methode != "HEAD")
         throw Ungueltig{405, "Nicht erlaubt", "Diese Seite kann nur gelesen werden."};
     const auto felder_oder = felder_lesen(a.abfrage);
@@ -582,7 +605,9 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     if (p == "/") {
         const auto hof = quelle_.hofliste();
         const auto heutige = quelle_.suchen({heute, heute, {}, {}, 1});
-        return html_antwort(200, Uebersichtsseite(hof, heutige, jetzt, benutzer, quelle_.abschlusskonflikte()));
+        return html_antwort(200, Uebersichtsseite(hof, heutige, jetzt, benutzer, quelle_.abschlusskonflikte(),
+                                                  auftraege_ ? Auftragskonflikte_html(auftraege_->konflikte())
+                                                             : std::string()));
     }
     if (p == "/wiegescheine") {
         const auto [von, bis] = zeitraum(felder, heute);
@@ -643,11 +668,22 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         if (p == "/export.csv")
             return csv_antwort(Exportart::Export, von, bis, csv_name("export", von, bis),
                                feld(felder, "stornierte", 1) == "1", benutzer);
-        if (p == "/tagessummen.csv")
+        const bool nach_auftrag = feld(felder, "nach", 20) == "auftrag";
+        if (p == "/tagessummen.csv" && !nach_auftrag)
             return csv_antwort(Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis), false, benutzer);
         const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis, einstellungen_.mindestlast);
+        if (p == "/tagessummen.csv") {
+            // One row per order: small, made whole.
+            Antwort r;
+            r.typ = "text/csv; charset=utf-8";
+            r.koerper = Auftragssummen_csv(t.je_auftrag);
+            r.koepfe.emplace_back("Content-Disposition",
+                                  "attachment; filename=\"" + csv_name("auftragssummen", von, bis) + "\"");
+            return r;
+        }
         return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag,
-                                                  t.unter_mindestlast, t.doppelt));
+                                                  t.unter_mindestlast, t.doppelt,
+                                                  nach_auftrag ? &t.je_auftrag : nullptr));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+class Auftragsquelle;
+
 struct Anfrage {
     std::string methode;   // "GET", "HEAD", "POST", ...
     std::string pfad;      // already percent-decoded, without the query
@@ -122,12 +124,16 @@ public:
     // A login of this address was refused because every place was taken.
     void anmeldung_abgewiesen(const std::string& adresse) { bremse_.abgewiesen(adresse, uhr_.monoton()); }
     Sitzungen& sitzungen() { return sitzungen_; }
+    // The orders' pages and forms, and the users' rights; without them
+    // "/auftraege" is not found and nobody has a right.
+    void auftraege_anbinden(Auftragsquelle& quelle) { auftraege_ = &quelle; }
     // A note for the server's log: one line, no control characters.
     void notieren(const std::string& text) const;
 
 private:
     Antwort seite(const Anfrage& a, const std::string& benutzer);
     Antwort anmelden(const Anfrage& a);
+    Antwort auftragsseite(const Anfrage& a, const std::string& benutzer);
     std::optional<Antwort> pruefen_und_sofort(const Anfrage& a);
     std::optional<Antwort> anmeldung_vorpruefen(const Anfrage& a);
     void koepfe_anfuegen(Antwort& r) const;
@@ -139,6 +145,7 @@ private:
 
 
     Datenquelle& quelle_;
+    Auftragsquelle* auftraege_ = nullptr;
     const Uhr& uhr_;
     Pdf_Erzeuger pdf_;
     Bueroeinstellungen einstellungen_;

@@ -177,7 +177,7 @@ std::string Seite(const std::string& titel, const std::string& inhalt, const std
                     + html(titel) + " – Fahrzeugwaage Büro</title><link rel=\"stylesheet\" href=\"/stil.css\"></head><body>";
     if (!benutzer.empty()) {
         r += "<nav><a href=\"/\">Übersicht</a><a href=\"/wiegescheine\">Wiegescheine</a>"
-             "<a href=\"/tagessummen\">Tagessummen</a><a href=\"/journal\">Journal</a>"
+             "<a href=\"/auftraege\">Aufträge</a><a href=\"/tagessummen\">Tagessummen</a><a href=\"/journal\">Journal</a>"
              "<form method=\"post\" action=\"/abmelden\"><span class=\"wer\">"
              + html(benutzer) + "</span> <button type=\"submit\" id=\"abmelden\">Abmelden</button></form></nav>";
     }
@@ -211,10 +211,12 @@ std::string Abmeldeseite(const std::string& benutzer)
 }
 
 std::string Uebersichtsseite(const std::vector<Hofeintrag>& hof, const Suchergebnis& heute, const std::string& jetzt,
-                             const std::string& benutzer, const std::vector<Konflikteintrag>& konflikte)
+                             const std::string& benutzer, const std::vector<Konflikteintrag>& konflikte,
+                             const std::string& auftragskonflikte)
 {
     const auto jetzt_min = Minuten_lesen(jetzt);
-    std::string r;
+    // Orders an offline booking took over their quantity, first: never silently.
+    std::string r = auftragskonflikte;
     // Never silently dropped: a visit closed twice stands here until the office has sorted it out.
     if (!konflikte.empty()) {
         r += "<section id=\"konflikte\"><h2>Abschlusskonflikte (" + std::to_string(konflikte.size())
@@ -403,10 +405,15 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
                              const std::vector<std::string>& warnungen, const std::string& benutzer,
                              const std::map<Tag, long long>& stornos_je_tag,
                              const std::vector<Tagessumme>& unter_mindestlast,
-                             const std::vector<Tagessumme>& doppelt)
+                             const std::vector<Tagessumme>& doppelt,
+                             const std::vector<Auftragssumme>* je_auftrag)
 {
     std::string r = "<form method=\"get\" action=\"/tagessummen\" class=\"filter\">" + datum_feld("von", "von", von)
-                    + datum_feld("bis", "bis", bis) + "<button type=\"submit\">Anzeigen</button></form>";
+                    + datum_feld("bis", "bis", bis)
+                    + "<label>Gruppierung <select name=\"nach\" id=\"nach\"><option value=\"\">nach Kunde und "
+                      "Material</option><option value=\"auftrag\""
+                    + (je_auftrag ? " selected" : "")
+                    + ">nach Auftrag</option></select></label> <button type=\"submit\">Anzeigen</button></form>";
     // Skipped tickets are named, the first few of them.
     for (std::size_t i = 0; i < warnungen.size() && i < kWarnungenHoechstens; ++i)
         r += "<p class=\"warnung\">" + html(warnungen[i]) + "</p>";
@@ -444,6 +451,18 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
          + zahl(netto) + " kg</strong></p>";
     if (summen.empty()) {
         r += "<p>Keine abgeschlossenen Wägungen im Zeitraum.</p>";
+    } else if (je_auftrag) {
+        r += "<h2>Netto je Auftrag</h2><table class=\"liste\" id=\"je_auftrag\"><thead><tr><th>Auftrag</th>"
+             "<th>Baustelle</th><th class=\"zahl\">Anzahl Wägungen</th><th class=\"zahl\">Netto kg</th></tr></thead>"
+             "<tbody>";
+        for (const auto& a : *je_auftrag)
+            r += "<tr><td>"
+                 + (a.auftrag.empty() ? std::string("ohne Auftrag")
+                                      : "<a href=\"/auftraege/" + html(url_kodieren(a.auftrag)) + "\">" + html(a.auftrag)
+                                            + "</a>")
+                 + "</td><td>" + html(a.baustelle) + "</td><td class=\"zahl\">" + zahl(a.anzahl)
+                 + "</td><td class=\"zahl\">" + zahl(a.netto) + "</td></tr>";
+        r += "</tbody></table>";
     } else {
         r += "<h2>Netto je Material</h2>" + Balkendiagramm(je_material);
         r += "<table class=\"liste\"><thead><tr><th>Datum</th><th>Kunde</th><th>Material</th>"
@@ -502,7 +521,7 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
     apart(unter_mindestlast, "unter-mindestlast", "Unter Mindestlast", "unter");
     apart(doppelt, "doppelter-abschluss", "Doppelter Abschluss", "doppelt");
     r += "<p>Herunterladen: <a id=\"csv\" href=\"/tagessummen.csv?" + zeitraum_abfrage(von, bis)
-         + "\">Tagessummen (CSV)</a></p>";
+         + (je_auftrag ? "&amp;nach=auftrag\">Summen je Auftrag (CSV)" : "\">Tagessummen (CSV)") + "</a></p>";
     return Seite("Tagessummen", r, benutzer);
 }
 
@@ -580,4 +599,13 @@ form.anmelden{display:flex;flex-direction:column;gap:.6em;max-width:20em}
 svg.schein{width:100%;max-width:52em;border:1px solid #bbb;background:#fff}
 svg.diagramm{background:#fff;border:1px solid #ccd}
 pre{background:#fff;border:1px solid #ccd;padding:.5em}
+table.felder th{text-align:left;padding:.1em 1.2em .1em 0;vertical-align:top}
+details{margin:.8em 0}
+details summary{cursor:pointer;font-weight:bold;color:#24476b}
+div.formular{display:grid;grid-template-columns:repeat(auto-fill,minmax(20em,1fr));gap:.6em 1.2em;max-width:66em;margin:.6em 0}
+div.formular label{display:flex;flex-direction:column;gap:.15em}
+form.auftrag button,form.schliessen{margin:.6em 0}
+.hinweis{color:#555}
+span.zustand.geschlossen{color:#777}
+span.zustand.aufgebraucht{color:#8a5a00;font-weight:bold}
 )";

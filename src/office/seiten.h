@@ -28,7 +28,8 @@ std::string Abmeldeseite(const std::string& benutzer);
 // `jetzt` is the local time "JJJJ-MM-TT HH:MM:SS".
 std::string Uebersichtsseite(const std::vector<Hofeintrag>& hof, const Suchergebnis& heute, const std::string& jetzt,
                              const std::string& benutzer,
-                             const std::vector<Konflikteintrag>& konflikte = {});
+                             const std::vector<Konflikteintrag>& konflikte = {},
+                             const std::string& auftragskonflikte = {});
 std::string Scheinlistenseite(const Suche& suche, const Suchergebnis& ergebnis,
                               const std::vector<std::string>& stationen, const std::string& benutzer);
 // `druckzeit` as the printed ticket shows it ("Gedruckt am: ..."); the page
@@ -40,11 +41,14 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
 // the day of their last weighing). `unter_mindestlast`: per day, what may not
 // be billed; shown apart and left out of the totals. `doppelt`: the same
 // for closes that lost to another station's close of their visit.
+// `je_auftrag` given: the billable tickets grouped by order instead of by
+// customer and material ("nach Auftrag").
 std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& summen,
                              const std::vector<std::string>& warnungen, const std::string& benutzer,
                              const std::map<Tag, long long>& stornos_je_tag = {},
                              const std::vector<Tagessumme>& unter_mindestlast = {},
-                             const std::vector<Tagessumme>& doppelt = {});
+                             const std::vector<Tagessumme>& doppelt = {},
+                             const std::vector<Auftragssumme>* je_auftrag = nullptr);
 std::string Journalseite(Tag von, Tag bis, const std::string& station, long long seite, const Journalauszug& auszug,
                          const std::vector<std::string>& stationen, const std::string& benutzer);
 

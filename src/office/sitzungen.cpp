@@ -33,7 +33,7 @@ Sitzungen::Sitzungen(Sekunden leerlauf, std::size_t hoechstens) : leerlauf_(leer
         throw std::runtime_error("Die Kryptobibliothek kann nicht gestartet werden.");
 }
 
-std::string Sitzungen::anlegen(const std::string& name, Zeitpunkt jetzt)
+std::string Sitzungen::anlegen(const std::string& name, Zeitpunkt jetzt, std::set<std::string> rechte)
 {
     unsigned char zufall[32];
     randombytes_buf(zufall, sizeof zufall);
@@ -47,7 +47,7 @@ std::string Sitzungen::anlegen(const std::string& name, Zeitpunkt jetzt)
         });
         sitzungen_.erase(aelteste);
     }
-    sitzungen_[token_hash(token)] = {name, jetzt};
+    sitzungen_[token_hash(token)] = {name, jetzt, std::move(rechte)};
     return token;
 }
 
@@ -73,6 +73,16 @@ void Sitzungen::beenden(const std::string& token)
     const std::string h = token_hash(token);
     std::lock_guard lock(mutex_);
     sitzungen_.erase(h);
+}
+
+std::set<std::string> Sitzungen::rechte(const std::string& token) const
+{
+    if (token.size() != 64)
+        return {};
+    const std::string h = token_hash(token);
+    std::lock_guard lock(mutex_);
+    const auto it = sitzungen_.find(h);
+    return it == sitzungen_.end() ? std::set<std::string>() : it->second.rechte;
 }
 
 std::size_t Sitzungen::anzahl() const

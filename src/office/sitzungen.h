@@ -18,17 +18,21 @@ public:
 
     // A new session for `name`: 32 random bytes as 64 hex digits. Only a
     // hash of the token is kept, so the table gives nobody a usable cookie.
-    std::string anlegen(const std::string& name, Zeitpunkt jetzt);
+    // `rechte`: the user's rights as the store gave them at the login.
+    std::string anlegen(const std::string& name, Zeitpunkt jetzt, std::set<std::string> rechte = {});
     // The name of a live session, and its idle time starts again; nullopt for
     // an unknown or expired token (which is then forgotten).
     std::optional<std::string> pruefen(const std::string& token, Zeitpunkt jetzt);
     void beenden(const std::string& token);
+    // The rights of a live session; none for an unknown token.
+    std::set<std::string> rechte(const std::string& token) const;
     std::size_t anzahl() const;
 
 private:
     struct Sitzung {
         std::string name;
         Zeitpunkt zuletzt;
+        std::set<std::string> rechte;
     };
     void aufraeumen(Zeitpunkt jetzt);
 

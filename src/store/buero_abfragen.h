@@ -92,6 +92,9 @@ struct Gespeicherter_Schein {
     bool storniert = false;
     bool doppelt = false; // a close that lost to another station's close of its visit
     bool zweit = false; // a second weighing (set by the ordered read)
+    // The order that names the ticket and its site; `bucht`: the order takes its net.
+    std::string auftrag, baustelle;
+    bool bucht = false;
 };
 
 struct Ereignis {

@@ -70,7 +70,9 @@ void falten_sqlite(sqlite3_context* kontext, int, sqlite3_value** werte)
     sqlite3_result_text(kontext, gefaltet.constData(), static_cast<int>(gefaltet.size()), SQLITE_TRANSIENT);
 }
 
-bool falten_anmelden(QSqlDatabase& db)
+} // namespace
+
+bool Buero_falten_anmelden(QSqlDatabase& db)
 {
     const QVariant h = db.driver()->handle();
     if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
@@ -79,6 +81,8 @@ bool falten_anmelden(QSqlDatabase& db)
     return handle && sqlite3_create_function_v2(handle, "buero_falten", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                                 falten_sqlite, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+namespace {
 
 // This thread's statement deadline: set by the source on each call, used by
 // SQLite's progress handler (PostgreSQL keeps its own statement_timeout).
@@ -231,6 +235,20 @@ const QString kGilt = QStringLiteral(
     "NOT EXISTS (SELECT 1 FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) "
     "AND NOT ") + kDoppelt;
 
+// The order of a ticket, its site, and whether the order takes its net.
+const QString kAuftragsspalten = QStringLiteral(
+    "(SELECT b.auftrag FROM auftrag_scheine b WHERE b.station = wiegescheine.station AND b.datei = wiegescheine.datei), "
+    "(SELECT a.baustelle FROM auftrag_scheine b JOIN auftraege a ON a.nummer = b.auftrag "
+    "WHERE b.station = wiegescheine.station AND b.datei = wiegescheine.datei), "
+    "(SELECT b.art FROM auftrag_scheine b WHERE b.station = wiegescheine.station AND b.datei = wiegescheine.datei)");
+
+void auftrag_lesen(const QSqlQuery& q, int ab, Gespeicherter_Schein& g)
+{
+    g.auftrag = text(q.value(ab));
+    g.baustelle = text(q.value(ab + 1));
+    g.bucht = text(q.value(ab + 2)) == "Buchung";
+}
+
 // A long read that is no page's (the yard's first load, the chains' first
 // check): no statement deadline while it runs.
 class Ohne_Frist {
@@ -303,6 +321,12 @@ QString Speicherquelle::verbindung()
         if (!q.exec(QStringLiteral("SELECT 1 FROM abschluesse WHERE 1 = 0")))
             q.exec(QStringLiteral("CREATE TEMPORARY TABLE abschluesse (id BIGINT, erst_station TEXT, erst_datei TEXT, "
                                   "zweit_station TEXT, zweit_datei TEXT, zeit TIMESTAMP)"));
+        // Nor orders: tickets are shown without them.
+        if (!q.exec(QStringLiteral("SELECT 1 FROM auftrag_scheine WHERE 1 = 0")))
+            q.exec(QStringLiteral("CREATE TEMPORARY TABLE auftrag_scheine (station TEXT, datei TEXT, auftrag TEXT, "
+                                  "art TEXT)"));
+        if (!q.exec(QStringLiteral("SELECT 1 FROM auftraege WHERE 1 = 0")))
+            q.exec(QStringLiteral("CREATE TEMPORARY TABLE auftraege (nummer TEXT, baustelle TEXT)"));
         if (!q.exec(QStringLiteral("SELECT 1 FROM abschluss_konflikte WHERE 1 = 0")))
             q.exec(QStringLiteral("CREATE TEMPORARY TABLE abschluss_konflikte (id BIGINT, erst_station TEXT, "
                                   "erst_datei TEXT, zweit_station TEXT, zweit_datei TEXT, sieger_station TEXT, "
@@ -313,7 +337,7 @@ QString Speicherquelle::verbindung()
         const bool ok = db.driverName() == QLatin1String("QPSQL")
                             ? q.exec(QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION READ ONLY"))
                                   && q.exec(QStringLiteral("SET statement_timeout = %1").arg(frist_.count()))
-                            : q.exec(QStringLiteral("PRAGMA query_only = ON")) && falten_anmelden(db)
+                            : q.exec(QStringLiteral("PRAGMA query_only = ON")) && Buero_falten_anmelden(db)
                                   && frist_anmelden(db)
                                   // A small page cache per connection: the system caches the file
                                   // anyway, and eight connections would otherwise keep 2 MiB each.
@@ -674,7 +698,8 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
         "EXISTS (SELECT 1 FROM stornos s WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei)");
     QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, datei, inhalt, CASE WHEN ") + storniert
                                         + QStringLiteral(" THEN 1 ELSE 0 END, CASE WHEN ") + kDoppelt
-                                        + QStringLiteral(" THEN 1 ELSE 0 END FROM wiegescheine WHERE (erst_zeit >= :a1 "
+                                        + QStringLiteral(" THEN 1 ELSE 0 END, ") + kAuftragsspalten
+                                        + QStringLiteral(" FROM wiegescheine WHERE (erst_zeit >= :a1 "
                                                          "AND erst_zeit < :b1) OR (zweit_zeit >= :a2 AND zweit_zeit < :b2)"));
     for (const char* a : {":a1", ":a2"})
         q.bindValue(QString::fromLatin1(a), tag_anfang(von));
@@ -686,6 +711,7 @@ void Speicherquelle::scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<
         Gespeicherter_Schein g{text(q.value(0)), text(q.value(1)), text(q.value(2))};
         g.storniert = q.value(3).toInt() != 0;
         g.doppelt = q.value(4).toInt() != 0;
+        auftrag_lesen(q, 5, g);
         je(g);
     }
 }
@@ -730,7 +756,8 @@ void Speicherquelle::scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zw
     const QString spalten = QStringLiteral("id, station, datei, inhalt, CASE WHEN EXISTS (SELECT 1 FROM stornos s "
                                            "WHERE s.station = wiegescheine.station AND s.datei = wiegescheine.datei) "
                                            "THEN 1 ELSE 0 END, zweit_zeit IS NOT NULL, CASE WHEN ")
-                            + kDoppelt + QStringLiteral(" THEN 1 ELSE 0 END FROM wiegescheine WHERE ");
+                            + kDoppelt + QStringLiteral(" THEN 1 ELSE 0 END, ") + kAuftragsspalten
+                            + QStringLiteral(" FROM wiegescheine WHERE ");
     const auto stapel_lesen = [&](QSqlQuery& q, std::vector<std::pair<long long, Gespeicherter_Schein>>& stapel) {
         ausfuehren(q);
         stapel.clear();
@@ -739,6 +766,7 @@ void Speicherquelle::scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zw
             g.storniert = q.value(4).toInt() != 0;
             g.zweit = q.value(5).toBool();
             g.doppelt = q.value(6).toInt() != 0;
+            auftrag_lesen(q, 7, g);
             stapel.push_back({q.value(0).toLongLong(), std::move(g)});
         }
         q.finish();

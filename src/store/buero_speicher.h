@@ -4,6 +4,7 @@
 #include "store/buero_abfragen.h"
 #include "store/zentrale_ort.h"
 
+#include <QSqlDatabase>
 #include <QString>
 #include <atomic>
 #include <functional>
@@ -92,6 +93,11 @@ private:
     std::unique_ptr<Hofstand> hof_ = std::make_unique<Hofstand>();
     static std::atomic<int> naechste_;
 };
+
+// Registers buero_falten(text) on a SQLite connection: the case folding the
+// office's searches compare with (SQLite's LIKE folds only ASCII). False on
+// another engine.
+bool Buero_falten_anmelden(QSqlDatabase& db);
 
 // Adds an office user or changes its hash, with the schema brought to this
 // program's version first. Only --benutzer writes.

@@ -20,6 +20,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 
 from selenium import webdriver
@@ -148,9 +149,28 @@ def main():
             ziel = []
         os.makedirs(os.path.join(tmp, "Daten"))
         subprocess.run([a.server] + ziel + ["--benutzer", benutzer], env=umgebung, check=True)
+        # Orders need the right; a second user reads without it.
+        subprocess.run([a.server] + ziel + ["--benutzer", benutzer, "--rechte", "Aufträge"], env=umgebung, check=True)
+        subprocess.run([a.server] + ziel + ["--benutzer", benutzer + "-lesen", "--rechte", ""], env=umgebung,
+                       check=True)
+        falsch = subprocess.run([a.server] + ziel + ["--benutzer", benutzer, "--rechte", "Rechnungen"], env=umgebung,
+                                capture_output=True, text=True)
+        pruefe(falsch.returncode == 2 and "unbekanntes Recht „Rechnungen“" in falsch.stderr,
+               "unbekanntes Recht angenommen: %r" % falsch.stderr)
+        # The order the browser will make: the gate already booked a ticket
+        # on it, offline and over its quantity.
+        vorrat.auftrag = "E2E/%s-%d" % (art, int(time.time()))
+        zweit = next(x for x in vorrat.scheine if x["kennzeichen"] == "HH-AB 123" and x["zweit_zeit"])
+        auftrag_sql = [("INSERT INTO auftrag_scheine (station, datei, auftrag, art, zeit, bediener, offline) "
+                        "VALUES ({0}, {0}, {0}, 'Buchung', {0}, 'Otto', 1)", (station, zweit["datei"], vorrat.auftrag,
+                                                                           zweit["zweit_zeit"])),
+                       ("INSERT INTO auftrag_konflikte (auftrag, station, datei, zeit, ueber_kg) "
+                        "VALUES ({0}, {0}, {0}, {0}, 3200)", (vorrat.auftrag, station, zweit["datei"],
+                                                              zweit["zweit_zeit"]))]
         if a.pg:
-            psql(a.pg, "DELETE FROM wiegescheine WHERE station = '%s'; DELETE FROM ereignisse WHERE station = '%s'"
-                 % (station, station))
+            psql(a.pg, "DELETE FROM wiegescheine WHERE station = '%s'; DELETE FROM ereignisse WHERE station = '%s'; "
+                 "DELETE FROM auftrag_scheine WHERE station = '%s'; DELETE FROM auftrag_konflikte WHERE station = '%s'"
+                 % (station, station, station, station))
             import shlex  # noqa: F401 (values go in as psql variables below)
             for sql, werte in vorrat.sql("%s"):
                 # psql has no placeholders: quote the values as literals.
@@ -161,10 +181,14 @@ def main():
                         return str(v)
                     return "'" + str(v).replace("'", "''") + "'"
                 psql(a.pg, sql % tuple(lit(v) for v in werte))
+            for sql, werte in auftrag_sql:
+                psql(a.pg, sql.format("%s") % tuple(lit(v) for v in werte))
         else:
             db = sqlite3.connect(os.path.join(tmp, "Daten", "Zentrale.sqlite"))
             for sql, werte in vorrat.sql("?"):
                 db.execute(sql, werte)
+            for sql, werte in auftrag_sql:
+                db.execute(sql.format("?"), werte)
             db.commit()
             db.close()
 
@@ -317,6 +341,10 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
             if art == "sqlite":
                 cli = subprocess.run([a.waage, option, tag, tag, "--arbeitsordner", ordner],
                                      capture_output=True, check=False).stdout
+                if pfad == "/export.csv":
+                    # The office's two order columns after the command line's own.
+                    pruefe(zeilen[0][-2:] == ["Auftrag", "Baustelle"], "Auftragsspalten fehlen: %r" % zeilen[0])
+                    netz = b"\r\n".join(z.rsplit(b";", 2)[0] if z else z for z in netz.split(b"\r\n"))
                 pruefe(netz == cli, pfad + " weicht von " + option + " ab:\n%r\n%r" % (netz, cli))
         von = vorrat.drinnen_seit.strftime("%d.%m.%Y")
         export = list(csv.DictReader(io.StringIO(laden("/export.csv?von=%s&bis=%s" % (von, tag)).decode("utf-8-sig")),
@@ -327,6 +355,9 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         pruefe(sorted(z["Art"] for z in eigene) == ["Zweitwägung", "Zweitwägung", "nur Erstwägung"],
                "Export-Arten: %r" % [z["Art"] for z in eigene])
         pruefe(sum(int(z["Netto kg"] or 0) for z in eigene) == 36220, "Export-Netto")
+        gebucht = [z for z in eigene if z["Kennzeichen"] == "HH-AB 123"]
+        # The order is made further down: its number already stands beside the booked ticket.
+        pruefe(gebucht[0]["Auftrag"] == vorrat.auftrag, "Auftrag im Export: %r" % gebucht)
 
         # Daily totals and the chart.
         b.get(basis + "/tagessummen")
@@ -350,6 +381,8 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         pruefe("kein gültiges Datum" in b.page_source, "keine 400-Seite")
         bild("falsches-datum")
 
+        auftraege(a, b, basis, vorrat, bild, klicken_und_laden)
+
         # Logout.
         b.get(basis + "/")
         klicken_und_laden(b.find_element(By.ID, "abmelden"))
@@ -357,8 +390,105 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         b.get(basis + "/")
         pruefe(b.current_url == basis + "/anmelden", "nach dem Abmelden noch angemeldet")
         bild("abgemeldet")
+
+        # A user without the right reads orders but may not change them.
+        b.find_element(By.ID, "name").send_keys(benutzer + "-lesen")
+        b.find_element(By.ID, "passwort").send_keys(PASSWORT)
+        klicken_und_laden(b.find_element(By.ID, "anmelden"))
+        b.get(basis + "/auftraege")
+        pruefe(vorrat.auftrag in b.page_source and not b.find_elements(By.ID, "neu"), "Leser sieht das Formular")
+        b.get(basis + "/auftraege?nr=" + urllib.parse.quote(vorrat.auftrag, safe=""))
+        pruefe(not b.find_elements(By.ID, "schliessen") and "Nur lesen" in b.page_source, "Leser darf schließen")
+        bild("auftrag-nur-lesen")
+        # The form the page does not offer, sent from this site all the same.
+        alt = b.find_element(By.TAG_NAME, "main")
+        b.execute_script(
+            "const f = document.createElement('form'); f.method = 'post'; f.action = '/auftraege';"
+            "for (const [n, w] of [['nummer', 'X-1'], ['kunde', 'A'], ['material', 'B']]) {"
+            " const i = document.createElement('input'); i.name = n; i.value = w; f.appendChild(i); }"
+            "document.body.appendChild(f); f.submit();")
+        WebDriverWait(b, 20).until(EC.staleness_of(alt))
+        pruefe("Keine Berechtigung" in b.page_source and "Recht „Aufträge“" in b.page_source,
+               "Formular ohne Recht angenommen:\n" + b.page_source[:500])
+        bild("ohne-recht")
     finally:
         b.quit()
+
+
+def auftraege(a, b, basis, vorrat, bild, klicken_und_laden):
+    """Make, change and close an order as a clerk with the right; a form from another site is refused."""
+    nr = vorrat.auftrag
+    b.get(basis + "/")
+    konflikte = b.find_element(By.ID, "auftragskonflikte").text
+    pruefe(nr in konflikte and "3,2 t" in konflikte, "Auftragskonflikt fehlt:\n" + konflikte)
+
+    b.get(basis + "/auftraege")
+    b.find_element(By.CSS_SELECTOR, "#neu summary").click()
+
+    def ausfuellen(werte):
+        for name, wert in werte.items():
+            feld = b.find_element(By.ID, name)
+            if feld.tag_name == "select":
+                feld.find_element(By.CSS_SELECTOR, "option[value='%s']" % wert).click()
+            else:
+                feld.clear()
+                feld.send_keys(wert)
+
+    werte = {"nummer": nr, "richtung": "Ausgang", "kunde": "", "material": "Kies 0/32",
+             "baustelle": "Neubau Brückenstraße", "menge": "400", "preis": "12,50", "mwst": "19",
+             "gueltig_von": "01.12.2026", "gueltig_bis": "30.11.2026"}
+    b.execute_script("document.getElementById('kunde').removeAttribute('required')")
+    ausfuellen(werte)
+    klicken_und_laden(b.find_element(By.ID, "anlegen"))
+    fehlertext = b.find_element(By.ID, "formularfehler").text
+    pruefe("Bitte den Kunden angeben." in fehlertext and "liegt vor „gültig von“" in fehlertext,
+           "Formularfehler:\n" + fehlertext)
+    pruefe(b.find_element(By.ID, "menge").get_attribute("value") == "400", "Eingabe verloren")
+    bild("auftrag-fehler")
+    werte.update({"kunde": "Bau Süd GmbH", "gueltig_bis": "31.12.2099"})
+    ausfuellen(werte)
+    klicken_und_laden(b.find_element(By.ID, "anlegen"))
+    pruefe("/auftraege/" in b.current_url, "nach dem Anlegen nicht auf der Auftragsseite: " + b.current_url)
+    pruefe(b.find_element(By.ID, "vereinbart").text == "400 t", "vereinbart: " + b.find_element(By.ID, "vereinbart").text)
+    pruefe(b.find_element(By.ID, "gewogen").text == "20,22 t", "gewogen: " + b.find_element(By.ID, "gewogen").text)
+    pruefe(b.find_element(By.ID, "offen").text == "379,78 t", "offen: " + b.find_element(By.ID, "offen").text)
+    pruefe(b.find_elements(By.CSS_SELECTOR, "#scheine a[href^='/wiegeschein/']"), "Wiegeschein nicht verlinkt")
+
+    # A change after the first weighing is journalled; the weighed stays.
+    b.find_element(By.CSS_SELECTOR, "#aendern summary").click()
+    ausfuellen({"menge": "300", "preis": "13"})
+    klicken_und_laden(b.find_element(By.ID, "speichern"))
+    journal = b.find_element(By.ID, "aenderungen").text
+    pruefe("Menge" in journal and "400 t" in journal and "300 t" in journal and "13,00 €" in journal,
+           "Änderungsjournal:\n" + journal)
+    pruefe(b.find_element(By.ID, "gewogen").text == "20,22 t", "Änderung hat Gewogenes verändert")
+    bild("auftrag")
+
+    # The list with its search.
+    b.get(basis + "/auftraege")
+    b.find_element(By.ID, "suche").send_keys("brückenS")
+    klicken_und_laden(b.find_element(By.ID, "suchen"))
+    zeilen = b.find_elements(By.CSS_SELECTOR, "#auftraege tbody tr")
+    pruefe(any(nr in z.text for z in zeilen), "Suche findet den Auftrag nicht")
+    bild("auftraege")
+
+    # A form from another site (here a page of no origin) is refused.
+    with tempfile.NamedTemporaryFile("w", suffix=".html", delete=False, encoding="utf-8") as f:
+        fremd = f.name
+        f.write("<form id=f method=post action='%s/auftraege/%s'><input name=aktion value=schliessen></form>"
+                "<script>document.getElementById('f').submit()</script>" % (basis, urllib.parse.quote(nr, safe="")))
+    b.get("file://" + fremd)
+    WebDriverWait(b, 20).until(lambda d: d.current_url.startswith(basis))
+    os.unlink(fremd)
+    pruefe("Formular abgelehnt" in b.page_source, "fremdes Formular angenommen:\n" + b.page_source[:500])
+    bild("fremdes-formular")
+    b.get(basis + "/auftraege/" + urllib.parse.quote(nr, safe=""))
+    pruefe("offen" in b.find_element(By.ID, "zustand_anzeige").text, "fremdes Formular hat geschlossen")
+
+    # Closing.
+    klicken_und_laden(b.find_element(By.ID, "schliessen"))
+    pruefe(b.find_element(By.ID, "zustand_anzeige").text == "geschlossen", "nicht geschlossen")
+    pruefe(not b.find_elements(By.ID, "schliessen"), "ein geschlossener Auftrag lässt sich noch schließen")
 
 
 if __name__ == "__main__":

@@ -9,6 +9,7 @@
 #include "journal/journal.h"
 #include "weighing/recording.h"
 
+#include "../auftragsspalten.h"
 #include "../temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -991,7 +992,7 @@ TEST_F(Server, AVoidedTicketIsStruckThroughWithItsReasonAndLeavesTheTotals)
     EXPECT_EQ(csv.find(";Bau;"), std::string::npos);
     const std::string mit = get("/export.csv?von=2026-12-14&bis=2026-12-14&stornierte=1", cookie).koerper;
     EXPECT_NE(mit.find(";Bau;"), std::string::npos);
-    EXPECT_NE(mit.find(";Storniert\r\n"), std::string::npos);
+    EXPECT_NE(mit.find(";Storniert;Auftrag;Baustelle\r\n"), std::string::npos);
 }
 
 TEST_F(Server, StoreOutageGivesAGermanPageAndANote)
@@ -1049,7 +1050,7 @@ TEST_F(Server, CsvDownloadsEqualTheCommandLineFiles)
     quelle.scheine.push_back(kaputt);
     zeilen_schreiben(ordner / kaputt.kopf.datei, {"HH-X 9", "nur zwei Zeilen"});
 
-    const std::string ordner_export = Export_Text(ordner, 20261214, 20261215, Exportart::Export);
+    const std::string ordner_export = mit_leeren_auftragsspalten(Export_Text(ordner, 20261214, 20261215, Exportart::Export));
     ASSERT_NE(ordner_export.find("nur Erstwägung;15.12.2026;10:00"), std::string::npos);
     ASSERT_EQ(ordner_export.find("15.12.2026;22:00"), std::string::npos);
     const std::string cookie = anmelden();
@@ -1227,7 +1228,8 @@ TEST_F(Server, OnePassAndBelowMinimumLoadShownApartAndLikeTheCommandLine)
     const std::string cookie = anmelden();
 
     const std::string csv = get("/export.csv?von=14.12.2026&bis=15.12.2026", cookie).koerper;
-    EXPECT_EQ(csv, Export_Text(ordner, 20261214, 20261215, Exportart::Export, nullptr, einstellungen.mindestlast));
+    EXPECT_EQ(csv, mit_leeren_auftragsspalten(
+                       Export_Text(ordner, 20261214, 20261215, Exportart::Export, nullptr, einstellungen.mindestlast)));
     EXPECT_NE(csv.find("Einmalwägung;01.12.2026;07:10;14.12.2026;07:10;PT A00012;A00042"), std::string::npos) << csv;
     EXPECT_NE(csv.find("Zweitwägung (unter Mindestlast);14.12.2026;08:00"), std::string::npos) << csv;
     EXPECT_EQ(get("/tagessummen.csv?von=14.12.2026&bis=15.12.2026", cookie).koerper,

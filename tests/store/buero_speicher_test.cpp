@@ -1,5 +1,6 @@
 // The office's store queries on SQLite and, with WAAGE_TEST_PG, on PostgreSQL.
 #include "pg_test_ort.h"
+#include "../auftragsspalten.h"
 #include "../temp_dir.h"
 #include "base/cp1252.h"
 #include "export/export.h"
@@ -508,7 +509,9 @@ TEST_P(Speicher, ExportsOfDeliveredTicketsEqualTheCommandLine)
     for (const auto art : {Exportart::Export, Exportart::Tagessummen})
         for (const auto& [von, bis] : {std::pair{20261214, 20261214}, std::pair{20261213, 20261215}}) {
             const Ausfuhr a = Ausfuhr_aus_Speicher(q, art, von, bis);
-            EXPECT_EQ(a.text, Export_Text(ordner, von, bis, art)) << von << "-" << bis;
+            const std::string ordner_text = Export_Text(ordner, von, bis, art);
+            EXPECT_EQ(a.text, art == Exportart::Export ? mit_leeren_auftragsspalten(ordner_text) : ordner_text)
+                << von << "-" << bis;
             EXPECT_TRUE(a.warnungen.empty());
         }
     const std::string tag = Ausfuhr_aus_Speicher(q, Exportart::Export, 20261214, 20261214).text;
@@ -548,23 +551,25 @@ TEST_P(Speicher, VoidedTicketsLeaveTheOfficeSumsAsTheyLeaveTheExports)
     Speicherquelle q(ort, Journalkette_fortsetzen);
     for (const auto art : {Exportart::Export, Exportart::Tagessummen}) {
         const Ausfuhr a = Ausfuhr_aus_Speicher(q, art, 20261214, 20261214);
-        EXPECT_EQ(a.text, Export_Text(ordner, 20261214, 20261214, art));
+        const std::string ordner_text = Export_Text(ordner, 20261214, 20261214, art);
+        EXPECT_EQ(a.text, art == Exportart::Export ? mit_leeren_auftragsspalten(ordner_text) : ordner_text);
         EXPECT_TRUE(a.warnungen.empty());
     }
     std::string mit;
     Wiegescheine_exportieren(ordner, 20261214, 20261214, Exportart::Export, [&mit](std::string_view t) { mit += t; },
                              [](const std::string&) {}, true);
-    EXPECT_EQ(Ausfuhr_aus_Speicher(q, Exportart::Export, 20261214, 20261214, true).text, mit);
+    EXPECT_EQ(Ausfuhr_aus_Speicher(q, Exportart::Export, 20261214, 20261214, true).text, mit_leeren_auftragsspalten(mit));
     // The office's downloads are streamed: the same bytes, voids left out or marked.
     for (const auto art : {Exportart::Export, Exportart::Tagessummen}) {
         std::string gestreamt;
         Ausfuhr_streamen(q, art, 20261214, 20261214, [&gestreamt](std::string_view t) { gestreamt += t; });
-        EXPECT_EQ(gestreamt, Export_Text(ordner, 20261214, 20261214, art));
+        const std::string ordner_text = Export_Text(ordner, 20261214, 20261214, art);
+        EXPECT_EQ(gestreamt, art == Exportart::Export ? mit_leeren_auftragsspalten(ordner_text) : ordner_text);
     }
     std::string gestreamt_mit;
     Ausfuhr_streamen(q, Exportart::Export, 20261214, 20261214,
                      [&gestreamt_mit](std::string_view t) { gestreamt_mit += t; }, true);
-    EXPECT_EQ(gestreamt_mit, mit);
+    EXPECT_EQ(gestreamt_mit, mit_leeren_auftragsspalten(mit));
 
     // Counted and summed: C 3 and B 2's replacement, not the voided tickets;
     // A 1's first ticket is a ticket of a voided visit without a net weight.

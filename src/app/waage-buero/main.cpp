@@ -1,6 +1,7 @@
 // The office server: German pages of the central store for a browser.
 #include "app/exit_codes.h"
 #include "app/option_table.h"
+#include "office/auftrag_formular.h"
 #include "office/buero.h"
 #include "office/http/pdf.h"
 #include "office/http/server.h"
@@ -8,6 +9,7 @@
 #include "office/speicherwache.h"
 #include "station/einstellungen.h"
 #include "operators/password_hash.h"
+#include "store/buero_auftraege.h"
 #include "store/buero_speicher.h"
 #include "store/zentrale_ort.h"
 #include "store/zentrale_sicherung.h"
@@ -53,6 +55,11 @@ constexpr Option kOptionen[] = {
      "Büro-Benutzer anlegen oder sein Passwort ändern und enden;\n"
      "das Passwort wird zweimal ohne Anzeige abgefragt oder aus\n"
      "WAAGE_BUERO_PASSWORT gelesen"},
+    {"--rechte", "RECHTE", 1,
+     "nur mit --benutzer: die Rechte des Benutzers setzen, durch\n"
+     "Komma getrennt (bekannt: \"Aufträge\" = Aufträge anlegen,\n"
+     "ändern, schließen; leer: keine); ein vorhandener Benutzer\n"
+     "behält sein Passwort"},
     {"--sicherung", "ZIEL", 1,
      "eine Kopie der SQLite-Zentrale in den Ordner ZIEL oder\n"
      "als Datei ZIEL schreiben (VACUUM INTO) und enden; auch\n"
@@ -65,8 +72,9 @@ constexpr const char* kKopf =
     "Aufruf: waage-buero [Optionen]\n"
     "\n"
     "Büro-Ansicht der zentralen Datenbank der Fahrzeugwaage im Browser: Fahrzeuge im\n"
-    "Werk, Wiegescheine, Tagessummen, Journal. Ändert keine Wiegescheine und kein\n"
-    "Journal; das Schema der Datenbank bringt es auf den Stand dieses Programms.\n"
+    "Werk, Wiegescheine, Aufträge, Tagessummen, Journal. Ändert keine Wiegescheine\n"
+    "und kein Journal; das Schema der Datenbank bringt es auf den Stand dieses\n"
+    "Programms. Aufträge legen Benutzer mit dem Recht \"Aufträge\" an.\n"
     "\n"
     "Optionen:\n";
 
@@ -134,10 +142,28 @@ bool steuerzeichen(const std::string& s)
     return false;
 }
 
-int benutzer_setzen(const Zentrale_Ort& ort, const std::string& name)
+int benutzer_setzen(const Zentrale_Ort& ort, const std::string& name, const std::optional<std::string>& rechte_text)
 {
     if (name.empty() || name.size() > 64 || steuerzeichen(name) || name.front() == ' ' || name.back() == ' ')
         return aufruffehler("der Name muss 1 bis 64 Zeichen lang sein, ohne Steuerzeichen und ohne Leerzeichen am Rand");
+    std::vector<std::string> rechte;
+    if (rechte_text) {
+        std::string fehler;
+        rechte = Rechte_lesen(*rechte_text, fehler);
+        if (!fehler.empty())
+            return aufruffehler(fehler);
+        // An existing user only gets its rights: its password stays.
+        try {
+            if (Buerobenutzer_rechte_setzen(ort, name, rechte)) {
+                std::printf("Rechte von \"%s\" gespeichert: %s\n", name.c_str(),
+                            rechte.empty() ? "keine" : rechte_text->c_str());
+                return rc::ok;
+            }
+        } catch (const std::exception& f) {
+            std::fprintf(stderr, "waage-buero: %s\n", f.what());
+            return rc::speicher;
+        }
+    }
     std::string passwort;
     if (const char* w = std::getenv("WAAGE_BUERO_PASSWORT")) {
         passwort = w;
@@ -154,6 +180,8 @@ int benutzer_setzen(const Zentrale_Ort& ort, const std::string& name)
         return aufruffehler("das Passwort muss 8 bis 256 Zeichen lang sein, ohne Steuerzeichen");
     try {
         Buerobenutzer_anlegen_oder_aendern(ort, name, Passwort_hashen(passwort));
+        if (rechte_text)
+            Buerobenutzer_rechte_setzen(ort, name, rechte);
     } catch (const std::exception& f) {
         std::fprintf(stderr, "waage-buero: %s\n", f.what());
         return rc::speicher;
@@ -272,8 +300,12 @@ int main(int argc, char** argv)
     });
     QGuiApplication app(argc, argv);
 
-    if (const auto it = werte.find("--benutzer"); it != werte.end())
-        return benutzer_setzen(ort, it->second);
+    if (const auto it = werte.find("--benutzer"); it != werte.end()) {
+        const auto r = werte.find("--rechte");
+        return benutzer_setzen(ort, it->second, r == werte.end() ? std::nullopt : std::optional(r->second));
+    }
+    if (werte.count("--rechte"))
+        return aufruffehler("--rechte gehört zu --benutzer NAME");
     if (const auto it = werte.find("--sicherung"); it != werte.end()) {
         try {
             const fs::path datei = Zentrale_sichern(ort, fs::path(it->second));
@@ -350,6 +382,8 @@ int main(int argc, char** argv)
     einstellungen.hostnamen = Hostnamen(hoer_adresse, oder("--hostnamen", "WAAGE_BUERO_HOSTNAMEN", ""));
     Buero buero(quelle, uhr, [&pdf](const Schein& s, const Mindestlasten& m) { return pdf.erzeugen(s, m); },
                 einstellungen);
+    Auftragsspeicher auftraege(ort);
+    buero.auftraege_anbinden(auftraege);
 
     server->anbinden(buero);
     if (!server->binden(hoer_adresse, port_nr)) {
