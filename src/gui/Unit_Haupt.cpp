@@ -113,6 +113,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Druck_verbinden();
     Tore_verbinden();
     Hinweise_anlegen();
+    Eichung_anlegen();
 }
 
 void TForm_Haupt::geschuetzt(const std::function<void()>& handler)

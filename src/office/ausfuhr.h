@@ -41,5 +41,7 @@ struct Tagessummen {
     std::vector<Tagessumme> unter_mindestlast;
     // Per day, the closes that lost to another station's close of their visit: apart, not billable.
     std::vector<Tagessumme> doppelt;
+    // Per day, the visits weighed after the verification lapsed: apart, not billable.
+    std::vector<Tagessumme> eichfrist_abgelaufen;
 };
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast = {0, 0});

@@ -3,7 +3,9 @@
 #include "base/cp1252.h"
 #include "export/export.h"
 #include "files/text_file.h"
+#include "journal/eichereignisse.h"
 #include "office/ausfuhr.h"
+#include "office/eichseiten.h"
 #include "office/html.h"
 #include "office/seiten.h"
 #include "operators/password_hash.h"
@@ -622,7 +624,10 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         const std::string druckzeit = Minuten_lesen(jetzt) ? Druckzeit_Text(t(8, 2), t(5, 2), t(0, 4), t(11, 2), t(14, 2), t(17, 2))
                                                            : std::string();
         return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer, !einstellungen_.logo_png.empty(),
-                                                      einstellungen_.mindestlast));
+                                             einstellungen_.mindestlast)
+                                     + Eichvermerk_html(*schein, quelle_.ereignisse_der_art(
+                                                                     ereignis_utf8::Eichpruefung,
+                                                                     Eichpruefung_anfang(schein->kopf.datei))));
     }
     if (p.rfind("/bild/", 0) == 0) {
         // Personal data like the ticket: behind the same login.
@@ -647,7 +652,19 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
             return csv_antwort(Exportart::Tagessummen, von, bis, csv_name("tagessummen", von, bis), false, benutzer);
         const Tagessummen t = Tagessummen_aus_Speicher(quelle_, von, bis, einstellungen_.mindestlast);
         return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag,
-                                                  t.unter_mindestlast, t.doppelt));
+                                                  t.unter_mindestlast, t.doppelt, t.eichfrist_abgelaufen));
+    }
+    if (p == "/eichpruefung") {
+        const auto [von, bis] = zeitraum(felder, heute);
+        std::vector<Gespeicherter_Schein> scheine;
+        quelle_.scheine_fuer_ausfuhr(von, bis, [&scheine](const Gespeicherter_Schein& g) {
+            if (!g.storniert)
+                scheine.push_back(g);
+        });
+        const auto offen = Ungepruefte_oder_abweichende(scheine, von, bis,
+                                                        quelle_.ereignisse_der_art(ereignis_utf8::Eichpruefung));
+        return html_antwort(200, Eichpruefungsseite(von, bis, offen,
+                                                    quelle_.ereignisse_der_art(ereignis_utf8::Programmkennung), benutzer));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -2,6 +2,7 @@
 // The station's settings, "Daten/Einstellungen.ini": one INI file read
 // through QSettings. A missing file or key gives the default; a bad value
 // gives a German message naming the key and, for that key, the default.
+#include "station/eichung.h"
 #include "tickets/mindestlast.h"
 #include "weighing/tara.h"
 
@@ -43,6 +44,7 @@ struct Stationseinstellungen {
     EinAus_Einstellungen einaus;
     Kamera_Einstellungen kamera;
     Sicherung_Einstellungen sicherung;
+    Eichdaten eichung;                                // [Eichung]
 };
 
 struct Einstellungslesung {

@@ -1,5 +1,7 @@
 #include "station/station.h"
 
+#include "station/eichaufsicht.h"
+
 #include "journal/journal.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -84,6 +86,7 @@ void Station::starten()
     geschuetzt([this] { stornierung_->aufraeumen(); });
     geschuetzt([this] { Journal_oeffnen(); });
     ereignis(ereignis::Programmstart, u_.schnittstelle.empty() ? std::string("simuliert") : "live an " + u_.schnittstelle);
+    Programmkennung_melden(k_, u_.kennung);
     // Before the window takes input and before the delivery starts, which
     // then takes what was journalled now.
     geschuetzt([this] {

@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "station/Ereignisbuch.h"
+#include "station/eichaufsicht.h"
 #include "station/stationskontext.h"
 #include "station/station_text.h"
 #include "station/tor.h"
@@ -395,6 +396,9 @@ bool Verwiegung::Vor_dem_Speichern(const std::string& daten, const QString& was)
                                 "wiegen oder mit Erst- und Zweitwägung wiegen.")
                      .arg(static_cast<long long>(std::llround(brutto)))
                      .arg(static_cast<long long>(std::llround(einmal_tara_->waegung.gewicht_kg)));
+    if (mangel.isEmpty())
+        mangel = Ueberlast_pruefen(k_, waagen_.Stand.AktiveWaage,
+                                   Gewicht_aus_Waegezeile(Waegezeile(vorgang_.Waegestempel, daten, waagen_.Stand.AktiveWaage)));
     if (mangel.isEmpty())
         return true;
     k_.dialogs().hinweis(was + QStringLiteral(" nicht gespeichert: %1\nBitte erneut wiegen.").arg(mangel));
