@@ -37,11 +37,11 @@ void TForm_Haupt::Eichung_anlegen()
     Label_Eichfrist->setGeometry(ui.Panel_GewA->x(), oben, ui.Label_Unterprogramm->x() + 120 - ui.Panel_GewA->x(),
                                  ui.Label_Bediener->y() - oben - 2);
     Label_Eichfrist->setVisible(false);
-    // Under the customer's logo, clear of the mode's title row.
+    // Right of "zurück", at the window's right margin: nothing else stands there in any mode.
     Button_Info = new QPushButton(QStringLiteral("Info"), this);
     Button_Info->setObjectName(QStringLiteral("Button_Info"));
-    const QRect logo = ui.Image_LogoKunde->geometry();
-    Button_Info->setGeometry(logo.right() + 1 - 52, logo.bottom() + 6, 52, 20);
+    const QRect zurueck = ui.Button_zurueck->geometry();
+    Button_Info->setGeometry(zurueck.right() + 8, zurueck.y() + 2, width() - 16 - zurueck.right() - 8, 21);
     Button_Info->setVisible(true);
     bei_klick(Button_Info, [this] { Button_InfoClick(); });
     // After the start, when the journal is open: the note journals itself once a day.

@@ -214,6 +214,12 @@ Waegeausgang Verwiegung::wiegen()
 {
     if (!Stellung_pruefen() || !Waegung_zulaessig())
         return Waegeausgang::abgelehnt;
+    // Live, an overload is refused before the terminal stores it under a number.
+    if (const auto kg = waagen_.gewicht_kg(waagen_.Stand.AktiveWaage); kg && !waagen_.Stand.Simulation)
+        if (const QString grund = Ueberlast_pruefen(k_, waagen_.Stand.AktiveWaage, *kg); !grund.isEmpty()) {
+            k_.dialogs().hinweis(QStringLiteral("W\u00e4gung nicht gespeichert: %1").arg(grund));
+            return Waegeausgang::abgelehnt;
+        }
     emit begonnen();
     vorbereiten();
     ausloesen(false);

@@ -83,11 +83,15 @@ int Eichpruefung_ausfuehren(const Aufruf& aufruf, int argc, char** argv)
     std::sort(scheine.begin(), scheine.end());
 
     QtSerialLine leitung;
-    if (!leitung.oeffnen(geraet) || !leitung.einstellen(9600)) {
+    if (!leitung.oeffnen(geraet)) {
         std::fprintf(stderr, "fahrzeugwaage: Die Schnittstelle \"%s\" kann nicht geöffnet werden: %s\n", geraet.c_str(),
                      leitung.oeffnungsfehler().c_str());
         return rueckgabe::terminal_fehlt;
     }
+    // As in the live poll: a line that refuses the setting may still carry the frames (a pseudo-terminal).
+    if (!leitung.einstellen(9600))
+        std::fprintf(stderr, "fahrzeugwaage: Warnung: Die Schnittstelle \"%s\" nimmt 9600 Baud, 8E1 nicht an.\n",
+                     geraet.c_str());
     // QSerialPort moves bytes in the event loop: it runs while the question waits.
     const auto warten = [] {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 2);
