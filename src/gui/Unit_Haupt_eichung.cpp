@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 
 void TForm_Haupt::Eichung_anlegen()
 {
@@ -32,10 +33,7 @@ void TForm_Haupt::Eichung_anlegen()
     Label_Eichfrist = new QLabel(this);
     Label_Eichfrist->setObjectName(QStringLiteral("Label_Eichfrist"));
     Label_Eichfrist->setTextFormat(Qt::PlainText);
-    Label_Eichfrist->setStyleSheet(QStringLiteral("font: bold 11px \"Arial\"; color: yellow;"));
-    const int oben = ui.Button_Null_A->geometry().bottom() + 3;
-    Label_Eichfrist->setGeometry(ui.Panel_GewA->x(), oben, ui.Label_Unterprogramm->x() + 120 - ui.Panel_GewA->x(),
-                                 ui.Label_Bediener->y() - oben - 2);
+    Label_Eichfrist->setStyleSheet(QStringLiteral("font: 11px \"Arial\"; color: yellow;"));
     Label_Eichfrist->setVisible(false);
     // Right of "zurück", at the window's right margin: nothing else stands there in any mode.
     Button_Info = new QPushButton(QStringLiteral("Info"), this);
@@ -47,6 +45,10 @@ void TForm_Haupt::Eichung_anlegen()
     // After the start, when the journal is open: the note journals itself once a day.
     QTimer::singleShot(0, this, [this] { geschuetzt([this] { Eichung_darstellen(); }); });
     connect(&station.verwiegung(), &Verwiegung::gespeichert, this, [this] { Eichung_darstellen(); });
+    // A program left running over midnight shows the new day's state within a minute.
+    auto* minute = new QTimer(this);
+    connect(minute, &QTimer::timeout, this, [this] { geschuetzt([this] { Eichung_darstellen(); }); });
+    minute->start(60 * 1000);
 }
 
 void TForm_Haupt::Eichung_darstellen()
@@ -57,13 +59,21 @@ void TForm_Haupt::Eichung_darstellen()
         const std::string text = Eichangabe(*w);
         if (text.empty())
             continue;
-        // The weight moves up a little; its digits keep their size.
+        // The weight moves up a little; its digits keep their size. The line
+        // takes the weight's columns, right of the zero and standstill marks.
         const QWidget* panel = label->parentWidget();
         gewicht->setGeometry(gewicht->x(), 2, gewicht->width(), 52);
-        label->setGeometry(4, panel->height() - 17, panel->width() - 12, 14);
+        label->setGeometry(gewicht->x(), panel->height() - 17, gewicht->width(), 14);
         label->setText(aus_cp1252(text));
         label->setVisible(true);
     }
+    // Under the zero buttons and the error labels beside them, as tall as their captions make them.
+    int oben = ui.Button_Null_A->geometry().bottom();
+    for (const QWidget* w : {static_cast<QWidget*>(ui.Label_ComFehlerA), static_cast<QWidget*>(ui.Label_ComFehlerB)})
+        oben = std::max(oben, w->geometry().bottom());
+    oben += 2;
+    Label_Eichfrist->setGeometry(ui.Panel_GewA->x(), oben, ui.Label_Unterprogramm->x() + 120 - ui.Panel_GewA->x(),
+                                 ui.Label_Bediener->y() - 1 - oben);
     const QString note = Eichfrist_note(station.kontext());
     Label_Eichfrist->setText(note);
     Label_Eichfrist->setVisible(!note.isEmpty());

@@ -585,8 +585,11 @@ void TForm_WSchein::Button_EichpruefungClick()
     }
     if (!Form_Eichpruefung)
         Form_Eichpruefung = new TForm_Eichpruefung(this, *p_.station);
-    if (Form_Eichpruefung->laeuft())
+    if (Form_Eichpruefung->laeuft()) {
+        Form_Eichpruefung->raise();
+        p_.dialogs().hinweis(QStringLiteral("Die Eichpr\u00fcfung des vorigen Wiegescheins l\u00e4uft noch."));
         return;
+    }
     const QByteArray name = QFile::encodeName(Eintraege.eintrag(gewaehlt.row()) + QStringLiteral(".txt"));
     const fs::path pfad = p_.datei(pfad::Wiegescheine) / fs::path(std::string(name.constData(), name.size()));
     Wiegeschein schein = Wiegeschein_lesen(pfad);

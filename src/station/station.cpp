@@ -1,12 +1,11 @@
 #include "station/station.h"
 
-#include "station/eichaufsicht.h"
-
 #include "journal/journal.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "station/Ereignisbuch.h"
 #include "station/datensicherung.h"
+#include "station/eichaufsicht.h"
 #include "station/nachholen.h"
 #include "station/stornierung.h"
 #include "station/taraverwaltung.h"

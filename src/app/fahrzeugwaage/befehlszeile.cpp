@@ -168,7 +168,10 @@ constexpr const char* kFuss =
     "     einer anderen Station; nichts wiederhergestellt\n"
     "  3  (--wiederherstellen) der Zielordner ist nicht leer oder nicht nutzbar\n"
     "  11 (--abgleich --zurueckholen) das Journal des Ordners weicht von der\n"
-    "     Zentrale ab; nichts zurückgeholt\n";
+    "     Zentrale ab; nichts zurückgeholt\n"
+    "  12 (--eichpruefung) ein Wiegeschein weicht vom Alibispeicher ab oder ist\n"
+    "     nicht prüfbar\n"
+    "  13 (--eichpruefung) das Wägeterminal ist nicht erreichbar oder antwortet nicht\n";
 
 constexpr std::size_t kSpalte = 23;
 
