@@ -4,6 +4,7 @@
 
 #include "journal/eichereignisse.h"
 #include "scale/weight_text.h"
+#include "station/alibileser.h"
 #include "station/eichaufsicht.h"
 #include "station/einstellungen.h"
 #include "tickets/eichfrist.h"
@@ -128,6 +129,77 @@ TEST_F(Eichstation, TheLapseNoteIsJournalledOnceADay)
     uhr.zeit = QDateTime(QDate(2027, 1, 1), QTime(8, 0));
     EXPECT_TRUE(Eichfrist_note(st->kontext()).startsWith(QStringLiteral("Eichfrist abgelaufen am 31.12.2026")));
     EXPECT_EQ(journal(ereignis::Eichfrist).size(), 2u);
+}
+
+} // namespace
+
+namespace {
+
+// The archive's read-back through the live link: the question goes out as the
+// pending command, the answer comes with the other replies, a silent terminal
+// is given up on after a few send cycles.
+TEST_F(Stationstest, TheAlibiReadBackAsksThroughTheLinkAndGivesUpOnASilentTerminal)
+{
+    Kernanwendung_sichern();
+    starten("/dev/ttyUSB0");
+    tick(11);
+    Alibileser leser(st->waagen(), Alibiformat{});
+    std::optional<std::map<std::string, Alibiantwort>> ergebnis;
+    QObject::connect(&leser, &Alibileser::fertig, [&](const auto& a) { ergebnis = a; });
+
+    leser.lesen({"17"});
+    EXPECT_EQ(st->waagen().Verbindung.Kommando, "AL00017");
+    tick(5);
+    antwort("AB0123405 ");
+    EXPECT_FALSE(ergebnis) << "a weight reply is no answer";
+    antwort("AL00017  12340 kgA18.12.2026 10:15");
+    ASSERT_TRUE(ergebnis);
+    const Alibiantwort& a = ergebnis->at("00017");
+    ASSERT_EQ(a.art, Alibiantwort::Eintrag);
+    EXPECT_EQ(a.eintrag.gewicht_kg, 12340);
+    EXPECT_EQ(a.eintrag.stempel, "18.12.2026 10:15");
+
+    ergebnis.reset();
+    leser.lesen({"00018", "00019"});
+    for (int i = 0; i < 40 && !ergebnis; ++i)
+        tick();
+    ASSERT_TRUE(ergebnis) << "bounded: given up after a few send cycles";
+    for (const char* nr : {"00018", "00019"})
+        EXPECT_NE(ergebnis->at(nr).art, Alibiantwort::Eintrag) << nr;
+    EXPECT_FALSE(leser.laeuft());
+}
+
+TEST_F(Stationstest, InSimulationTheReadBackSaysThereIsNoTerminal)
+{
+    Kernanwendung_sichern();
+    starten("");
+    Alibileser leser(st->waagen(), Alibiformat{});
+    std::optional<std::map<std::string, Alibiantwort>> ergebnis;
+    QObject::connect(&leser, &Alibileser::fertig, [&](const auto& a) { ergebnis = a; });
+    leser.lesen({"00017"});
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(ergebnis);
+    EXPECT_EQ(ergebnis->at("00017").art, Alibiantwort::Leitung);
+    EXPECT_NE(ergebnis->at("00017").text.find("Simulation"), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Stationstest, LiveAnOverloadIsRefusedBeforeTheTerminalStoresIt)
+{
+    Daten_anlegen(basis, {"Admin", "Start-123"}, zufall);
+    ini_schreiben(basis, kEichung);
+    bauen("/dev/ttyUSB0");
+    st->anmelden("Admin", "11111111");
+    tick(11);
+    antwort("AB0600405\"");
+    ASSERT_EQ(st->waagen().gewicht_kg('A'), 60040);
+    EXPECT_EQ(wiegen("AB-CD 1"), Waegeausgang::abgelehnt);
+    EXPECT_EQ(st->waagen().Verbindung.Kommando.rfind("ABS", 0), std::string::npos) << "no store command went out";
+    ASSERT_FALSE(boxen.texte.empty());
+    EXPECT_NE(boxen.texte.back().find("40 kg \xC3\xBC" "ber Max"), std::string::npos) << boxen.texte.back();
 }
 
 } // namespace
