@@ -656,15 +656,10 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
     }
     if (p == "/eichpruefung") {
         const auto [von, bis] = zeitraum(felder, heute);
-        std::vector<Gespeicherter_Schein> scheine;
-        quelle_.scheine_fuer_ausfuhr(von, bis, [&scheine](const Gespeicherter_Schein& g) {
-            if (!g.storniert)
-                scheine.push_back(g);
-        });
-        const auto offen = Ungepruefte_oder_abweichende(scheine, von, bis,
-                                                        quelle_.ereignisse_der_art(ereignis_utf8::Eichpruefung));
-        return html_antwort(200, Eichpruefungsseite(von, bis, offen,
-                                                    quelle_.ereignisse_der_art(ereignis_utf8::Programmkennung), benutzer));
+        Eichuebersicht uebersicht(von, bis, quelle_.ereignisse_der_art(ereignis_utf8::Eichpruefung));
+        quelle_.scheine_fuer_ausfuhr(von, bis, [&uebersicht](const Gespeicherter_Schein& g) { uebersicht.nehmen(g); });
+        return html_antwort(200, Eichpruefungsseite(von, bis, uebersicht,
+                                                    quelle_.ereignisse_der_art(ereignis_utf8::Programmkennung)));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

@@ -25,22 +25,6 @@ bool stimmt(const std::string& text, const std::string& anfang)
            || text.rfind(anfang + " stimmt \xC3\xBC" "berein (", 0) == 0;
 }
 
-// The last check of each (station, ticket).
-std::map<std::pair<std::string, std::string>, const Ereignis*> letzte_pruefungen(const std::vector<Ereignis>& pruefungen)
-{
-    std::map<std::pair<std::string, std::string>, const Ereignis*> r;
-    const std::string kopf = "Wiegeschein \"";
-    for (const Ereignis& e : pruefungen) {
-        if (e.text.rfind(kopf, 0) != 0)
-            continue;
-        const auto ende = e.text.find("\":", kopf.size());
-        if (ende == std::string::npos)
-            continue;
-        r[{e.station, e.text.substr(kopf.size(), ende - kopf.size())}] = &e; // in journal order: the last stays
-    }
-    return r;
-}
-
 } // namespace
 
 std::string Eichpruefung_anfang(const std::string& datei)
@@ -67,35 +51,46 @@ std::string Eichvermerk_html(const Schein& schein, const std::vector<Ereignis>& 
            + "</p>";
 }
 
-std::vector<Eichstand> Ungepruefte_oder_abweichende(const std::vector<Gespeicherter_Schein>& scheine, Tag von, Tag bis,
-                                                    const std::vector<Ereignis>& pruefungen)
+Eichuebersicht::Eichuebersicht(Tag von, Tag bis, const std::vector<Ereignis>& pruefungen) : von_(von), bis_(bis)
 {
-    const auto letzte = letzte_pruefungen(pruefungen);
-    std::vector<Eichstand> r;
-    for (const Gespeicherter_Schein& g : scheine) {
-        const Wiegeschein w = Wiegeschein_aus_Zeilen(zeilen_trennen(utf8_nach_cp1252(g.inhalt)));
-        if (!w.gueltig() || w.letzte().tag < von || w.letzte().tag > bis)
+    const std::string kopf = "Wiegeschein \"";
+    for (const Ereignis& e : pruefungen) {
+        if (e.text.rfind(kopf, 0) != 0)
             continue;
-        Eichstand s{g.station, g.datei, 0, nummern(w), {}, {}, false};
-        if (const auto it = letzte.find({g.station, g.datei}); it != letzte.end()) {
-            const std::string anfang = Eichpruefung_anfang(g.datei);
-            s.stimmt = stimmt(it->second->text, anfang);
-            s.letzte = it->second->text.substr(std::min(anfang.size() + 1, it->second->text.size()));
-            s.zeit = it->second->zeit;
-        }
-        if (!s.stimmt)
-            r.push_back(std::move(s));
+        const auto ende = e.text.find("\":", kopf.size());
+        if (ende != std::string::npos)
+            letzte_[{e.station, e.text.substr(kopf.size(), ende - kopf.size())}] = e; // journal order: the last stays
     }
-    std::sort(r.begin(), r.end(), [](const Eichstand& a, const Eichstand& b) {
-        return std::tie(a.station, a.datei) < std::tie(b.station, b.datei);
-    });
-    return r;
 }
 
-std::string Eichpruefungsseite(Tag von, Tag bis, const std::vector<Eichstand>& offen,
-                               const std::vector<Ereignis>& kennungen, const std::string& benutzer)
+void Eichuebersicht::nehmen(const Gespeicherter_Schein& g)
 {
-    (void)benutzer;
+    if (g.storniert)
+        return;
+    const Wiegeschein w = Wiegeschein_aus_Zeilen(zeilen_trennen(utf8_nach_cp1252(g.inhalt)));
+    if (!w.gueltig() || w.letzte().tag < von_ || w.letzte().tag > bis_)
+        return;
+    Eichstand s{g.station, g.datei, 0, nummern(w), {}, {}, false};
+    if (const auto it = letzte_.find({g.station, g.datei}); it != letzte_.end()) {
+        const std::string anfang = Eichpruefung_anfang(g.datei);
+        s.stimmt = stimmt(it->second.text, anfang);
+        s.letzte = it->second.text.substr(std::min(anfang.size() + 1, it->second.text.size()));
+        s.zeit = it->second.zeit;
+    }
+    if (s.stimmt)
+        return;
+    ++anzahl_;
+    const auto vor = [](const Eichstand& a, const Eichstand& b) {
+        return std::tie(a.station, a.datei) < std::tie(b.station, b.datei);
+    };
+    offen_.insert(std::upper_bound(offen_.begin(), offen_.end(), s, vor), std::move(s));
+    if (offen_.size() > kEichstaendeHoechstens)
+        offen_.pop_back();
+}
+
+std::string Eichpruefungsseite(Tag von, Tag bis, const Eichuebersicht& uebersicht, const std::vector<Ereignis>& kennungen)
+{
+    const std::vector<Eichstand>& offen = uebersicht.offen();
     const auto datum = [](Tag t) {
         char p[16];
         std::snprintf(p, sizeof p, "%04d-%02d-%02d", t / 10000, t / 100 % 100, t % 100);
@@ -114,8 +109,11 @@ std::string Eichpruefungsseite(Tag von, Tag bis, const std::vector<Eichstand>& o
             r += "<tr><td>" + html(s.station) + "</td><td>" + html(s.datei) + "</td><td>"
                  + html(s.nummern.empty() ? std::string("keine") : s.nummern) + "</td><td>"
                  + (s.letzte.empty() ? std::string("nie") : html(s.zeit + ": " + s.letzte)) + "</td></tr>";
-        r += "</tbody></table><p>Anzahl: <strong id=\"anzahl-ungeprueft\">" + std::to_string(offen.size())
-             + "</strong></p>";
+        r += "</tbody></table><p>Anzahl: <strong id=\"anzahl-ungeprueft\">" + std::to_string(uebersicht.anzahl())
+             + "</strong>" + (static_cast<long long>(offen.size()) < uebersicht.anzahl()
+                                  ? " (die ersten " + std::to_string(offen.size()) + " gezeigt)"
+                                  : std::string())
+             + "</p>";
     }
     // The last identification each station journalled at its start.
     std::map<std::string, const Ereignis*> je_station;

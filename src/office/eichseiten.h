@@ -5,6 +5,7 @@
 // program identification.
 #include "store/buero_abfragen.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,9 +23,22 @@ struct Eichstand {
     std::string zeit;      // when
     bool stimmt = false;
 };
-// The tickets whose last check did not agree, or that were never checked.
-std::vector<Eichstand> Ungepruefte_oder_abweichende(const std::vector<Gespeicherter_Schein>& scheine, Tag von, Tag bis,
-                                                    const std::vector<Ereignis>& pruefungen);
+// The tickets of a period whose last check did not agree, or that were
+// never checked, taken one by one as the store reads them: at most
+// kEichstaendeHoechstens are kept (by station and name), all are counted.
+inline constexpr std::size_t kEichstaendeHoechstens = 1000;
+class Eichuebersicht {
+public:
+    Eichuebersicht(Tag von, Tag bis, const std::vector<Ereignis>& pruefungen);
+    void nehmen(const Gespeicherter_Schein& g);
+    const std::vector<Eichstand>& offen() const { return offen_; }
+    long long anzahl() const { return anzahl_; }
 
-std::string Eichpruefungsseite(Tag von, Tag bis, const std::vector<Eichstand>& offen,
-                               const std::vector<Ereignis>& kennungen, const std::string& benutzer);
+private:
+    Tag von_, bis_;
+    std::map<std::pair<std::string, std::string>, Ereignis> letzte_;
+    std::vector<Eichstand> offen_;
+    long long anzahl_ = 0;
+};
+
+std::string Eichpruefungsseite(Tag von, Tag bis, const Eichuebersicht& uebersicht, const std::vector<Ereignis>& kennungen);

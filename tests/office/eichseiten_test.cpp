@@ -35,7 +35,11 @@ TEST(Eichseiten, TheLastCheckOfEachStationsTicketDecidesWhatIsListed)
         pruefung("Tor 1", 4, "b.txt", "stimmt \xC3\xBC" "berein (A00017)"),
         pruefung("Tor 1", 5, "d.txt", "Erstw\xC3\xA4gung: ohne Alibinummer \xE2\x80\x93 nicht pr\xC3\xBC" "fbar"),
     };
-    const auto offen = Ungepruefte_oder_abweichende(scheine, 20261218, 20261218, pruefungen);
+    Eichuebersicht uebersicht(20261218, 20261218, pruefungen);
+    for (const Gespeicherter_Schein& g : scheine)
+        uebersicht.nehmen(g);
+    const auto& offen = uebersicht.offen();
+    EXPECT_EQ(uebersicht.anzahl(), 4);
     std::vector<std::string> namen;
     for (const Eichstand& s : offen)
         namen.push_back(s.station + "/" + s.datei);
