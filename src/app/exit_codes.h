@@ -18,6 +18,8 @@ inline constexpr int sicherung_fehlt = 9;        // --sicherung could not write 
 inline constexpr int archiv_unbrauchbar = 10;    // --sicherung-pruefen, --wiederherstellen: archive damaged,
                                                  // incomplete, not matching its list, or another station's
 inline constexpr int journal_weicht_ab = 11;     // --abgleich --zurueckholen: folder and store disagree
+inline constexpr int eichpruefung_abweichung = 12; // --eichpruefung: not every ticket agrees with the alibi memory
+inline constexpr int terminal_fehlt = 13;        // --eichpruefung: the terminal's port not usable or no answer
 
 namespace buero {
 inline constexpr int ok = 0;

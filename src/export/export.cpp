@@ -1,6 +1,7 @@
 #include "export/export.h"
 
 #include "base/cp1252.h"
+#include "tickets/eichfrist.h"
 #include "tickets/storno.h"
 
 #include "base/text_lines.h"
@@ -185,6 +186,7 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
         return std::nullopt;
     const bool unter = Unter_Mindestlast(s, mindestlast_);
     const Auftragsbuchung* auftrag = auftraege_ ? auftraege_->zu(s.name) : nullptr;
+    const bool eichfrist = Eichfrist_abgelaufen(s, mindestlast_);
     if (art_ == Exportart::Tagessummen) {
         if (!s.zweit)
             return std::nullopt;
@@ -195,8 +197,8 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
             d.netto += s.netto_kg();
             return std::nullopt;
         }
-        if (unter) {
-            Summe& u = unter_mindestlast_[tag];
+        if (eichfrist || unter) {
+            Summe& u = (eichfrist ? eichfrist_abgelaufen_ : unter_mindestlast_)[tag];
             u.datum = s.zweit->datum;
             ++u.anzahl;
             u.netto += s.netto_kg();
@@ -225,6 +227,8 @@ std::optional<std::string> Exporttabelle::schein(const Wiegeschein& s, bool besu
         artname += std::string(" (") + kDoppelabschlussText + ")";
     else if (unter)
         artname += " (unter Mindestlast)";
+    if (eichfrist)
+        artname += std::string(" (") + kEichfristAbgelaufenUtf8 + ")";
     const auto nummer = [](const Waegung& w) { return (w.gespeicherte_tara ? "PT " : "") + w.waage_nummer(); };
     std::vector<std::string> zeile{artname, e.datum, e.zeit, z.datum, z.zeit,
                                    Csv_Text(nummer(e)), Csv_Text(nummer(z)), Csv_Text(s.kennzeichen()),
@@ -259,10 +263,10 @@ void Exporttabelle::abschliessen()
     std::set<Tag> tage;
     for (const auto& [schluessel, z] : summen_)
         tage.insert(std::get<0>(schluessel));
-    for (const auto* apart : {&unter_mindestlast_, &doppelt_})
+    for (const auto* apart : {&unter_mindestlast_, &doppelt_, &eichfrist_abgelaufen_})
         for (const auto& [tag, z] : *apart)
             tage.insert(tag);
-    Summe gesamt, unter_gesamt, doppelt_gesamt;
+    Summe gesamt, unter_gesamt, doppelt_gesamt, eichfrist_gesamt;
     auto it = summen_.begin();
     for (const Tag tag : tage) {
         std::string text;
@@ -280,8 +284,11 @@ void Exporttabelle::abschliessen()
         }
         const auto unter = unter_mindestlast_.find(tag);
         const auto doppelt = doppelt_.find(tag);
+        const auto eichfrist = eichfrist_abgelaufen_.find(tag);
         if (tag_summe.datum.empty())
-            tag_summe.datum = unter != unter_mindestlast_.end() ? unter->second.datum : doppelt->second.datum;
+            tag_summe.datum = unter != unter_mindestlast_.end() ? unter->second.datum
+                              : doppelt != doppelt_.end()    ? doppelt->second.datum
+                                                             : eichfrist->second.datum;
         text += Csv_Zeile({tag_summe.datum, "Summe des Tages", "", std::to_string(tag_summe.anzahl),
                            std::to_string(tag_summe.netto)});
         gesamt.anzahl += tag_summe.anzahl;
@@ -295,6 +302,8 @@ void Exporttabelle::abschliessen()
             apart(unter->second, "unter Mindestlast – nicht zur Abrechnung", unter_gesamt);
         if (doppelt != doppelt_.end())
             apart(doppelt->second, kDoppelabschlussText, doppelt_gesamt);
+        if (eichfrist != eichfrist_abgelaufen_.end())
+            apart(eichfrist->second, kEichfristAbgelaufenUtf8, eichfrist_gesamt);
         ausgabe_(text);
     }
     ausgabe_(Csv_Zeile({"Gesamtsumme", "", "", std::to_string(gesamt.anzahl), std::to_string(gesamt.netto)}));
@@ -304,8 +313,12 @@ void Exporttabelle::abschliessen()
     if (doppelt_gesamt.anzahl > 0)
         ausgabe_(Csv_Zeile({"Gesamt Doppelter Abschluss", "nicht zur Abrechnung", "",
                             std::to_string(doppelt_gesamt.anzahl), std::to_string(doppelt_gesamt.netto)}));
+    if (eichfrist_gesamt.anzahl > 0)
+        ausgabe_(Csv_Zeile({"Gesamt Eichfrist abgelaufen", "nicht zur Abrechnung", "",
+                            std::to_string(eichfrist_gesamt.anzahl), std::to_string(eichfrist_gesamt.netto)}));
     summen_.clear();
     unter_mindestlast_.clear();
+    eichfrist_abgelaufen_.clear();
     doppelt_.clear();
 }
 

@@ -90,6 +90,7 @@ private:
     const Auftragsbuchungen* auftraege_;
     std::map<Schluessel, Summe> summen_;
     std::map<Tag, Summe> unter_mindestlast_; // per day, not billable
+    std::map<Tag, Summe> eichfrist_abgelaufen_; // per day, weighed after the verification lapsed
     std::map<Tag, Summe> doppelt_;           // per day, not billable
 };
 

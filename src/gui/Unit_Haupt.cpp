@@ -114,6 +114,7 @@ TForm_Haupt::TForm_Haupt(Programm& programm)
     Tore_verbinden();
     Auftraege_verbinden();
     Hinweise_anlegen();
+    Eichung_anlegen();
 }
 
 void TForm_Haupt::geschuetzt(const std::function<void()>& handler)

@@ -127,6 +127,16 @@ public:
     void Hinweise_anlegen();
     void Hinweise_darstellen();
     QLabel* Label_Sicherung = nullptr;  // red while the last backup failed
+    // The legal side (Unit_Haupt_eichung.cpp): Max, Min, e in each scale's
+    // panel, the verification's lapse, the program's identification.
+    QLabel* Label_EichungA = nullptr;
+    QLabel* Label_EichungB = nullptr;
+    QLabel* Label_Eichfrist = nullptr;
+    QPushButton* Button_Info = nullptr;
+    class TForm_Info* Form_Info = nullptr;
+    void Eichung_anlegen();
+    void Eichung_darstellen();
+    void Button_InfoClick();
     // Several gates (Unit_Haupt_tore.cpp): beside the plate box while the
     // store is away; the other stations' open visits after the local plates.
     QLabel* Label_Tore = nullptr;

@@ -1,6 +1,7 @@
 #include "gui/Unit_WSchein.h"
 
 #include "gui/Programm.h"
+#include "gui/Unit_Eichpruefung.h"
 #include "gui/Unit_Haupt.h"
 #include "base/data_paths.h"
 #include "gui/gui_text.h"
@@ -107,6 +108,13 @@ TForm_WSchein::TForm_WSchein(Programm& programm) : p_(programm)
         k->setStyleSheet(ui.Button_drucken->styleSheet());
         k->setEnabled(false);
     }
+    // Left of the voiding buttons, clear of the check box.
+    Button_Eichpruefung = new QPushButton(QStringLiteral("Eichpr\u00fcfung"), this);
+    Button_Eichpruefung->setObjectName(QStringLiteral("Button_Eichpruefung"));
+    Button_Eichpruefung->setGeometry(Button_stornieren->x() - 91, ui.Button_drucken->y(), 87, 25);
+    Button_Eichpruefung->setStyleSheet(ui.Button_drucken->styleSheet());
+    Button_Eichpruefung->setVisible(true);
+    handler_binden(p_.dialogs(), this, Button_Eichpruefung, &QPushButton::clicked, &TForm_WSchein::Button_EichpruefungClick);
     Label_Storno = new Statuslabel(ui.Panel_WSchein);
     Label_Storno->setObjectName(QStringLiteral("Label_Storno"));
     Label_Storno->setGeometry(Label_nichtDruckbar->geometry());
@@ -566,4 +574,27 @@ void TForm_WSchein::Button_druckenClick()
     stornos_ = Stornos_lesen(p_.umgebung.basis);
     p_.Form_Haupt->Wiegeschein_drucken(Wiegeschein_lesen(gezeigter_schein_), false,
                                        Kopievermerke(stornos_, utf8_nach_cp1252(gezeigter_schein_.filename().string())));
+}
+
+void TForm_WSchein::Button_EichpruefungClick()
+{
+    const QModelIndex gewaehlt = ui.ListBox_WScheineNamen->currentIndex();
+    if (!gewaehlt.isValid() || gewaehlter_schein().empty()) {
+        p_.dialogs().hinweis(QStringLiteral("Bitte zuerst einen Wiegeschein w\u00e4hlen."));
+        return;
+    }
+    if (!Form_Eichpruefung)
+        Form_Eichpruefung = new TForm_Eichpruefung(this, *p_.station);
+    if (Form_Eichpruefung->laeuft()) {
+        Form_Eichpruefung->raise();
+        p_.dialogs().hinweis(QStringLiteral("Die Eichpr\u00fcfung des vorigen Wiegescheins l\u00e4uft noch."));
+        return;
+    }
+    const QByteArray name = QFile::encodeName(Eintraege.eintrag(gewaehlt.row()) + QStringLiteral(".txt"));
+    const fs::path pfad = p_.datei(pfad::Wiegescheine) / fs::path(std::string(name.constData(), name.size()));
+    Wiegeschein schein = Wiegeschein_lesen(pfad);
+    schein.name = gewaehlter_schein();
+    Form_Eichpruefung->pruefen(schein);
+    Form_Eichpruefung->show();
+    Form_Eichpruefung->raise();
 }

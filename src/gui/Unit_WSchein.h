@@ -86,6 +86,10 @@ public:
     QCheckBox* CheckBox_Stornierte = nullptr;
     // Under the ticket: void and reason, or the ticket it replaces.
     Statuslabel* Label_Storno = nullptr;
+    // Compares the chosen ticket with the terminal's alibi memory (Unit_Eichpruefung).
+    QPushButton* Button_Eichpruefung = nullptr;
+    class TForm_Eichpruefung* Form_Eichpruefung = nullptr;
+    void Button_EichpruefungClick();
 
     void Button_aktuallClick();
     void ListBox_WScheineNamenClick();

@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "base/text_lines.h"
 #include "export/csv.h"
+#include "tickets/eichfrist.h"
 #include "files/text_file.h"
 
 #include <algorithm>
@@ -166,7 +167,7 @@ void Ausfuhr_streamen(Datenquelle& quelle, Exportart art, Tag von, Tag bis, cons
 
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast)
 {
-    std::map<Tag, Tagessumme> unter, doppelt;
+    std::map<Tag, Tagessumme> unter, doppelt, eichfrist;
     // The key of --tagessummen: day, then customer and material in the
     // order of the master lists. Only completed weighings count.
     using Schluessel = std::tuple<Tag, std::string, std::string, std::string, std::string>;
@@ -185,8 +186,8 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, cons
         }
         if (!s.zweit || s.zweit->tag < von || s.zweit->tag > bis)
             return;
-        if (g.doppelt || Unter_Mindestlast(s, mindestlast)) {
-            Tagessumme& u = (g.doppelt ? doppelt : unter)[s.zweit->tag];
+        if (g.doppelt || Nicht_abrechenbar(s, mindestlast)) {
+            Tagessumme& u = (g.doppelt ? doppelt : Eichfrist_abgelaufen(s, mindestlast) ? eichfrist : unter)[s.zweit->tag];
             u.tag = s.zweit->tag;
             u.datum = s.zweit->datum;
             ++u.anzahl;
@@ -223,6 +224,8 @@ Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, cons
         r.unter_mindestlast.push_back(std::move(u));
     for (auto& [tag, d] : doppelt)
         r.doppelt.push_back(std::move(d));
+    for (auto& [tag, e] : eichfrist)
+        r.eichfrist_abgelaufen.push_back(std::move(e));
     return r;
 }
 

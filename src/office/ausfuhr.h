@@ -49,6 +49,8 @@ struct Tagessummen {
     std::vector<Tagessumme> doppelt;
     // The rows of `summen` again, by order (ascending number), those without one last.
     std::vector<Auftragssumme> je_auftrag;
+    // Per day, the visits weighed after the verification lapsed: apart, not billable.
+    std::vector<Tagessumme> eichfrist_abgelaufen;
 };
 Tagessummen Tagessummen_aus_Speicher(Datenquelle& quelle, Tag von, Tag bis, const Mindestlasten& mindestlast = {0, 0});
 

@@ -4,7 +4,9 @@
 #include "export/export.h"
 #include "files/text_file.h"
 #include "office/auftrag_seiten.h"
+#include "journal/eichereignisse.h"
 #include "office/ausfuhr.h"
+#include "office/eichseiten.h"
 #include "office/html.h"
 #include "office/seiten.h"
 #include "operators/password_hash.h"
@@ -647,7 +649,10 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
         const std::string druckzeit = Minuten_lesen(jetzt) ? Druckzeit_Text(t(8, 2), t(5, 2), t(0, 4), t(11, 2), t(14, 2), t(17, 2))
                                                            : std::string();
         return html_antwort(200, Scheinseite(*schein, druckzeit, benutzer, !einstellungen_.logo_png.empty(),
-                                                      einstellungen_.mindestlast));
+                                             einstellungen_.mindestlast)
+                                     + Eichvermerk_html(*schein, quelle_.ereignisse_der_art(
+                                                                     ereignis_utf8::Eichpruefung,
+                                                                     Eichpruefung_anfang(schein->kopf.datei))));
     }
     if (p.rfind("/bild/", 0) == 0) {
         // Personal data like the ticket: behind the same login.
@@ -682,8 +687,15 @@ Antwort Buero::seite(const Anfrage& a, const std::string& benutzer)
             return r;
         }
         return html_antwort(200, Tagessummenseite(von, bis, t.summen, t.warnungen, benutzer, t.stornos_je_tag,
-                                                  t.unter_mindestlast, t.doppelt,
+                                                  t.unter_mindestlast, t.doppelt, t.eichfrist_abgelaufen,
                                                   nach_auftrag ? &t.je_auftrag : nullptr));
+    }
+    if (p == "/eichpruefung") {
+        const auto [von, bis] = zeitraum(felder, heute);
+        Eichuebersicht uebersicht(von, bis, quelle_.ereignisse_der_art(ereignis_utf8::Eichpruefung));
+        quelle_.scheine_fuer_ausfuhr(von, bis, [&uebersicht](const Gespeicherter_Schein& g) { uebersicht.nehmen(g); });
+        return html_antwort(200, Eichpruefungsseite(von, bis, uebersicht,
+                                                    quelle_.ereignisse_der_art(ereignis_utf8::Programmkennung)));
     }
     if (p == "/journal") {
         const auto [von, bis] = zeitraum(felder, heute);

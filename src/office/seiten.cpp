@@ -3,6 +3,7 @@
 #include "base/cp1252.h"
 #include "files/text_file.h"
 #include "office/html.h"
+#include "tickets/eichfrist.h"
 #include "tickets/ticket_file.h"
 #include "tickets/ticket_page.h"
 
@@ -177,7 +178,7 @@ std::string Seite(const std::string& titel, const std::string& inhalt, const std
                     + html(titel) + " – Fahrzeugwaage Büro</title><link rel=\"stylesheet\" href=\"/stil.css\"></head><body>";
     if (!benutzer.empty()) {
         r += "<nav><a href=\"/\">Übersicht</a><a href=\"/wiegescheine\">Wiegescheine</a>"
-             "<a href=\"/auftraege\">Aufträge</a><a href=\"/tagessummen\">Tagessummen</a><a href=\"/journal\">Journal</a>"
+             "<a href=\"/auftraege\">Aufträge</a><a href=\"/tagessummen\">Tagessummen</a><a href=\"/journal\">Journal</a><a href=\"/eichpruefung\">Eichprüfung</a>"
              "<form method=\"post\" action=\"/abmelden\"><span class=\"wer\">"
              + html(benutzer) + "</span> <button type=\"submit\" id=\"abmelden\">Abmelden</button></form></nav>";
     }
@@ -358,6 +359,7 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
         const std::string bediener = k.bediener.empty() ? "?" : utf8_nach_cp1252(k.bediener);
         Wiegeschein_Daten d = w.druckdaten();
         d.unter_mindestlast = Unter_Mindestlast(w, mindestlast);
+        d.eichfrist_abgelaufen = Eichfrist_abgelaufen(w, mindestlast);
         if (w.einmalwaegung())
             r += "<p id=\"einmal\">In einem Durchgang gewogen: die Erstwägung ist eine gespeicherte Tara (PT).</p>";
         Wiegeschein_Seite seite = Wiegeschein_Seite_bilden(d, bediener, utf8_nach_cp1252(druckzeit));
@@ -406,6 +408,7 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
                              const std::map<Tag, long long>& stornos_je_tag,
                              const std::vector<Tagessumme>& unter_mindestlast,
                              const std::vector<Tagessumme>& doppelt,
+                             const std::vector<Tagessumme>& eichfrist_abgelaufen,
                              const std::vector<Auftragssumme>* je_auftrag)
 {
     std::string r = "<form method=\"get\" action=\"/tagessummen\" class=\"filter\">" + datum_feld("von", "von", von)
@@ -520,6 +523,7 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
     };
     apart(unter_mindestlast, "unter-mindestlast", "Unter Mindestlast", "unter");
     apart(doppelt, "doppelter-abschluss", "Doppelter Abschluss", "doppelt");
+    apart(eichfrist_abgelaufen, "eichfrist-abgelaufen", "Eichfrist abgelaufen", "eichfrist");
     r += "<p>Herunterladen: <a id=\"csv\" href=\"/tagessummen.csv?" + zeitraum_abfrage(von, bis)
          + (je_auftrag ? "&amp;nach=auftrag\">Summen je Auftrag (CSV)" : "\">Tagessummen (CSV)") + "</a></p>";
     return Seite("Tagessummen", r, benutzer);

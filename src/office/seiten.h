@@ -48,6 +48,7 @@ std::string Tagessummenseite(Tag von, Tag bis, const std::vector<Tagessumme>& su
                              const std::map<Tag, long long>& stornos_je_tag = {},
                              const std::vector<Tagessumme>& unter_mindestlast = {},
                              const std::vector<Tagessumme>& doppelt = {},
+                             const std::vector<Tagessumme>& eichfrist_abgelaufen = {},
                              const std::vector<Auftragssumme>* je_auftrag = nullptr);
 std::string Journalseite(Tag von, Tag bis, const std::string& station, long long seite, const Journalauszug& auszug,
                          const std::vector<std::string>& stationen, const std::string& benutzer);

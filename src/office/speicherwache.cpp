@@ -153,6 +153,11 @@ std::optional<std::string> Speicherwache::bild(long long id)
     return ergebnis<std::optional<std::string>>([this, id] { return innen_.bild(id); });
 }
 
+std::vector<Ereignis> Speicherwache::ereignisse_der_art(const std::string& art, const std::string& anfang)
+{
+    return ergebnis<std::vector<Ereignis>>([this, art, anfang] { return innen_.ereignisse_der_art(art, anfang); });
+}
+
 void Speicherwache::reihen(const std::function<void(const std::function<void(const Gespeicherter_Schein&)>&)>& lesen,
                           const std::function<void(const Gespeicherter_Schein&)>& je)
 {

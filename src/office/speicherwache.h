@@ -33,6 +33,7 @@ public:
     Suchergebnis suchen(const Suche& suche) override;
     std::optional<Schein> schein(long long id) override;
     std::optional<std::string> bild(long long id) override;
+    std::vector<Ereignis> ereignisse_der_art(const std::string& art, const std::string& anfang = {}) override;
     void scheine_fuer_ausfuhr(Tag von, Tag bis, const std::function<void(const Gespeicherter_Schein&)>& je) override;
     void scheine_fuer_ausfuhr_geordnet(Tag von, Tag bis, bool nur_zweite,
                                        const std::function<void(const Gespeicherter_Schein&)>& je) override;

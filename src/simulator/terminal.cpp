@@ -87,6 +87,8 @@ void Terminal::kommando(const std::string& k, bool bcc_gut)
         Waage& w = k[0] == 'A' ? a : b;
         w.null = w.last;
         senden(gewichte());
+    } else if (k.size() == 7 && k.rfind("AL", 0) == 0) {
+        senden({alibi.antwort(k.substr(2))});
     } else if (k.rfind("ABS", 0) == 0) {
         std::string antwort;
         if (as_fest) {
@@ -94,10 +96,12 @@ void Terminal::kommando(const std::string& k, bool bcc_gut)
         } else if (af || a.bewegt || a.last != a.gemeldet) {
             antwort = "AU";
         } else {
-            nummer = nummer % 99999 + 1;
-            char n[8];
-            std::snprintf(n, sizeof n, "%05d", nummer);
-            antwort = "AS" + Gewicht_Text(static_cast<double>(a.netto()), "kg", 0) + n;
+            bool ok = false;
+            const Alibisatz s = alibi.speichern(Gewicht_Text(static_cast<double>(a.netto()), "kg", 0), 'A', k.substr(3), ok);
+            // Not stored, not confirmed: the program offers "wiegen" again.
+            antwort = ok ? "AS" + s.gewicht_text + s.nummer : "AU";
+            if (!ok)
+                std::cerr << alibi.fehler() << std::endl;
         }
         const auto ms = static_cast<long>(spaet * 1000);
         if (ms > 0)

@@ -3,6 +3,7 @@
 // program's commands and the console lines that steer it (see
 // waage-terminal --help), on the terminal protocol's frames.
 #include "scale/terminal_protocol.h"
+#include "simulator/alibi_speicher.h"
 
 #include <algorithm>
 #include <chrono>
@@ -24,7 +25,7 @@ struct Terminal {
     int master = -1;  // the pseudo-terminal's side the replies are written to
     int geraet = -1;  // the device side, held open so the terminal outlives its openers
     Waage a, b;
-    int nummer = 0;
+    Alibispeicher alibi; // numbers and weighings stored by "ABS", read back by "AL"
     bool af = false, bf = false, cc = false, falsches_bcc = false, teilen = false, stumm = false;
     // Replies a hostile or broken terminal gives: rubbish, repeated, late or absurd.
     bool muell = false, doppelt = false;

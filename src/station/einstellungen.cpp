@@ -2,6 +2,7 @@
 
 #include "base/data_paths.h"
 
+#include <QDate>
 #include <QSettings>
 #include <QTime>
 #include <QUrl>
@@ -115,6 +116,56 @@ void sicherung_lesen(const QSettings& ini, Sicherung_Einstellungen& s, QStringLi
     ganzzahl(ini, "Sicherung/Aufbewahren", 1, 3650, s.aufbewahren, fehler);
 }
 
+// [Eichung]: what decides what may be billed (Min, the lapse) stops the
+// tables on a bad value like a bad minimum load; Max, e and the read-back
+// only warn.
+void Eichung_lesen(const QSettings& ini, Stationseinstellungen& w, QStringList& fehler_abrechnung, QStringList& fehler)
+{
+    Eichdaten& d = w.eichung;
+    const std::pair<const char*, long long*> werte[] = {{"Eichung/A_Max", &d.a.max}, {"Eichung/A_e", &d.a.e},
+                                                        {"Eichung/B_Max", &d.b.max}, {"Eichung/B_e", &d.b.e}};
+    for (const auto& [schluessel, wert] : werte)
+        ganzzahl(ini, schluessel, 1, 1000000, *wert, fehler);
+    ganzzahl(ini, "Eichung/A_Min", 1, 1000000, d.a.min, fehler_abrechnung);
+    ganzzahl(ini, "Eichung/B_Min", 1, 1000000, d.b.min, fehler_abrechnung);
+    // The minimum load is the scale's Min once that is set.
+    if (d.a.min > 0)
+        w.mindestlast.a = d.a.min;
+    if (d.b.min > 0)
+        w.mindestlast.b = d.b.min;
+    const QString bis = QString::fromStdString(text(ini, "Eichung/GueltigBis"));
+    if (!bis.isEmpty()) {
+        QDate t = QDate::fromString(bis, QStringLiteral("dd.MM.yyyy"));
+        if (!t.isValid())
+            t = QDate::fromString(bis, Qt::ISODate);
+        if (t.isValid())
+            d.gueltig_bis = w.mindestlast.eichfrist_bis = t.year() * 10000 + t.month() * 100 + t.day();
+        else
+            fehler_abrechnung << QStringLiteral("Einstellung \"Eichung/GueltigBis\" in \"Daten\\Einstellungen.ini\": "
+                                                "\"%1\" ist kein Datum TT.MM.JJJJ.")
+                                     .arg(bis);
+    }
+    const std::string befehl = text(ini, "Eichung/Lesebefehl");
+    if (!befehl.empty())
+        d.alibi.lesebefehl = befehl;
+    const std::pair<const char*, std::string*> codes[] = {{"Eichung/Antwort", &d.alibi.antwort},
+                                                         {"Eichung/Antwort_fehlt", &d.alibi.antwort_fehlt}};
+    for (const auto& [schluessel, wert] : codes)
+        if (const std::string c = text(ini, schluessel); !c.empty())
+            *wert = c;
+    const std::pair<const char*, Alibifeld*> felder[] = {{"Eichung/Feld_Nummer", &d.alibi.nummer},
+                                                        {"Eichung/Feld_Gewicht", &d.alibi.gewicht},
+                                                        {"Eichung/Feld_Waage", &d.alibi.waage},
+                                                        {"Eichung/Feld_Zeit", &d.alibi.stempel}};
+    for (const auto& [schluessel, feld] : felder) {
+        const std::string t = text(ini, schluessel);
+        if (!t.empty() && !Alibifeld_lesen(t, *feld))
+            fehler << QStringLiteral("Einstellung \"%1\" in \"Daten\\Einstellungen.ini\": \"%2\" ist keine "
+                                     "Zeichenspanne wie \"6-15\".")
+                          .arg(QString::fromLatin1(schluessel), QString::fromStdString(t));
+    }
+}
+
 } // namespace
 
 Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis)
@@ -135,12 +186,13 @@ Einstellungslesung Einstellungen_lesen(const std::filesystem::path& basis)
     r.werte.tara_gueltig_tage = static_cast<int>(tage);
     ganzzahl(ini, "Mindestlast/A", 0, 1000000, r.werte.mindestlast.a, r.fehler_mindestlast);
     ganzzahl(ini, "Mindestlast/B", 0, 1000000, r.werte.mindestlast.b, r.fehler_mindestlast);
-    r.fehler << r.fehler_mindestlast;
     einaus_lesen(ini, r.werte.einaus, r.fehler);
     kamera_lesen(ini, r.werte.kamera, r.fehler);
     sicherung_lesen(ini, r.werte.sicherung, r.fehler);
     long long pflicht = 0;
     ganzzahl(ini, "Auftraege/Pflicht", 0, 1, pflicht, r.fehler);
     r.werte.auftrag_pflicht = pflicht == 1;
+    Eichung_lesen(ini, r.werte, r.fehler_mindestlast, r.fehler);
+    r.fehler << r.fehler_mindestlast;
     return r;
 }

@@ -2,6 +2,7 @@
 // The station's settings, "Daten/Einstellungen.ini": one INI file read
 // through QSettings. A missing file or key gives the default; a bad value
 // gives a German message naming the key and, for that key, the default.
+#include "station/eichung.h"
 #include "tickets/mindestlast.h"
 #include "weighing/tara.h"
 
@@ -44,6 +45,7 @@ struct Stationseinstellungen {
     Kamera_Einstellungen kamera;
     Sicherung_Einstellungen sicherung;
     bool auftrag_pflicht = false;                     // Auftraege/Pflicht=1: no weighing without an order
+    Eichdaten eichung;                                // [Eichung]
 };
 
 struct Einstellungslesung {

@@ -5,6 +5,7 @@
 #include "platform/dialogs.h"
 #include "station/Ereignisbuch.h"
 #include "station/datensicherung.h"
+#include "station/eichaufsicht.h"
 #include "station/nachholen.h"
 #include "station/stornierung.h"
 #include "station/taraverwaltung.h"
@@ -86,6 +87,7 @@ void Station::starten()
     geschuetzt([this] { stornierung_->aufraeumen(); });
     geschuetzt([this] { Journal_oeffnen(); });
     ereignis(ereignis::Programmstart, u_.schnittstelle.empty() ? std::string("simuliert") : "live an " + u_.schnittstelle);
+    Programmkennung_melden(k_, u_.kennung);
     // Before the window takes input and before the delivery starts, which
     // then takes what was journalled now.
     geschuetzt([this] {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Auftragsbuch;
 class Datensicherung;
@@ -27,6 +28,13 @@ class Waagen;
 class Verwiegung;
 class Zustellung;
 class Zufall;
+
+// Version and SHA-256 of the program's files, as computed at start.
+struct Programmkennung {
+    std::string version, sha256;
+    std::vector<std::string> dateien; // the files' names the hash covers
+    std::string text() const { return version.empty() ? std::string() : "Version " + version + ", SHA-256 " + sha256; }
+};
 
 struct Stationsumgebung {
     std::filesystem::path basis; // working folder holding "Daten" and "Wiegescheine"
@@ -45,6 +53,8 @@ struct Stationsumgebung {
     bool zentrale_liefern = false;
     // The journal's flush thread; off only where a test counts the file layer's steps.
     bool journal_sichern = true;
+    // Journalled at every start; empty: not computed (tests).
+    Programmkennung kennung;
 };
 
 class Station : public QObject {
@@ -67,6 +77,8 @@ public:
     // Reads Daten/Einstellungen.ini; a bad value is named in an error box.
     void Einstellungen_laden();
     const Stationseinstellungen& Einstellungen() const { return k_.Einstellungen; }
+    const Stationskontext& kontext() const { return k_; }
+    const Programmkennung& kennung() const { return u_.kennung; }
     // Today as yyyymmdd, from the station's clock.
     Tag heute() const { return k_.heute(); }
 

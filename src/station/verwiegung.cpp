@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "station/Ereignisbuch.h"
+#include "station/eichaufsicht.h"
 #include "station/stationskontext.h"
 #include "station/station_text.h"
 #include "station/tor.h"
@@ -223,6 +224,12 @@ Waegeausgang Verwiegung::wiegen()
 {
     if (!Stellung_pruefen() || !Waegung_zulaessig())
         return Waegeausgang::abgelehnt;
+    // Live, an overload is refused before the terminal stores it under a number.
+    if (const auto kg = waagen_.gewicht_kg(waagen_.Stand.AktiveWaage); kg && !waagen_.Stand.Simulation)
+        if (const QString grund = Ueberlast_pruefen(k_, waagen_.Stand.AktiveWaage, *kg); !grund.isEmpty()) {
+            k_.dialogs().hinweis(QStringLiteral("W\u00e4gung nicht gespeichert: %1").arg(grund));
+            return Waegeausgang::abgelehnt;
+        }
     emit begonnen();
     vorbereiten();
     if (!Auftrag_zulassen()) {
@@ -409,6 +416,9 @@ bool Verwiegung::Vor_dem_Speichern(const std::string& daten, const QString& was)
                                 "wiegen oder mit Erst- und Zweitwägung wiegen.")
                      .arg(static_cast<long long>(std::llround(brutto)))
                      .arg(static_cast<long long>(std::llround(einmal_tara_->waegung.gewicht_kg)));
+    if (mangel.isEmpty())
+        mangel = Ueberlast_pruefen(k_, waagen_.Stand.AktiveWaage,
+                                   Gewicht_aus_Waegezeile(Waegezeile(vorgang_.Waegestempel, daten, waagen_.Stand.AktiveWaage)));
     if (mangel.isEmpty())
         return true;
     k_.dialogs().hinweis(was + QStringLiteral(" nicht gespeichert: %1\nBitte erneut wiegen.").arg(mangel));

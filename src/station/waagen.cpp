@@ -292,6 +292,7 @@ void Waagen::Live_Abfrage()
 void Waagen::Antwort_verarbeiten(const std::string& nutzlast)
 {
     diagnose_.empf = aus_cp1252(nutzlast);
+    emit Antwort_erhalten(nutzlast);
     const std::string code = nutzlast.substr(0, 2);
     const std::string daten = nutzlast.size() > 2 ? nutzlast.substr(2) : std::string();
     if (code == "AS") {

@@ -103,6 +103,8 @@ signals:
     void Diagnose_geaendert();
     // A send cycle begins: what blinks changes its colour or size.
     void Sendetakt();
+    // Every reply payload of the terminal, before the scales act on it (the alibi read-back listens).
+    void Antwort_erhalten(const std::string& nutzlast);
 
 private:
     // Besides the panels' parts (A in the low bits, B shifted by 4).

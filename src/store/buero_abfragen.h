@@ -167,7 +167,17 @@ public:
         (void)id;
         return std::nullopt;
     }
+    // The journal's events of one kind whose text begins with `anfang`, by
+    // station and number, at most kEreignisseHoechstens (the newest of them):
+    // the alibi checks and the programs' identifications.
+    virtual std::vector<Ereignis> ereignisse_der_art(const std::string& art, const std::string& anfang = {})
+    {
+        (void)art;
+        (void)anfang;
+        return {};
+    }
 };
+inline constexpr long long kEreignisseHoechstens = 20000;
 
 // For a source without an ordered read (the tests' fakes): the unordered
 // read, sorted in memory.

@@ -1026,3 +1026,27 @@ void Buerobenutzer_anlegen_oder_aendern(const Zentrale_Ort& ort, const std::stri
     }
     Zentrale_schliessen(verbindung);
 }
+
+std::vector<Ereignis> Speicherquelle::ereignisse_der_art(const std::string& art, const std::string& anfang)
+{
+    const QString name = verbindung();
+    // The newest first under the bound, then turned back into the journal's order.
+    QSqlQuery q = vorbereiten(name, QStringLiteral("SELECT station, nr, zeit, bediener, art, text, pruefwert FROM ereignisse "
+                                                   "WHERE art = :art AND substr(text, 1, :n) = :anfang "
+                                                   "ORDER BY zeit DESC, station DESC, nr DESC LIMIT %1")
+                                        .arg(kEreignisseHoechstens));
+    const QString a = QString::fromStdString(anfang);
+    q.bindValue(QStringLiteral(":art"), QString::fromStdString(art));
+    q.bindValue(QStringLiteral(":n"), static_cast<int>(a.size()));
+    q.bindValue(QStringLiteral(":anfang"), a);
+    ausfuehren(q);
+    std::vector<Ereignis> r;
+    while (q.next())
+        r.push_back(Ereignis{text(q.value(0)), q.value(1).toLongLong(), zeit(q.value(2)), text(q.value(3)),
+                             text(q.value(4)), text(q.value(5)), text(q.value(6))});
+    q.finish();
+    std::sort(r.begin(), r.end(), [](const Ereignis& x, const Ereignis& y) {
+        return std::tie(x.station, x.nr) < std::tie(y.station, y.nr);
+    });
+    return r;
+}

@@ -38,6 +38,7 @@ public:
     Journalauszug journal(Tag von, Tag bis, const std::string& station, long long seite = 1) override;
     Journalauszug journal_ab(Tag von, Tag bis, const std::string& station, const Journalschluessel& nach) override;
     std::optional<std::string> bild(long long id) override;
+    std::vector<Ereignis> ereignisse_der_art(const std::string& art, const std::string& anfang = {}) override;
     // Checks every station's chain to its end; the program calls it once at
     // start, beside the pages, so the first journal page need not wait.
     void ketten_vorpruefen();

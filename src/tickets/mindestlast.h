@@ -12,6 +12,9 @@ inline constexpr long long kMindestlastStandard = 400;
 struct Mindestlasten {
     long long a = kMindestlastStandard;
     long long b = kMindestlastStandard;
+    // The last day of the scales' verification (yyyymmdd; 0: not set): a
+    // ticket weighed after it may not be billed either (tickets/eichfrist.h).
+    int eichfrist_bis = 0;
     long long fuer(const std::string& waage) const { return waage == "B" ? b : a; }
 };
 

@@ -93,7 +93,10 @@ Wiegeschein_Seite Wiegeschein_Seite_bilden(const Wiegeschein_Daten& d, const std
     }
     feld(12, 1500, 2400, d.zusatz);
     // Between the extra text and the notices, where no ordinary ticket prints.
-    if (d.unter_mindestlast)
+    if (d.eichfrist_abgelaufen)
+        text(12, 700, 2550, d.unter_mindestlast ? "Eichfrist abgelaufen, unter Mindestlast \x96 nicht zur Abrechnung"
+                                                : "Eichfrist abgelaufen \x96 nicht zur Abrechnung");
+    else if (d.unter_mindestlast)
         text(12, 700, 2550, kUnterMindestlast);
     text(10, 800, 2700, "Messwerte aus frei programmierbarer Zusatzeinrichtung.");
     text(10, 850, 2850, "Die geeichten Messwerte k\xF6nnen eingesehen werden.");

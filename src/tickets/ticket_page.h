@@ -33,6 +33,7 @@ struct Wiegeschein_Daten {
     std::string erstwaegung, zweitwaegung, netto, zusatz;
     bool mit_zweitwaegung = false; // the second-weighing and net rows
     bool unter_mindestlast = false; // the net may not be billed: the page says so
+    bool eichfrist_abgelaufen = false; // weighed after the verification lapsed: nor this
 };
 
 // What a ticket and every copy of it say below the minimum load.

@@ -21,7 +21,9 @@ public:
     bool starten(const fs::path& link)
     {
         prozess.setProgram(QStringLiteral(WAAGE_TERMINAL));
-        prozess.setArguments({QStringLiteral("--link"), QString::fromStdString(link.string())});
+        // The alibi memory beside the link: each test's terminal starts from number 00001.
+        prozess.setArguments({QStringLiteral("--link"), QString::fromStdString(link.string()), QStringLiteral("--alibi"),
+                              QString::fromStdString((link.parent_path() / "alibi.txt").string())});
         prozess.start();
         if (!prozess.waitForStarted(5000))
             return false;
@@ -142,14 +144,14 @@ TEST_F(LiveEndeZuEnde, WeighsInAndOutAndSurvivesARestartOfTheTerminal)
         << text("Label_GewichtA").toStdString();
     EXPECT_FALSE(zu_sehen("Label_ComFehlerB"));
 
-    // Second weighing with the new terminal's first number.
+    // Second weighing: the restarted terminal goes on with the numbers of its alibi memory.
     klick("Button_Zweitw");
     c<QComboBox>("ComboBox_KennZ")->setEditText(QStringLiteral("HH-WT 42"));
     ASSERT_TRUE(warten([&] { return zu_sehen("Label_Still_A") && c("Button_wiegen")->isEnabled(); }, 5000));
     klick("Button_wiegen");
     ASSERT_TRUE(warten([&] { return zu_sehen("Label_NettoGew"); }, 5000));
     EXPECT_EQ(text("Label_NettoGew"), "  7340 kg E");
-    const std::string zweite = haupt().Waegestempel + "      5000 kg (A00001)";
+    const std::string zweite = haupt().Waegestempel + "      5000 kg (A00002)";
     const std::string s2 = schein('2');
     EXPECT_NE(s2.find(erste + "\r\n" + zweite + "\r\n"), std::string::npos) << s2;
     EXPECT_EQ(datei("Daten/Hofliste.txt"), "");

@@ -98,7 +98,9 @@ protected:
 TEST_F(LiveTor, EinLastwagenFaehrtAufWirdGewogenUndFaehrtAb)
 {
     Prozess terminal, modul, kamera;
-    ASSERT_TRUE(terminal.starten(QStringLiteral(WAAGE_TERMINAL), {QStringLiteral("--link"), QString::fromStdString(schnittstelle)}));
+    ASSERT_TRUE(terminal.starten(QStringLiteral(WAAGE_TERMINAL),
+                                 {QStringLiteral("--link"), QString::fromStdString(schnittstelle), QStringLiteral("--alibi"),
+                                  QString::fromStdString((dir / "alibi.txt").string())}));
     terminal.erste_zeile();
     terminal.eingeben("A 0");
     ASSERT_TRUE(modul.starten(QStringLiteral(WAAGE_EINAUS), {QStringLiteral("--port"), QStringLiteral("0")}));

@@ -357,6 +357,27 @@ TEST_F(ExportOrdner, BelowTheMinimumLoadMarkedAndSummedApart)
     EXPECT_EQ(Export_Text(ordner(), 20261214, 20261215, Exportart::Tagessummen).find("Mindestlast"), std::string::npos);
 }
 
+TEST_F(ExportOrdner, WeighedAfterTheVerificationLapsedMarkedAndSummedApart)
+{
+    schein("A 1", "Kunde B", "Sand", "14.12.2026 07:00", "  20000 kg", "14.12.2026 08:00", "   8000 kg");
+    schein("A 2", "Kunde B", "Sand", "15.12.2026 07:00", "  21000 kg", "15.12.2026 08:00", "   8000 kg");
+    Mindestlasten m{0, 0};
+    m.eichfrist_bis = 20261214; // the 14th is the last valid day
+    const std::string csv = Export_Text(ordner(), 20261214, 20261215, Exportart::Export, nullptr, m);
+    EXPECT_NE(csv.find("Zweitwägung (Eichfrist abgelaufen – nicht zur Abrechnung);15.12.2026;07:00;"), std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("Zweitwägung;14.12.2026;07:00;"), std::string::npos) << csv;
+    EXPECT_EQ(Export_Text(ordner(), 20261214, 20261215, Exportart::Tagessummen, nullptr, m),
+              "\xEF\xBB\xBF"
+              "Datum;Kunde;Material;Anzahl Wägungen;Netto kg\r\n"
+              "14.12.2026;Kunde B;Sand;1;12000\r\n"
+              "14.12.2026;Summe des Tages;;1;12000\r\n"
+              "15.12.2026;Summe des Tages;;0;0\r\n"
+              "15.12.2026;Eichfrist abgelaufen – nicht zur Abrechnung;;1;13000\r\n"
+              "Gesamtsumme;;;1;12000\r\n"
+              "Gesamt Eichfrist abgelaufen;nicht zur Abrechnung;;1;13000\r\n");
+}
+
 } // namespace
 
 TEST_F(ExportOrdner, WithOrdersEachRowNamesOrderAndSiteAndTheTotalsKeepOrdersApart)

@@ -52,11 +52,11 @@ constexpr Option kOptionen[] = {
      "Betrieb mit dem Wägeterminal an dieser seriellen Schnittstelle\n"
      "(/dev/ttyS0, /dev/ttyUSB0, ein Pseudo-Terminal); ohne sie\n"
      "werden beide Waagen simuliert",
-     0, bit(Funktion::Fenster)},
+     0, Funktion::Fenster | Funktion::Eichpruefung},
     {"--arbeitsordner", "ORDNER", 1,
      "Arbeitsordner statt des aktuellen Ordners; \"~/\" ist\n"
      "der Heimatordner. Fehlt er, wird er angelegt.",
-     0, (kOhneFenster | Funktion::Fenster) & ~(bit(Funktion::Sicherung_pruefen) | bit(Funktion::Wiederherstellen))},
+     0, (kOhneFenster | Funktion::Fenster | Funktion::Eichpruefung) & ~(bit(Funktion::Sicherung_pruefen) | bit(Funktion::Wiederherstellen))},
     {"--export", "VON BIS", 2,
      "alle Wiegescheine, deren letzte Wägung von VON bis BIS\n"
      "(beide eingeschlossen) war, als CSV-Tabelle ausgeben;\n"
@@ -117,6 +117,12 @@ constexpr Option kOptionen[] = {
      "prüft jede Datei des Archivs, sein Inhaltsverzeichnis und\n"
      "die Kette seines Journals",
      bit(Funktion::Sicherung_pruefen), bit(Funktion::Sicherung_pruefen)},
+    {"--eichpruefung", "VON BIS [--schnittstelle GERÄT] [--arbeitsordner ORDNER]", 2,
+     "vergleicht jeden Wiegeschein, dessen letzte Wägung von VON\n"
+     "bis BIS war, mit dem Alibispeicher des Wägeterminals: eine\n"
+     "Zeile je Wiegeschein und eine Zusammenfassung; Rückgabe 0\n"
+     "nur, wenn alle übereinstimmen",
+     bit(Funktion::Eichpruefung), bit(Funktion::Eichpruefung)},
     {"--wiederherstellen", "ARCHIV ORDNER [--station NAME]", 2,
      "stellt das geprüfte Archiv in den leeren oder neuen Ordner\n"
      "ORDNER wieder her; nur ein Archiv dieser Station",
@@ -166,7 +172,10 @@ constexpr const char* kFuss =
     "     einer anderen Station; nichts wiederhergestellt\n"
     "  3  (--wiederherstellen) der Zielordner ist nicht leer oder nicht nutzbar\n"
     "  11 (--abgleich --zurueckholen) das Journal des Ordners weicht von der\n"
-    "     Zentrale ab; nichts zurückgeholt\n";
+    "     Zentrale ab; nichts zurückgeholt\n"
+    "  12 (--eichpruefung) ein Wiegeschein weicht vom Alibispeicher ab oder ist\n"
+    "     nicht prüfbar\n"
+    "  13 (--eichpruefung) das Wägeterminal ist nicht erreichbar oder antwortet nicht\n";
 
 constexpr std::size_t kSpalte = 23;
 
@@ -263,6 +272,41 @@ Aufruf sicherung_lesen(int argc, char** argv, Funktion f)
 
 // --export and --tagessummen: VON BIS after the function's name; "--name
 // WERT" or "--name=WERT" for the others.
+// --eichpruefung VON BIS with the terminal's device and the folder.
+Aufruf eichpruefung_lesen(int argc, char** argv)
+{
+    Aufruf a;
+    a.funktion = Funktion::Eichpruefung;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const std::string name = arg.substr(0, arg.find('='));
+        const Option* o = option(name);
+        if (arg == "--eichpruefung") {
+            if (i + 2 >= argc)
+                return falsch(a, "Option \"--eichpruefung\" braucht zwei Daten: VON BIS");
+            a.argumente = {argv[i + 1], argv[i + 2]};
+            i += 2;
+        } else if (gilt(o, Funktion::Eichpruefung) && o->anzahl == 1) {
+            if (arg.find('=') != std::string::npos)
+                a.werte[name] = arg.substr(name.size() + 1);
+            else if (i + 1 < argc)
+                a.werte[name] = argv[++i];
+            else
+                return falsch(a, "Option \"" + name + "\" braucht einen Wert");
+        } else if (arg.rfind("-", 0) == 0) {
+            return falsch(a, "Option \"" + arg + "\" passt nicht zu \"--eichpruefung\"");
+        } else {
+            return falsch(a, "unerwartetes Argument \"" + arg + "\"");
+        }
+    }
+    for (const std::string& text : a.argumente)
+        if (!Tag_lesen(text))
+            return falsch(a, "\"" + text + "\" ist kein Datum (TT.MM.JJJJ oder JJJJ-MM-TT)");
+    if (*Tag_lesen(a.argumente[0]) > *Tag_lesen(a.argumente[1]))
+        return falsch(a, "VON (" + a.argumente[0] + ") liegt nach BIS (" + a.argumente[1] + ")");
+    return a;
+}
+
 Aufruf export_lesen(int argc, char** argv)
 {
     Aufruf a;
@@ -537,6 +581,8 @@ Aufruf Aufruf_lesen(int argc, char** argv)
             if (ist(f))
                 return sicherung_lesen(argc, argv, f);
     }
+    if (ist(Funktion::Eichpruefung) && !irgendwo(argc, argv, {"--help", "--version"}))
+        return eichpruefung_lesen(argc, argv);
     if ((ist(Funktion::Journal_pruefen) || ist(Funktion::Abgleich)) && !irgendwo(argc, argv, {"--help", "--version"}))
         return zentrale_lesen(argc, argv, ist(Funktion::Journal_pruefen), ist(Funktion::Abgleich));
     // -h and -v leave an export to the window start, which refuses them.
@@ -600,6 +646,7 @@ std::optional<int> Ohne_Fenster_ausfuehren(const Aufruf& a, std::FILE* aus, std:
         return sicherung_ausfuehren(a, aus, fehler);
     case Funktion::Fenster:
     case Funktion::Pdf:
+    case Funktion::Eichpruefung:
         break;
     }
     return std::nullopt;

@@ -20,6 +20,7 @@ enum class Funktion : unsigned {
     Sicherung = 1u << 8,
     Sicherung_pruefen = 1u << 9,
     Wiederherstellen = 1u << 10,
+    Eichpruefung = 1u << 11,
 };
 
 std::string Hilfetext();

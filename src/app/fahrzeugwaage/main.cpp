@@ -1,6 +1,7 @@
 // Start-up: command line, the seven windows, the message loop.
 #include "app/exit_codes.h"
 #include "app/fahrzeugwaage/befehlszeile.h"
+#include "app/fahrzeugwaage/eichpruefung.h"
 #include "base/cp1252.h"
 #include "base/data_paths.h"
 #include "base/random.h"
@@ -9,6 +10,7 @@
 #include "gui/Programm.h"
 #include "gui/Unit_Haupt.h"
 #include "gui/pdf_export.h"
+#include "gui/programmkennung.h"
 #include "station/einstellungen.h"
 #include "gui/single_start.h"
 #include "operators/password_hash.h"
@@ -79,6 +81,10 @@ int main(int argc, char** argv)
     // The command line is read before the window system is asked for, so
     // --help, --version and the functions without a window need no display.
     const Aufruf aufruf = Aufruf_lesen(argc, argv);
+    if (aufruf.fehler.empty() && aufruf.funktion == Funktion::Version)
+        return Version_zeigen(argc, argv);
+    if (aufruf.fehler.empty() && aufruf.funktion == Funktion::Eichpruefung)
+        return Eichpruefung_ausfuehren(aufruf, argc, argv);
     if (const auto rc = Ohne_Fenster_ausfuehren(aufruf))
         return *rc;
     if (aufruf.funktion == Funktion::Pdf)
@@ -122,6 +128,8 @@ int main(int argc, char** argv)
     // No display name: X11 would append it to every window's caption.
     QApplication::setApplicationName(QStringLiteral("fahrzeugwaage"));
     QApplication::setApplicationVersion(QStringLiteral(WAAGE_VERSION));
+    // Computed once at start: what runs is what the journal names.
+    const Programmkennung kennung = Programmkennung_dieses_Programms();
     // The toolkit's own dialogs (the print dialog) speak German like the rest.
     QTranslator qt_deutsch;
     if (qt_deutsch.load(QStringLiteral("qtbase_de"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
@@ -145,6 +153,7 @@ int main(int argc, char** argv)
     umgebung.zentrale = zentrale_angabe;
     umgebung.station = utf8_nach_cp1252(Station_bestimmen(wert(aufruf, "--station").toStdString()));
     umgebung.zentrale_liefern = true;
+    umgebung.kennung = kennung;
     umgebung.konsole = [](const QString& text) {
         std::fprintf(stdout, "%s\n", text.toLocal8Bit().constData());
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include "simulator/pseudo_terminal.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace rc = rueckgabe::terminal;
@@ -17,11 +18,17 @@ constexpr Option kOptionen[] = {
     {"--link", "PFAD", 1,
      "legt zusätzlich einen symbolischen Link PFAD auf das Gerät an, so\n"
      "dass ein neu gestartetes Terminal unter demselben Pfad erscheint"},
+    {"--alibi", "DATEI", 1,
+     "Alibispeicher in DATEI (Voreinstellung \"waage-terminal-alibi.txt\"\n"
+     "im aktuellen Ordner); überdauert einen Neustart"},
+    {"--alibi-plaetze", "N", 1,
+     "der Alibispeicher hält die letzten N Wägungen (1 bis 99999,\n"
+     "Voreinstellung 99999); ältere Nummern sind dann nicht mehr lesbar"},
     {"--help", "", 0, "diese Hilfe", Hilfe},
 };
 
 constexpr const char* kKopf =
-    "Aufruf: waage-terminal [--link PFAD]\n"
+    "Aufruf: waage-terminal [--link PFAD] [--alibi DATEI] [--alibi-plaetze N]\n"
     "\n"
     "Simuliertes Wägeterminal mit den Waagen \"A\" und \"B\" an einem Pseudo-Terminal.\n"
     "Die erste Zeile auf stdout ist der Gerätepfad; danach steht dort jedes empfangene\n"
@@ -51,8 +58,11 @@ constexpr const char* kFuss =
     "  ende          beendet das Terminal\n"
     "\n"
     "Antworten: \"S\", \"A0\", \"B0\" mit \"AB\" und \"BB\", \"AN\" mit \"AN\", \"ABS\" + Stempel\n"
-    "mit \"AS\" (Gewicht von A und fortlaufende Wägenummer) oder \"AU\", solange A sich\n"
-    "bewegt oder einen Gewichtsfehler hat; jede Übertragung endet mit EOT.\n";
+    "mit \"AS\" (Gewicht von A und fortlaufende Wägenummer 00001-99999) oder \"AU\",\n"
+    "solange A sich bewegt oder einen Gewichtsfehler hat; jede Übertragung endet mit EOT.\n"
+    "Jede gespeicherte Wägung steht im Alibispeicher; \"AL\" + Nummer (5 Ziffern)\n"
+    "liest sie zurück: \"AL\" + Nummer + Gewicht (10) + Waage (1) + Stempel (16), oder\n"
+    "\"AK\" + Nummer, wenn der Speicher sie nicht (mehr) hält.\n";
 
 constexpr std::size_t kSpalte = 16;
 
@@ -60,7 +70,8 @@ constexpr std::size_t kSpalte = 16;
 
 int main(int argc, char** argv)
 {
-    std::string link;
+    std::string link, alibi = "waage-terminal-alibi.txt";
+    long plaetze = Alibispeicher::kHoechsteNummer;
     for (int i = 1; i < argc; ++i) {
         const Option* o = Option_suchen(kOptionen, argv[i]);
         if (o && o->waehlt == Hilfe) {
@@ -69,6 +80,15 @@ int main(int argc, char** argv)
         }
         if (o && o->name == "--link" && i + 1 < argc) {
             link = argv[++i];
+        } else if (o && o->name == "--alibi" && i + 1 < argc && argv[i + 1][0] != '\0') {
+            alibi = argv[++i];
+        } else if (o && o->name == "--alibi-plaetze" && i + 1 < argc) {
+            char* ende = nullptr;
+            plaetze = std::strtol(argv[++i], &ende, 10);
+            if (*ende != '\0' || plaetze < 1 || plaetze > Alibispeicher::kHoechsteNummer) {
+                std::fprintf(stderr, "waage-terminal: --alibi-plaetze braucht eine Zahl von 1 bis 99999\n");
+                return rc::aufruf;
+            }
         } else {
             std::fprintf(stderr, "waage-terminal: unbekanntes Argument \"%s\"\nHilfe: waage-terminal --help\n", argv[i]);
             return rc::aufruf;
@@ -76,6 +96,7 @@ int main(int argc, char** argv)
     }
 
     Terminal t;
+    t.alibi = Alibispeicher(alibi, static_cast<std::size_t>(plaetze));
     std::string geraet;
     if (!Pseudoterminal_oeffnen(t, link, geraet))
         return rc::geraet;
