@@ -12,7 +12,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QCompleter>
+#include <QStringListModel>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -112,7 +112,7 @@ void BM_Auftrag_filtern_10000(benchmark::State& state)
             summe += ms;
             ++anschlaege;
         }
-        treffer = e->completer()->completionCount();
+        treffer = a.programm->Form_Haupt->Auftragsliste->rowCount();
     }
     state.counters["Auftraege"] = 10000;
     state.counters["Treffer"] = treffer;

@@ -144,7 +144,10 @@ public:
     // what is left below it.
     QLineEdit* Edit_Auftrag = nullptr;
     QLabel* Label_Auftrag = nullptr;
-    class QStringListModel* Auftragsliste = nullptr;
+    class QStringListModel* Auftragsliste = nullptr; // the matches shown
+    class QCompleter* Auftragsvorschlag = nullptr;
+    QStringList Auftragseintraege, Auftragsschluessel; // every open order, and case-folded
+    void Auftraege_filtern(const QString& text);
     QDateTime Auftragsliste_stand;
     std::size_t Auftragsliste_zahl = 0;
     void Auftraege_verbinden();

@@ -1,7 +1,10 @@
-// The order of the vehicle on the screen: a field beside the plate, typed or
+// The order of the vehicle on the screen: a field beside the extra text, typed or
 // chosen from a list filtered as one types; choosing fills the details and
 // the line below them says what is left.
 #include "gui/Unit_Haupt.h"
+
+#include "gui/Programm.h"
+#include "platform/clock.h"
 
 #include "gui/gui_text.h"
 #include "station/auftragsbuch.h"
@@ -18,6 +21,8 @@
 namespace {
 
 const QString kTrenner = QStringLiteral(" · ");
+// Number, customer and site side by side.
+constexpr int kListenbreite = 520;
 
 // The order field stands and goes with the details, and is locked with them.
 class Detailspiegel : public QObject {
@@ -30,9 +35,10 @@ public:
     bool eventFilter(QObject* o, QEvent* e) override
     {
         auto* w = static_cast<QWidget*>(o);
-        if (e->type() == QEvent::Show || e->type() == QEvent::Hide)
+        // Shown or hidden by the window's rules, also while the window itself is not on screen.
+        if (e->type() == QEvent::ShowToParent || e->type() == QEvent::HideToParent)
             for (QWidget* f : folgende_)
-                f->setVisible(e->type() == QEvent::Show);
+                f->setVisible(e->type() == QEvent::ShowToParent);
         else if (e->type() == QEvent::EnabledChange)
             for (QWidget* f : folgende_)
                 f->setEnabled(w->isEnabled());
@@ -67,18 +73,22 @@ void TForm_Haupt::Auftraege_verbinden()
     Label_Auftrag->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Label_Auftrag->setVisible(false);
 
+    // The list shows the first matches of what is typed; the field filters
+    // itself (a completer filtering 10,000 rows and laying them out in its
+    // popup took longer than a frame per key).
     Auftragsliste = new QStringListModel(this);
-    auto* vorschlag = new QCompleter(Auftragsliste, this);
-    vorschlag->setFilterMode(Qt::MatchContains);
-    vorschlag->setCaseSensitivity(Qt::CaseInsensitive);
-    vorschlag->setMaxVisibleItems(12);
-    // Wider than the field: number, customer and site side by side.
-    vorschlag->popup()->setMinimumWidth(520);
-    Edit_Auftrag->setCompleter(vorschlag);
-    connect(vorschlag, qOverload<const QString&>(&QCompleter::activated), this,
+    Auftragsvorschlag = new QCompleter(Auftragsliste, this);
+    Auftragsvorschlag->setCompletionMode(QCompleter::UnfilteredPopupCompletion);
+    Auftragsvorschlag->setMaxVisibleItems(12);
+    Auftragsvorschlag->setWidget(Edit_Auftrag);
+    connect(Auftragsvorschlag, qOverload<const QString&>(&QCompleter::activated), this,
             [this](const QString& eintrag) { geschuetzt([this, eintrag] { Auftrag_nehmen(eintrag); }); });
-    connect(Edit_Auftrag, &QLineEdit::returnPressed, this,
-            [this] { geschuetzt([this] { Auftrag_nehmen(Edit_Auftrag->text()); }); });
+    connect(Edit_Auftrag, &QLineEdit::returnPressed, this, [this] {
+        geschuetzt([this] {
+            if (!Auftragsvorschlag->popup()->isVisible())
+                Auftrag_nehmen(Edit_Auftrag->text());
+        });
+    });
     connect(Edit_Auftrag, &QLineEdit::textEdited, this, [this](const QString& text) {
         // Typing over the chosen order lets it go.
         const ::Auftrag* a = station.auftraege().gewaehlt();
@@ -86,6 +96,7 @@ void TForm_Haupt::Auftraege_verbinden()
             station.auftraege().abwaehlen();
         if (text.isEmpty())
             Auftrag_darstellen();
+        Auftraege_filtern(text);
     });
     new Detailspiegel(ui.Edit_Halter, {Edit_Auftrag, Label_Auftrag}, this);
     connect(&station.auftraege(), &Auftragsbuch::geaendert, this, [this] { geschuetzt([this] { Auftrag_darstellen(); }); });
@@ -156,15 +167,34 @@ void TForm_Haupt::Auftragbuch_liste_uebernehmen()
         return;
     Auftragsliste_zahl = b.liste().size();
     Auftragsliste_stand = b.stand();
-    QStringList eintraege;
-    eintraege.reserve(static_cast<qsizetype>(b.liste().size()));
+    Auftragseintraege.clear();
+    Auftragsschluessel.clear();
+    const QDate heute = p_.umgebung.uhr->jetzt().date();
+    Auftragseintraege.reserve(static_cast<qsizetype>(b.liste().size()));
+    Auftragsschluessel.reserve(static_cast<qsizetype>(b.liste().size()));
     for (const ::Auftrag& a : b.liste()) {
-        if (a.status != auftrag::kOffen)
+        if (!Auftrag_sperrgrund(a, heute).isEmpty())
             continue; // kept to say why it is refused, not offered
         QString e = a.nummer + kTrenner + a.kunde;
         if (!a.baustelle.isEmpty())
             e += kTrenner + a.baustelle;
-        eintraege << e;
+        Auftragsschluessel << e.toCaseFolded();
+        Auftragseintraege << std::move(e);
     }
-    Auftragsliste->setStringList(eintraege);
+}
+
+void TForm_Haupt::Auftraege_filtern(const QString& text)
+{
+    constexpr int kHoechstens = 50;
+    const QString gesucht = text.trimmed().toCaseFolded();
+    QStringList treffer;
+    if (!gesucht.isEmpty())
+        for (qsizetype i = 0; i < Auftragsschluessel.size() && treffer.size() < kHoechstens; ++i)
+            if (Auftragsschluessel.at(i).contains(gesucht))
+                treffer << Auftragseintraege.at(i);
+    Auftragsliste->setStringList(treffer);
+    if (treffer.isEmpty())
+        Auftragsvorschlag->popup()->hide();
+    else // the list's right edge at the field's: it opens into the window
+        Auftragsvorschlag->complete(QRect(Edit_Auftrag->width() - kListenbreite, 0, kListenbreite, Edit_Auftrag->height()));
 }

@@ -71,6 +71,8 @@ void TForm_Haupt::Grundstellung()
     ui.Edit_Halter->clear();
     ui.Edit_Kunde->clear();
     ui.Edit_Material->clear();
+    if (Edit_Auftrag)
+        Edit_Auftrag->clear();
 
     verbergen({ui.Button_nein, ui.Label_IstGew, ui.Label_WKdrucken, ui.Panel_Waegung, ui.Label_ZW_Dat_Gew,
                ui.Label_Netto, ui.Label_NettoGew, ui.Label_Zusatz, ui.Edit_Zusatz});

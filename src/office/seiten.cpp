@@ -1,5 +1,7 @@
 #include "office/seiten.h"
 
+#include "office/auftrag_seiten.h"
+
 #include "base/cp1252.h"
 #include "files/text_file.h"
 #include "office/html.h"
@@ -349,6 +351,12 @@ std::string Scheinseite(const Schein& schein, const std::string& druckzeit, cons
     if (!k.ersatz_fuer.empty()) {
         vermerke.ersatz_fuer = utf8_nach_cp1252(k.ersatz_fuer);
         r += "<p class=\"ersatz\" id=\"ersatz_fuer\">Ersatz für Wiegeschein " + html(k.ersatz_fuer) + "</p>";
+    }
+    if (!schein.auftrag.empty()) {
+        vermerke.auftrag = utf8_nach_cp1252(schein.auftrag);
+        vermerke.baustelle = utf8_nach_cp1252(schein.baustelle);
+        r += "<p id=\"auftrag\">Auftrag <a href=\"" + html(Auftragsadresse(schein.auftrag)) + "\">" + html(schein.auftrag)
+             + "</a>" + (schein.baustelle.empty() ? std::string() : " · " + html(schein.baustelle)) + "</p>";
     }
     r += "<p><a id=\"pdf\" href=\"/wiegeschein/" + id + ".pdf\">Als PDF herunterladen</a></p>";
     const Wiegeschein w = Wiegeschein_aus_Zeilen(zeilen_trennen(utf8_nach_cp1252(schein.inhalt)));

@@ -84,6 +84,7 @@ struct Schein {
     Scheinkopf kopf;
     std::string inhalt; // the ticket file's text, CR LF line ends
     std::vector<long long> bilder; // ids of the camera's pictures of it
+    std::string auftrag, baustelle; // the order it was weighed against, and its site; empty: none
 };
 
 // A ticket as the exports need it.

@@ -674,6 +674,15 @@ std::optional<Schein> Speicherquelle::schein(long long id)
     ausfuehren(b);
     while (b.next())
         s.bilder.push_back(b.value(0).toLongLong());
+    QSqlQuery a = vorbereiten(verbindung(), QStringLiteral("SELECT b.auftrag, a.baustelle FROM auftrag_scheine b JOIN "
+                                                         "wiegescheine w ON w.station = b.station AND w.datei = b.datei "
+                                                         "LEFT JOIN auftraege a ON a.nummer = b.auftrag WHERE w.id = :id"));
+    a.bindValue(QStringLiteral(":id"), id);
+    ausfuehren(a);
+    if (a.next()) {
+        s.auftrag = text(a.value(0));
+        s.baustelle = text(a.value(1));
+    }
     return s;
 }
 

@@ -6,6 +6,7 @@
 #include "office/ausfuhr.h"
 #include "office/kette.h"
 #include "store/buero_auftraege.h"
+#include "office/seiten.h"
 #include "store/buero_speicher.h"
 #include "store/zentrale_db.h"
 #include "tickets/ticket_file.h"
@@ -328,6 +329,21 @@ TEST_P(Auftraege, CsvAndTotalsNameTheOrder)
     EXPECT_EQ(t.je_auftrag[0].netto, 25000);
     EXPECT_EQ(t.je_auftrag[1].auftrag, "") << "without an order: last";
     EXPECT_EQ(t.je_auftrag[1].netto, 10000);
+    // The ticket's page and its PDF name the order too.
+    const auto id = [&](const char* kennzeichen) {
+        return zahl(QStringLiteral("SELECT id FROM wiegescheine WHERE kennzeichen = '%1'").arg(QLatin1String(kennzeichen)));
+    };
+    const auto mit = q.schein(id("HH-A 1"));
+    ASSERT_TRUE(mit);
+    EXPECT_EQ(mit->auftrag, "A-1");
+    EXPECT_EQ(mit->baustelle, "Neubau Hauptstraße 5");
+    const auto ohne = q.schein(id("HH-B 2"));
+    ASSERT_TRUE(ohne);
+    EXPECT_TRUE(ohne->auftrag.empty());
+    const std::string seite = Scheinseite(*mit, "14.12.2026 10:00:00", "anna", false, {0, 0});
+    EXPECT_NE(seite.find("<p id=\"auftrag\">Auftrag <a href=\"/auftraege/A-1\">A-1</a> · Neubau Hauptstraße 5</p>"),
+              std::string::npos)
+        << seite;
     const std::string je = Auftragssummen_csv(t.je_auftrag);
     EXPECT_NE(je.find("A-1;Neubau Hauptstraße 5;1;25000\r\n"), std::string::npos) << je;
     EXPECT_NE(je.find("Gesamtsumme;;2;35000\r\n"), std::string::npos) << je;

@@ -24,6 +24,8 @@ std::string Pdfwerkstatt::erzeugen(const Schein& schein, const Mindestlasten& mi
         v.storno_grund = utf8_nach_cp1252(schein.kopf.storno->grund);
     }
     v.ersatz_fuer = utf8_nach_cp1252(schein.kopf.ersatz_fuer);
+    v.auftrag = utf8_nach_cp1252(schein.auftrag);
+    v.baustelle = utf8_nach_cp1252(schein.baustelle);
     const QByteArray pdf = Wiegeschein_pdf(w, bediener, QDateTime::currentDateTime(), v, mindestlast);
     return pdf.toStdString();
 }
