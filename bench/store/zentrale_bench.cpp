@@ -10,6 +10,7 @@
 #include "base/cp1252.h"
 #include "base/data_paths.h"
 #include "platform/journal_sicherer.h"
+#include "tickets/auftragsbuchungen.h"
 #include "store/zentrale_db.h"
 #include "store/zentrale_lieferer.h"
 #include "store/zentrale_lieferung.h"
@@ -114,9 +115,12 @@ BENCHMARK(BM_Journal_anhaengen_mit_Flush)->Unit(benchmark::kMicrosecond);
 // ---------------------------------------------------------------- to the store
 
 // From the journal line on disk to the row visible in PostgreSQL, through the
-// delivery thread as the window runs it.
+// delivery thread as the window runs it; with argument 1 each weighing books
+// onto an order, as a second weighing against one does (its order line
+// written before the journal line, delivered in the ticket's transaction).
 void BM_Wiegung_bis_PostgreSQL(benchmark::State& state)
 {
+    const bool mit_auftrag = state.range(0) == 1;
     const auto url = test_pg_url();
     if (!url) {
         state.SkipWithError("WAAGE_TEST_PG ist nicht gesetzt");
@@ -133,17 +137,30 @@ void BM_Wiegung_bis_PostgreSQL(benchmark::State& state)
                      [&anbindung](qlonglong bis) { anbindung.anstossen(bis); });
     QSqlDatabase blick = Zentrale_oeffnen(ort, QStringLiteral("bench_blick"));
     Zentrale_schema_anlegen(blick);
+    if (mit_auftrag)
+        QSqlQuery(blick).exec(QStringLiteral("INSERT INTO auftraege (nummer, richtung, kunde, material, menge_kg, status, "
+                                             "angelegt, angelegt_von) VALUES ('A-1', 'Ausgang', 'Bau', 'Kies', 400000, "
+                                             "'offen', '2026-12-14 08:00:00', 'bench')"));
     std::vector<double> zeiten;
     int i = 0;
     for (auto _ : state) {
         QElapsedTimer uhr;
         uhr.start();
         const auto pfad = Wiegeschein_anlegen(ordner / pfad::Wiegescheine / name_von(i), schein(i));
+        if (mit_auftrag) {
+            Auftragsbuchung b;
+            b.schein = name_von(i);
+            b.auftrag = "A-1";
+            b.buchung = true;
+            b.zeit = "2026-12-14 13:05:00";
+            Auftragsbuchung_anhaengen(ordner, b);
+        }
         const auto nr = journal.schreiben("2026-12-14 13:05:00", "Müller", ereignis::Zweitwiegung,
                                           Wiegeereignis_text(name_von(i), "HH-AB", 'B', 4300, "00042", true)).nr;
         sicherer.sichern(nr);
         QSqlQuery q(blick);
-        q.prepare(QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE datei = ?"));
+        q.prepare(mit_auftrag ? QStringLiteral("SELECT COUNT(*) FROM auftrag_scheine WHERE datei = ?")
+                              : QStringLiteral("SELECT COUNT(*) FROM wiegescheine WHERE datei = ?"));
         while (true) {
             QCoreApplication::processEvents();
             q.addBindValue(QString::fromStdString(name_von(i)));
@@ -167,7 +184,7 @@ void BM_Wiegung_bis_PostgreSQL(benchmark::State& state)
     Zentrale_schliessen(QStringLiteral("bench_blick"));
     fs::remove_all(ordner);
 }
-BENCHMARK(BM_Wiegung_bis_PostgreSQL)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Wiegung_bis_PostgreSQL)->Arg(0)->Arg(1)->UseManualTime()->Iterations(30)->Unit(benchmark::kMillisecond);
 
 int anzahl_scheine()
 {

@@ -321,8 +321,9 @@ QString Auftragsbuch::offen_text() const
     if (!gewaehlt_)
         return {};
     const auto offen = gewaehlt_->offen_kg();
-    QString t = offen ? QStringLiteral("noch offen: ") + Tonnen_text(*offen)
-                      : QStringLiteral("offene Menge, gewogen: ") + Tonnen_text(gewaehlt_->gewogen_kg);
+    QString t = !offen     ? QStringLiteral("offene Menge, gewogen: ") + Tonnen_text(gewaehlt_->gewogen_kg)
+                : *offen < 0 ? QStringLiteral("überschritten um ") + Tonnen_text(-*offen)
+                             : QStringLiteral("noch offen: ") + Tonnen_text(*offen);
     if (!gewaehlt_live_ || !erreichbar_)
         t += gewaehlt_stand_.isValid() ? QStringLiteral(" (Stand %1)").arg(gewaehlt_stand_.toString(QStringLiteral("HH:mm")))
                                        : QStringLiteral(" (Stand unbekannt)");

@@ -237,8 +237,11 @@ TEST_F(Auftrag_test, DieBuchungsregeln)
         // A Yes over the quantity is journalled with the operator.
         const auto ueber = tor.journal(ereignis::Auftrag_ueberschritten);
         EXPECT_EQ(ueber.size(), f.frage && f.ja ? 1u : 0u);
-        if (!ueber.empty())
+        if (!ueber.empty()) {
             EXPECT_NE(ueber[0].text.find("Best\xE4tigung von Admin"), std::string::npos) << ueber[0].text;
+            EXPECT_TRUE(tor.st->auftraege().offen_text().startsWith(QStringLiteral("überschritten um 6,00 t")))
+                << tor.st->auftraege().offen_text().toStdString();
+        }
         tor.liefern(ort);
         EXPECT_EQ(gewogen(db->db(), "A-17"), f.gewogen) << datei_lesen(tor.dir.pfad() / kAuftragsbuchungenDatei);
     }
