@@ -318,8 +318,15 @@ def durchlauf(a, vorrat, benutzer, basis, art, tmp):
         cli = subprocess.run(["pdftotext", "-layout", os.path.join(tmp, "cli.pdf"), "-"], capture_output=True,
                              text=True).stdout
 
+        # The office knows the ticket's order from the store; a ticket file
+        # copied out of its station's folder does not.
+        pruefe(any(z.strip().startswith("Auftrag:") and vorrat.auftrag in z for z in text.splitlines()),
+               "PDF ohne Auftrag:\n" + text)
+
+        # Word by word and line by line: the order's line moves the layout's columns.
         def ohne_druckzeit(t):
-            return [z for z in t.splitlines() if "Gedruckt am:" not in z]
+            return [" ".join(z.split()) for z in t.splitlines()
+                    if z.strip() and "Gedruckt am:" not in z and not z.strip().startswith("Auftrag:")]
         pruefe(ohne_druckzeit(text) == ohne_druckzeit(cli), "PDF weicht von --pdf ab:\n" + text + "\n---\n" + cli)
 
         # The CSV files: fetched with the browser's session, parsed, and
