@@ -349,6 +349,31 @@ TEST_P(Auftraege, CsvAndTotalsNameTheOrder)
     EXPECT_NE(je.find("Gesamtsumme;;2;35000\r\n"), std::string::npos) << je;
 }
 
+// The legal pages read journal events of one kind (checks against the
+// alibi memory, program identifications) on both engines.
+TEST_P(Auftraege, EventsOfOneKindAndBeginningInJournalOrder)
+{
+    const auto ereignis = [&](const QString& station, int nr, const QString& zeit, const QString& art, const QString& text) {
+        ausfuehren(QStringLiteral("INSERT INTO ereignisse (station, nr, zeit, bediener, art, text, pruefwert) "
+                                  "VALUES (?, ?, ?, 'Otto', ?, ?, 'x')"),
+                   {station, nr, zeit, art, text});
+    };
+    ereignis("Tor 2", 7, "2026-12-14 10:00:00", "Eichprüfung", "Wiegeschein \"b.txt\": stimmt überein");
+    ereignis("Tor 1", 3, "2026-12-14 09:00:00", "Eichprüfung", "Wiegeschein \"a.txt\": weicht ab");
+    ereignis("Tor 1", 4, "2026-12-14 09:30:00", "Eichprüfung", "Zeitraum 14.12.2026 bis 14.12.2026: 2 geprüft");
+    ereignis("Tor 1", 5, "2026-12-14 09:40:00", "Programmkennung", "abc");
+    Speicherquelle q(ort, Journalkette_fortsetzen);
+    const auto alle = q.ereignisse_der_art("Eichprüfung");
+    ASSERT_EQ(alle.size(), 3u);
+    EXPECT_EQ(alle[0].station, "Tor 1");
+    EXPECT_EQ(alle[0].nr, 3);
+    EXPECT_EQ(alle[2].station, "Tor 2");
+    const auto scheine = q.ereignisse_der_art("Eichprüfung", "Wiegeschein");
+    ASSERT_EQ(scheine.size(), 2u);
+    EXPECT_EQ(scheine[0].text, "Wiegeschein \"a.txt\": weicht ab");
+    EXPECT_EQ(q.ereignisse_der_art("Programmkennung").size(), 1u);
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, Auftraege, ::testing::Values(false, true),
                          [](const auto& info) { return info.param ? "PostgreSQL" : "SQLite"; });
 
