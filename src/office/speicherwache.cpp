@@ -19,27 +19,39 @@ struct Aufgegeben {};
 
 } // namespace
 
-Speicherwache::Speicherwache(Datenquelle& innen, Wachfristen fristen) : innen_(innen), fristen_(fristen)
+// What the pool's threads share. A thread in a call that hangs is left
+// running when the watch ends; it holds this, so what it touches after its
+// call returns is still there.
+struct Speicherwache::Gemeinsam {
+    std::mutex mutex;
+    std::condition_variable cv;
+    std::deque<std::shared_ptr<Ruf>> schlange;
+    int laufend = 0;
+    bool ende = false;
+};
+
+Speicherwache::Speicherwache(Datenquelle& innen, Wachfristen fristen)
+    : innen_(innen), fristen_(fristen), g_(std::make_shared<Gemeinsam>())
 {
     for (int i = 0; i < fristen_.threads; ++i)
-        threads_.emplace_back([this] {
+        threads_.emplace_back([g = g_, laufen = fristen_.laufen] {
             for (;;) {
                 std::shared_ptr<Ruf> ruf;
                 {
-                    std::unique_lock lock(mutex_);
-                    cv_.wait(lock, [this] { return ende_ || !schlange_.empty(); });
-                    if (schlange_.empty())
+                    std::unique_lock lock(g->mutex);
+                    g->cv.wait(lock, [&g] { return g->ende || !g->schlange.empty(); });
+                    if (g->schlange.empty())
                         return;
-                    ruf = std::move(schlange_.front());
-                    schlange_.pop_front();
-                    ++laufend_;
+                    ruf = std::move(g->schlange.front());
+                    g->schlange.pop_front();
+                    ++g->laufend;
                 }
                 bool los = false;
                 {
                     std::lock_guard lock(ruf->m);
                     if (!ruf->aufgegeben) {
                         ruf->begonnen = true;
-                        ruf->frist = Uhrzeit::now() + fristen_.laufen;
+                        ruf->frist = Uhrzeit::now() + laufen;
                         los = true;
                     }
                 }
@@ -51,15 +63,22 @@ Speicherwache::Speicherwache(Datenquelle& innen, Wachfristen fristen) : innen_(i
                     } catch (...) {
                         fehler = std::current_exception();
                     }
+                    // Counted free before the caller hears the answer: a watch
+                    // ended right after it then waits for this thread.
+                    {
+                        std::lock_guard lock(g->mutex);
+                        --g->laufend;
+                    }
                     {
                         std::lock_guard lock(ruf->m);
                         ruf->fehler = fehler;
                         ruf->fertig = true;
                     }
                     ruf->cv.notify_all();
+                } else {
+                    std::lock_guard lock(g->mutex);
+                    --g->laufend;
                 }
-                std::lock_guard lock(mutex_);
-                --laufend_;
             }
         });
 }
@@ -68,12 +87,12 @@ Speicherwache::~Speicherwache()
 {
     bool haengt;
     {
-        std::lock_guard lock(mutex_);
-        ende_ = true;
-        schlange_.clear();
-        haengt = laufend_ > 0;
+        std::lock_guard lock(g_->mutex);
+        g_->ende = true;
+        g_->schlange.clear();
+        haengt = g_->laufend > 0;
     }
-    cv_.notify_all();
+    g_->cv.notify_all();
     for (auto& t : threads_) {
         // A thread in a hanging call would hold the end of the program.
         if (haengt)
@@ -87,10 +106,10 @@ void Speicherwache::rufen(const std::shared_ptr<Ruf>& ruf)
 {
     const auto start = Uhrzeit::now();
     {
-        std::lock_guard lock(mutex_);
-        schlange_.push_back(ruf);
+        std::lock_guard lock(g_->mutex);
+        g_->schlange.push_back(ruf);
     }
-    cv_.notify_one();
+    g_->cv.notify_one();
     std::unique_lock lock(ruf->m);
     if (!ruf->cv.wait_until(lock, start + fristen_.warten, [&] { return ruf->begonnen; })) {
         ruf->aufgegeben = true;

@@ -52,10 +52,7 @@ private:
 
     Datenquelle& innen_;
     Wachfristen fristen_;
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::deque<std::shared_ptr<Ruf>> schlange_;
+    struct Gemeinsam;
+    std::shared_ptr<Gemeinsam> g_;
     std::vector<std::thread> threads_;
-    int laufend_ = 0;
-    bool ende_ = false;
 };
