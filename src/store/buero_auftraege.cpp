@@ -2,6 +2,7 @@
 
 #include "store/auftraege.h"
 #include "store/buero_speicher.h"
+#include "store/spaltenwerte.h"
 #include "store/zentrale_db.h"
 #include "store/zentrale_schema.h"
 
@@ -48,19 +49,9 @@ bool ist_pg(const std::string& verbindung)
 
 QString q_text(const std::string& s) { return QString::fromStdString(s); }
 
-std::string text(const QVariant& v) { return v.isNull() ? std::string() : v.toString().toStdString(); }
+using spalte::text;
 
-std::string zeit(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    std::string s = v.toString().toStdString();
-    if (s.size() > 10 && s[10] == 'T')
-        s[10] = ' ';
-    return s.substr(0, 19);
-}
+using spalte::zeit;
 
 Tag tag(const QVariant& v)
 {

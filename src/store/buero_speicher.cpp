@@ -1,5 +1,6 @@
 #include "store/buero_speicher.h"
 
+#include "store/spaltenwerte.h"
 #include "store/zentrale_db.h"
 #include "store/zentrale_schema.h"
 
@@ -22,23 +23,9 @@ std::atomic<int> Speicherquelle::naechste_{0};
 
 namespace {
 
-std::string text(const QVariant& v)
-{
-    return v.isNull() ? std::string() : v.toString().toStdString();
-}
+using spalte::text;
 
-// Times come back as QDateTime (PostgreSQL) or as the text SQLite holds.
-std::string zeit(const QVariant& v)
-{
-    if (v.isNull())
-        return {};
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toStdString();
-    std::string s = v.toString().toStdString();
-    if (s.size() > 10 && s[10] == 'T')
-        s[10] = ' ';
-    return s.substr(0, 19);
-}
+using spalte::zeit;
 
 // "JJJJ-MM-TT" of a day; a day's times compare at or after it and before
 // the next day, in either engine and either time spelling.
